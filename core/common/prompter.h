@@ -1,0 +1,59 @@
+// Every message and Yes/No question of the program goes through a Prompter: message boxes
+// in the desktop program, stderr and --yes/--no in the CLI, a script in the tests.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace durafin {
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual void inform(const std::string& text) = 0;
+    virtual bool ask(const std::string& text) = 0;
+};
+
+// A command stopped by one of its documented messages. The message has been shown already;
+// what the command saved before the stop stays saved.
+class Stopped : public std::runtime_error {
+public:
+    explicit Stopped(const std::string& text) : std::runtime_error(text) {}
+};
+
+// Shows `text` and ends the command as a documented stop.
+[[noreturn]] void stop_with(Prompter& prompter, const std::string& text);
+
+// Records every text and answers questions from a queue. Anything it was not told to
+// expect is an error: an unexpected message, a question with no answer left, or a message
+// text that differs from the one expected next.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Unexpected : std::logic_error {
+        using std::logic_error::logic_error;
+    };
+
+    void expect_message(std::string text);
+    void expect_question(std::string text, bool answer);
+
+    void inform(const std::string& text) override;
+    bool ask(const std::string& text) override;
+
+    const std::vector<std::string>& seen() const { return seen_; }
+    bool all_used() const { return expected_.empty(); }
+
+private:
+    struct Step {
+        bool question;
+        std::string text;
+        bool answer;
+    };
+    const Step& next(bool question, const std::string& text);
+
+    std::deque<Step> expected_;
+    std::vector<std::string> seen_;
+};
+
+}  // namespace durafin

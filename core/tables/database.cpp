@@ -1,0 +1,265 @@
+#include "core/tables/database.h"
+
+#include <SQLiteCpp/Transaction.h>
+
+#include "core/common/prompter.h"
+
+namespace durafin::tables {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* sql_type(FieldType t) {
+    switch (t) {
+        case FieldType::Text:
+        case FieldType::Date: return "TEXT NOT NULL DEFAULT ''";
+        case FieldType::Float: return "REAL NOT NULL DEFAULT ";
+        default: return "INTEGER NOT NULL DEFAULT ";
+    }
+}
+
+std::string create_table_sql(const TableDef& t, const std::string& schema) {
+    std::string s = "CREATE TABLE " + schema + "." + sql_name(t.name) + " (";
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        const FieldDef& f = t.fields[i];
+        if (i) s += ", ";
+        s += sql_name(f.name) + " " + sql_type(f.type);
+        if (f.type == FieldType::Float) s += std::to_string(f.default_value);
+        else if (f.type != FieldType::Text && f.type != FieldType::Date)
+            s += std::to_string(static_cast<std::int64_t>(f.default_value));
+    }
+    return s + ")";
+}
+
+// Indexes that serve the named orders.
+std::vector<std::string> create_index_sql(const TableDef& t, const std::string& schema) {
+    std::vector<std::string> out;
+    for (const OrderDef& o : t.orders) {
+        if (o.keys.empty()) continue;
+        std::string cols;
+        for (const auto& k : o.keys) cols += (cols.empty() ? "" : ", ") + sql_name(k);
+        out.push_back("CREATE INDEX " + schema + "." + sql_name(t.name + "_" + o.name) + " ON " + sql_name(t.name) +
+                      " (" + cols + ")");
+    }
+    return out;
+}
+
+// Ordered migrations: entry k brings a file from version k to k + 1.
+using Migration = void (*)(SQLite::Database&, const std::string& schema, Alias);
+const std::vector<Migration> kMigrations = {};
+
+}  // namespace
+
+Database::Database(const fs::path& file, const fs::path& dir)
+    : db_(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE), installation_dir_(dir) {
+    db_.exec("PRAGMA foreign_keys = OFF");
+}
+
+std::unique_ptr<Database> Database::open(const fs::path& installation_dir, bool create) {
+    fs::path file = installation_dir / kSharedFile;
+    if (!create && !fs::exists(file)) throw DatabaseError("找不到数据库文件" + file.string());
+    std::unique_ptr<Database> db(new Database(file, installation_dir));
+    db->ensure_schema(Alias::Curr, "main", create);
+    return db;
+}
+
+void Database::attach_account(const fs::path& data_dir, bool create) {
+    detach_account();
+    fs::path file = data_dir / kAccountFile;
+    if (!create && !fs::exists(file)) throw DatabaseError("找不到帐户数据文件" + file.string());
+    if (create) fs::create_directories(data_dir);
+    SQLite::Statement attach(db_, "ATTACH DATABASE ? AS wsp");
+    attach.bind(1, file.string());
+    attach.exec();
+    account_dir_ = data_dir;
+    try {
+        ensure_schema(Alias::Wsp, "wsp", create);
+    } catch (...) {
+        detach_account();
+        throw;
+    }
+}
+
+void Database::detach_account() {
+    if (!account_dir_) return;
+    statements_.clear();  // statements over wsp must be finalised before it is detached
+    db_.exec("DETACH DATABASE wsp");
+    account_dir_.reset();
+}
+
+const fs::path& Database::account_dir() const {
+    if (!account_dir_) throw DatabaseError("尚未进入管理帐户");
+    return *account_dir_;
+}
+
+void Database::ensure_schema(Alias alias, const std::string& schema, bool create) {
+    bool has_version = false;
+    {
+        SQLite::Statement q(db_, "SELECT count(*) FROM " + schema + ".sqlite_master WHERE name = 'schema_version'");
+        q.executeStep();
+        has_version = q.getColumn(0).getInt() > 0;
+    }
+    if (!has_version) {
+        if (!create) throw DatabaseError("数据库文件不是Durafin的数据库: " + db_.getFilename());
+        SQLite::Transaction tx(db_);
+        db_.exec("CREATE TABLE " + schema + ".schema_version (version INTEGER NOT NULL)");
+        db_.exec("INSERT INTO " + schema + ".schema_version VALUES (" + std::to_string(kSchemaVersion) + ")");
+        for (const TableDef& t : catalogue()) {
+            if (t.alias != alias) continue;
+            db_.exec(create_table_sql(t, schema));
+            for (const auto& s : create_index_sql(t, schema)) db_.exec(s);
+        }
+        tx.commit();
+        return;
+    }
+    int version = 0;
+    {
+        SQLite::Statement q(db_, "SELECT version FROM " + schema + ".schema_version");
+        if (q.executeStep()) version = q.getColumn(0).getInt();
+    }
+    if (version > kSchemaVersion)
+        throw DatabaseError("数据库文件由更新版本的Durafin建立，请升级程序: " + db_.getFilename());
+    SQLite::Transaction tx(db_);
+    for (int v = version; v < kSchemaVersion; ++v) kMigrations.at(static_cast<size_t>(v - 1))(db_, schema, alias);
+    if (version != kSchemaVersion)
+        db_.exec("UPDATE " + schema + ".schema_version SET version = " + std::to_string(kSchemaVersion));
+    tx.commit();
+}
+
+void Database::command(const std::function<void()>& body) {
+    if (depth_ > 0) {
+        body();
+        return;
+    }
+    SQLite::Transaction tx(db_);
+    struct Depth {
+        int& d;
+        explicit Depth(int& x) : d(x) { ++d; }
+        ~Depth() { --d; }
+    } depth(depth_);
+    try {
+        body();
+    } catch (const Stopped&) {
+        tx.commit();
+        throw;
+    }
+    tx.commit();
+}
+
+SQLite::Statement& Database::statement(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<SQLite::Statement>(db_, sql)).first;
+    SQLite::Statement& st = *it->second;
+    st.reset();
+    st.clearBindings();
+    return st;
+}
+
+void Database::bind(SQLite::Statement& st, int index, const Cell& value) {
+    if (auto s = std::get_if<std::string>(&value)) st.bind(index, *s);
+    else if (auto d = std::get_if<double>(&value)) st.bind(index, *d);
+    else st.bind(index, static_cast<std::int64_t>(std::get<std::int64_t>(value)));
+}
+
+Cell Database::column(const SQLite::Column& c, FieldType type) {
+    switch (type) {
+        case FieldType::Text:
+        case FieldType::Date: return c.isNull() ? std::string() : c.getString();
+        case FieldType::Float: return c.getDouble();
+        default: return static_cast<std::int64_t>(c.getInt64());
+    }
+}
+
+std::string Database::membership(const TableDef& t, const OrderDef& o, const Condition& where) const {
+    std::string s;
+    auto add = [&s](const std::string& c) {
+        if (c.empty()) return;
+        s += s.empty() ? " WHERE (" : " AND (";
+        s += c + ")";
+    };
+    add(t.always_where);
+    add(o.where);
+    add(where.sql);
+    return s + " ORDER BY " + o.order_by;
+}
+
+std::vector<Record> Database::select(const TableDef& t, std::string_view order, const Condition& where) {
+    SQLite::Statement& st =
+        statement("SELECT rowid, " + t.column_list() + " FROM " + sql_name(t.name) + membership(t, t.order(order), where));
+    for (size_t i = 0; i < where.values.size(); ++i) bind(st, static_cast<int>(i + 1), where.values[i]);
+    std::vector<Record> rows;
+    while (st.executeStep()) {
+        Record r(t);
+        r.set_row_id(st.getColumn(0).getInt64());
+        for (size_t i = 0; i < t.fields.size(); ++i)
+            r.set_cell(i, column(st.getColumn(static_cast<int>(i + 1)), t.fields[i].type));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::vector<std::int64_t> Database::select_ids(const TableDef& t, std::string_view order, const Condition& where) {
+    SQLite::Statement& st = statement("SELECT rowid FROM " + sql_name(t.name) + membership(t, t.order(order), where));
+    for (size_t i = 0; i < where.values.size(); ++i) bind(st, static_cast<int>(i + 1), where.values[i]);
+    std::vector<std::int64_t> ids;
+    while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+    return ids;
+}
+
+std::optional<Record> Database::read(const TableDef& t, std::int64_t row_id) {
+    SQLite::Statement& st = statement("SELECT " + t.column_list() + " FROM " + sql_name(t.name) + " WHERE rowid = ?");
+    st.bind(1, static_cast<std::int64_t>(row_id));
+    if (!st.executeStep()) return std::nullopt;
+    Record r(t);
+    r.set_row_id(row_id);
+    for (size_t i = 0; i < t.fields.size(); ++i)
+        r.set_cell(i, column(st.getColumn(static_cast<int>(i)), t.fields[i].type));
+    st.reset();
+    return r;
+}
+
+int Database::count(const TableDef& t, const Condition& where) {
+    std::string sql = "SELECT count(*) FROM " + sql_name(t.name);
+    std::string cond = t.always_where;
+    if (!where.sql.empty()) cond += (cond.empty() ? "(" : " AND (") + where.sql + ")";
+    if (!cond.empty()) sql += " WHERE " + cond;
+    SQLite::Statement& st = statement(sql);
+    for (size_t i = 0; i < where.values.size(); ++i) bind(st, static_cast<int>(i + 1), where.values[i]);
+    st.executeStep();
+    int n = st.getColumn(0).getInt();
+    st.reset();
+    return n;
+}
+
+std::int64_t Database::insert(Record& r) {
+    const TableDef& t = r.def();
+    std::string marks;
+    for (size_t i = 0; i < t.fields.size(); ++i) marks += i ? ", ?" : "?";
+    SQLite::Statement& st =
+        statement("INSERT INTO " + sql_name(t.name) + " (" + t.column_list() + ") VALUES (" + marks + ")");
+    for (size_t i = 0; i < t.fields.size(); ++i) bind(st, static_cast<int>(i + 1), r.cell(i));
+    st.exec();
+    r.set_row_id(db_.getLastInsertRowid());
+    return r.row_id();
+}
+
+void Database::update(const Record& r) {
+    const TableDef& t = r.def();
+    std::string sets;
+    for (size_t i = 0; i < t.fields.size(); ++i) sets += (i ? ", " : "") + sql_name(t.fields[i].name) + " = ?";
+    SQLite::Statement& st = statement("UPDATE " + sql_name(t.name) + " SET " + sets + " WHERE rowid = ?");
+    for (size_t i = 0; i < t.fields.size(); ++i) bind(st, static_cast<int>(i + 1), r.cell(i));
+    st.bind(static_cast<int>(t.fields.size() + 1), static_cast<std::int64_t>(r.row_id()));
+    st.exec();
+}
+
+void Database::remove(const TableDef& t, std::int64_t row_id) {
+    SQLite::Statement& st = statement("DELETE FROM " + sql_name(t.name) + " WHERE rowid = ?");
+    st.bind(1, static_cast<std::int64_t>(row_id));
+    st.exec();
+}
+
+void Database::empty(const TableDef& t) { db_.exec("DELETE FROM " + sql_name(t.name)); }
+
+}  // namespace durafin::tables

@@ -1,0 +1,90 @@
+// The database of an installation: the shared tables (alias curr) in the installation
+// directory, with the account's tables (alias wsp) attached once an account is chosen.
+// Each command runs in one transaction; rows are read and written as catalogue records.
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/tables/catalogue.h"
+#include "core/tables/record.h"
+
+namespace durafin::tables {
+
+// The file holding an alias's tables inside its directory.
+inline constexpr const char* kSharedFile = "durafin.db";
+inline constexpr const char* kAccountFile = "account.db";
+
+// Raised for a database that cannot be opened or has the wrong shape.
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A condition on rows: SQL over the table's fields with its values bound by position.
+struct Condition {
+    std::string sql;
+    std::vector<Cell> values;
+    bool empty() const { return sql.empty(); }
+};
+
+class Database {
+public:
+    // Opens the installation's shared tables; with `create`, makes the file and its tables.
+    static std::unique_ptr<Database> open(const std::filesystem::path& installation_dir, bool create = false);
+
+    // Points alias wsp at an account's data directory (closing the previous one).
+    void attach_account(const std::filesystem::path& data_dir, bool create = false);
+    void detach_account();
+    bool has_account() const { return account_dir_.has_value(); }
+    const std::filesystem::path& installation_dir() const { return installation_dir_; }
+    const std::filesystem::path& account_dir() const;
+
+    // Runs `body` as one command in one transaction. A documented stop (durafin::Stopped)
+    // keeps what the command saved before it and is passed on; any other exception rolls
+    // everything back and is passed on. Commands called from inside a command join it.
+    void command(const std::function<void()>& body);
+    bool in_command() const { return depth_ > 0; }
+
+    // Rows of a table in one of its named orders ("" = default order), optionally narrowed.
+    std::vector<Record> select(const TableDef& t, std::string_view order = "", const Condition& where = {});
+    std::vector<std::int64_t> select_ids(const TableDef& t, std::string_view order = "", const Condition& where = {});
+    std::optional<Record> read(const TableDef& t, std::int64_t row_id);
+    int count(const TableDef& t, const Condition& where = {});
+
+    std::int64_t insert(Record& r);  // sets and returns the new row id
+    void update(const Record& r);    // by row id
+    void remove(const TableDef& t, std::int64_t row_id);
+    void empty(const TableDef& t);
+
+    // A prepared statement, kept for reuse; reset and cleared before it is handed out.
+    SQLite::Statement& statement(const std::string& sql);
+    SQLite::Database& sql() { return db_; }
+
+    static void bind(SQLite::Statement& st, int index, const Cell& value);
+    static Cell column(const SQLite::Column& c, FieldType type);
+
+private:
+    Database(const std::filesystem::path& file, const std::filesystem::path& dir);
+    void ensure_schema(Alias alias, const std::string& schema, bool create);
+    std::string membership(const TableDef& t, const OrderDef& o, const Condition& where) const;
+
+    SQLite::Database db_;
+    std::filesystem::path installation_dir_;
+    std::optional<std::filesystem::path> account_dir_;
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+    int depth_ = 0;
+};
+
+// The schema version this program writes; older files are migrated when opened.
+inline constexpr int kSchemaVersion = 1;
+
+}  // namespace durafin::tables

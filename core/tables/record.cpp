@@ -1,0 +1,138 @@
+#include "core/tables/record.h"
+
+#include <cmath>
+
+#include "core/common/numbers.h"
+#include "core/common/text.h"
+
+namespace durafin::tables {
+
+namespace {
+
+Cell default_cell(const FieldDef& f) {
+    switch (f.type) {
+        case FieldType::Text:
+        case FieldType::Date: return std::string();
+        case FieldType::Float: return f.default_value;
+        default: return static_cast<std::int64_t>(f.default_value);
+    }
+}
+
+std::string where(const TableDef& t, const FieldDef& f) { return t.file + "." + f.name; }
+
+std::int64_t checked_integer(const TableDef& t, const FieldDef& f, std::int64_t v) {
+    std::int64_t lo = f.type == FieldType::SmallInt ? -32768 : INT32_MIN;
+    std::int64_t hi = f.type == FieldType::SmallInt ? 32767 : INT32_MAX;
+    if (f.type == FieldType::Boolean) lo = 0, hi = 1;
+    if (v < lo || v > hi)
+        throw FieldValueError("字段" + where(t, f) + "的值超出范围: " + std::to_string(v));
+    return v;
+}
+
+std::int64_t integer_from_double(const TableDef& t, const FieldDef& f, double v) {
+    if (!std::isfinite(v) || v != std::trunc(v) || std::fabs(v) > 9e15)
+        throw FieldValueError("字段" + where(t, f) + "应为整数: " + general_format(v));
+    return checked_integer(t, f, static_cast<std::int64_t>(v));
+}
+
+}  // namespace
+
+std::string cell_text(const FieldDef&, const Cell& c) {
+    if (auto s = std::get_if<std::string>(&c)) return *s;
+    if (auto d = std::get_if<double>(&c)) return general_format(*d);
+    return std::to_string(std::get<std::int64_t>(c));
+}
+
+Record::Record(const TableDef& def) : def_(&def) {
+    cells_.reserve(def.fields.size());
+    for (const auto& f : def.fields) cells_.push_back(default_cell(f));
+}
+
+size_t Record::index(std::string_view field) const {
+    int i = def_->field_index(field);
+    if (i < 0) throw FieldValueError("表" + def_->file + "没有字段" + std::string(field));
+    return static_cast<size_t>(i);
+}
+
+Cell Record::parse(const FieldDef& f, std::string_view raw) const {
+    std::string s = trim(raw);
+    try {
+        switch (f.type) {
+            case FieldType::Text: return cut_gbk(s, f.width);
+            case FieldType::Date: return Date::parse(s).iso();
+            case FieldType::Float: return s.empty() ? 0.0 : parse_number(s);
+            case FieldType::Boolean: {
+                std::string l = to_lower_ascii(s);
+                if (l == "1" || l == "true" || l == "t" || l == "y" || l == "yes") return std::int64_t{1};
+                if (l.empty() || l == "0" || l == "false" || l == "f" || l == "n" || l == "no") return std::int64_t{0};
+                throw FieldValueError("不是逻辑值: \"" + s + "\"");
+            }
+            default: return integer_from_double(*def_, f, s.empty() ? 0.0 : parse_number(s));
+        }
+    } catch (const FieldValueError& e) {
+        throw FieldValueError("字段" + where(*def_, f) + ": " + e.what());
+    } catch (const std::invalid_argument& e) {
+        throw FieldValueError("字段" + where(*def_, f) + ": " + e.what());
+    }
+}
+
+void Record::set_cell(size_t i, Cell value) {
+    const FieldDef& f = def_->fields.at(i);
+    if (auto s = std::get_if<std::string>(&value)) {
+        cells_[i] = parse(f, *s);
+    } else if (auto d = std::get_if<double>(&value)) {
+        if (f.type == FieldType::Float) cells_[i] = *d;
+        else if (f.type == FieldType::Text || f.type == FieldType::Date) cells_[i] = parse(f, general_format(*d));
+        else cells_[i] = integer_from_double(*def_, f, *d);
+    } else {
+        std::int64_t v = std::get<std::int64_t>(value);
+        if (f.type == FieldType::Float) cells_[i] = static_cast<double>(v);
+        else if (f.type == FieldType::Text || f.type == FieldType::Date) cells_[i] = parse(f, std::to_string(v));
+        else cells_[i] = checked_integer(*def_, f, v);
+    }
+}
+
+std::string Record::text(std::string_view field) const {
+    size_t i = index(field);
+    return cell_text(def_->fields[i], cells_[i]);
+}
+
+double Record::number(std::string_view field) const {
+    const Cell& c = cells_[index(field)];
+    if (auto d = std::get_if<double>(&c)) return *d;
+    if (auto n = std::get_if<std::int64_t>(&c)) return static_cast<double>(*n);
+    const std::string& s = std::get<std::string>(c);
+    try {
+        return trim(s).empty() ? 0.0 : parse_number(s);
+    } catch (const std::invalid_argument&) {
+        throw FieldValueError("字段" + def_->file + "." + std::string(field) + "不是数字: \"" + s + "\"");
+    }
+}
+
+std::int64_t Record::integer(std::string_view field) const {
+    const Cell& c = cells_[index(field)];
+    if (auto n = std::get_if<std::int64_t>(&c)) return *n;
+    return trunc32(number(field));
+}
+
+Date Record::date(std::string_view field) const {
+    const Cell& c = cells_[index(field)];
+    if (auto s = std::get_if<std::string>(&c)) return Date::parse(*s);
+    throw FieldValueError("字段" + def_->file + "." + std::string(field) + "不是日期");
+}
+
+bool Record::boolean(std::string_view field) const { return integer(field) != 0; }
+
+void Record::set_text(std::string_view field, std::string_view value) { set_cell(index(field), std::string(value)); }
+void Record::set_number(std::string_view field, double value) { set_cell(index(field), value); }
+void Record::set_integer(std::string_view field, std::int64_t value) { set_cell(index(field), value); }
+void Record::set_boolean(std::string_view field, bool value) { set_cell(index(field), std::int64_t{value ? 1 : 0}); }
+
+void Record::set_date(std::string_view field, const Date& value) {
+    size_t i = index(field);
+    if (def_->fields[i].type != FieldType::Date && def_->fields[i].type != FieldType::Text)
+        throw FieldValueError("字段" + def_->file + "." + std::string(field) + "不是日期字段");
+    cells_[i] = value.iso();
+}
+
+}  // namespace durafin::tables

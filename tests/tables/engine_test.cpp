@@ -1,0 +1,184 @@
+// The table engine: widths and types of stored values, cursors, filters and commands.
+#include <gtest/gtest.h>
+
+#include "core/common/prompter.h"
+#include "core/tables/filter.h"
+#include "core/tables/local_sql.h"
+#include "core/tables/table.h"
+#include "support/book.h"
+
+namespace durafin::tables {
+namespace {
+
+std::string dump(Database& db) {
+    std::string s;
+    for (const Record& r : db.select(table_def("tr2"), kNaturalOrder)) {
+        s += std::to_string(r.row_id());
+        for (size_t i = 0; i < r.def().fields.size(); ++i) s += "|" + cell_text(r.def().fields[i], r.cell(i));
+        s += "\n";
+    }
+    return s;
+}
+
+TEST(Engine, TextIsTrimmedAndCutToTheFieldWidthInGbkBytes) {
+    test::Book b;
+    Tr2Row r;
+    r.name = "  中国石油化工 ";  // 12 GBK bytes into a field of 8
+    r.code = "6000001";
+    r.wth = "11010509071234";
+    save_row(*b.db, r);
+    Tr2Row back = load_rows<Tr2Row>(*b.db, kNaturalOrder).at(0);
+    EXPECT_EQ(back.name, "中国石油");
+    EXPECT_EQ(back.code, "600000");
+    EXPECT_EQ(back.wth, "11010509071");
+    Record odd(table_def("tr2"));
+    odd.set_text("NAME", "ab中国石油");  // 10 bytes: the cut must not split 油
+    EXPECT_EQ(odd.text("NAME"), "ab中国石");
+}
+
+TEST(Engine, TypedValuesAreCheckedWithTheFieldsName) {
+    Record r(table_def("tr2"));
+    r.set_text("AMT", " 1500.5 ");
+    r.set_text("DATE1", "2011-01-05");
+    r.set_text("BS", "-1");
+    EXPECT_DOUBLE_EQ(r.number("AMT"), 1500.5);
+    EXPECT_EQ(r.date("DATE1"), Date(2011, 1, 5));
+    EXPECT_EQ(r.integer("BS"), -1);
+    EXPECT_DOUBLE_EQ(r.number("ZK_RATE"), 1);  // unset discount ratio is 1
+    struct Bad {
+        const char* field;
+        const char* value;
+        const char* named;
+    } bad[] = {{"AMT", "12a", "tr2.dbf.AMT"}, {"DATE1", "2011-13-01", "tr2.dbf.DATE1"},
+               {"BS", "40000", "tr2.dbf.BS"}, {"BS", "1.5", "tr2.dbf.BS"}, {"NOPE", "1", "NOPE"}};
+    for (const auto& c : bad) {
+        try {
+            r.set_text(c.field, c.value);
+            ADD_FAILURE() << c.field << "=" << c.value << " accepted";
+        } catch (const FieldValueError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Engine, ACommandThatThrowsLeavesTheTablesAsBefore) {
+    test::Book b;
+    b.add("", "01", "1001", "600000", 500);
+    b.add("", "01", "1001", "xj", 1000);
+    const std::string before = dump(*b.db);
+    EXPECT_THROW(b.db->command([&] {
+        auto rows = load_rows<Tr2Row>(*b.db);
+        rows[0].amt = 1;
+        save_row(*b.db, rows[0]);
+        delete_row(*b.db, rows[1]);
+        b.add("", "02", "2001", "000001", 7);
+        throw std::runtime_error("disk full");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(dump(*b.db), before);
+}
+
+TEST(Engine, ADocumentedStopKeepsWhatWasSaved) {
+    test::Book b;
+    ScriptedPrompter p;
+    p.expect_message("类型码为空");
+    EXPECT_THROW(b.db->command([&] {
+        b.add("", "01", "1001", "600000", 500);
+        b.db->command([&] { stop_with(p, "类型码为空"); });  // a nested command joins the outer one
+    }),
+                 Stopped);
+    EXPECT_EQ(b.db->count(table_def("tr2")), 1);
+}
+
+TEST(Engine, CursorNavigatesFindsLocatesAndWritesAtOnce) {
+    test::Book b;
+    b.add("", "02", "2001", "600000", 100);
+    b.add("", "01", "1001", "xj", 50000);
+    b.add("", "01", "1001", "600036", 300);
+    Table t(*b.db, "tr2.dbf", "No_PC");
+    ASSERT_EQ(t.count(), 3);
+    EXPECT_EQ(t.text("CODE"), "600036");
+    t.next();
+    EXPECT_EQ(t.text("CODE"), "xj");
+    t.next();
+    t.next();
+    EXPECT_TRUE(t.eof());
+    EXPECT_EQ(t.text("QSDM"), "02");
+    t.prior();
+    EXPECT_EQ(t.text("CODE"), "xj");
+
+    EXPECT_TRUE(t.find_key({"01", "1001", "", "600036"}));
+    EXPECT_DOUBLE_EQ(t.number("AMT"), 300);
+    std::int64_t here = t.row_id();
+    EXPECT_FALSE(t.locate("QSDM;CODE", {"01", "600000"}));
+    EXPECT_EQ(t.row_id(), here);  // a failed locate stays put
+    EXPECT_TRUE(t.locate("qsdm;code", {"02", "600000"}));
+
+    t.set("AMT", "150");  // edit, written when the row is left
+    t.first();
+    EXPECT_DOUBLE_EQ(b.db->read(table_def("tr2"), here + 0)->number("AMT"), 300);
+    EXPECT_DOUBLE_EQ(load_rows<Tr2Row>(*b.db, "No_PC").back().amt, 150);
+
+    t.append();
+    t.buffer().set_text("QSDM", "01");
+    t.buffer().set_text("CODE", "000001");
+    t.post();
+    EXPECT_EQ(t.text("CODE"), "000001");
+    EXPECT_EQ(t.count(), 4);
+    t.remove();
+    EXPECT_EQ(t.count(), 3);
+    EXPECT_EQ(b.db->count(table_def("tr2")), 3);
+    t.empty();
+    EXPECT_TRUE(t.is_empty());
+    EXPECT_EQ(b.db->count(table_def("tr2")), 0);
+}
+
+TEST(Engine, FiltersAreBoundAndCaseSensitiveWithWildcards) {
+    test::Book b;
+    for (const char* code : {"600000", "600036", "000001", "", "60'00"}) b.add("", "01", "1001", code);
+    struct Case {
+        const char* filter;
+        int rows;
+    } cases[] = {{"CODE='6*'", 3},          {"code='600000'", 1},       {"CODE=''", 1},
+                 {"CODE<>'6*' and QSDM='01'", 2}, {"CODE='60''00'", 1},  {"CODE='6?0000'", 0},
+                 {"code='*' and wth=''", 5}, {"", 5}};
+    Table t(*b.db, "tr2");
+    for (const auto& c : cases) {
+        t.set_filter(c.filter);
+        EXPECT_EQ(t.count(), c.rows) << c.filter;
+    }
+    for (const char* bad : {"CODE='6", "CODE>'6'", "NOPE='1'", "CODE='1' or QSDM='2'"})
+        EXPECT_THROW(t.set_filter(bad), std::invalid_argument) << bad;
+}
+
+TEST(Engine, ReferenceTablesKeepTheirOrdersAndHiddenRows) {
+    test::Book b;
+    Table lx(*b.db, "lx.DB");
+    for (auto [type, margin] : {std::pair{"zzc", 0.0}, {"a", 1.0}, {"f", 0.1}, {"zzz", 0.0}, {"b", 1.0}}) {
+        lx.append();
+        lx.buffer().set_text("Lx", type);
+        lx.buffer().set_number("Bzj_rate", margin);
+        lx.post();
+    }
+    lx.set_order("");
+    std::string seen;
+    for (lx.first(); !lx.eof(); lx.next()) seen += lx.text("Lx") + ",";
+    EXPECT_EQ(seen, "f,a,b,");
+    EXPECT_EQ(lx.count(), 3);
+    EXPECT_THROW(lx.set_order("nope"), std::invalid_argument);
+}
+
+TEST(Engine, AccountAliasFollowsTheAttachedDirectory) {
+    test::Book b;
+    b.add("", "01", "1001", "600000");
+    b.db->attach_account(b.dir.path() / "other", true);
+    EXPECT_EQ(b.db->count(table_def("tr2")), 0);
+    b.db->attach_account(b.dir.path() / "demo");
+    EXPECT_EQ(b.db->count(table_def("tr2")), 1);
+    b.db->detach_account();
+    EXPECT_THROW(b.db->count(table_def("tr2")), std::exception);
+    EXPECT_THROW(b.db->attach_account(b.dir.path() / "missing"), DatabaseError);
+}
+
+}  // namespace
+}  // namespace durafin::tables
