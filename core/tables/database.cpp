@@ -53,12 +53,13 @@ const std::vector<Migration> kMigrations = {};
 
 Database::Database(const fs::path& file, const fs::path& dir)
     : db_(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE), installation_dir_(dir) {
-    db_.exec("PRAGMA foreign_keys = OFF");
+    db_.exec("PRAGMA cache_size = -65536");  // 64 MB: a large book stays in memory during a walk
 }
 
 std::unique_ptr<Database> Database::open(const fs::path& installation_dir, bool create) {
     fs::path file = installation_dir / kSharedFile;
     if (!create && !fs::exists(file)) throw DatabaseError("找不到数据库文件" + file.string());
+    if (create) fs::create_directories(installation_dir);
     std::unique_ptr<Database> db(new Database(file, installation_dir));
     db->ensure_schema(Alias::Curr, "main", create);
     return db;
@@ -72,6 +73,7 @@ void Database::attach_account(const fs::path& data_dir, bool create) {
     SQLite::Statement attach(db_, "ATTACH DATABASE ? AS wsp");
     attach.bind(1, file.string());
     attach.exec();
+    db_.exec("PRAGMA wsp.cache_size = -65536");
     account_dir_ = data_dir;
     try {
         ensure_schema(Alias::Wsp, "wsp", create);

@@ -32,7 +32,10 @@ private:
 
 }  // namespace
 
-const TableDef& Tr2Row::def() { return table_def("tr2"); }
+const TableDef& Tr2Row::def() {
+    static const TableDef& t = table_def("tr2");
+    return t;
+}
 
 Tr2Row Tr2Row::from_record(const Record& r) {
     Cells c(r);
@@ -58,7 +61,10 @@ Record Tr2Row::to_record() const {
     return r;
 }
 
-const TableDef& Fund2Row::def() { return table_def("fund2"); }
+const TableDef& Fund2Row::def() {
+    static const TableDef& t = table_def("fund2");
+    return t;
+}
 
 Fund2Row Fund2Row::from_record(const Record& r) {
     Cells c(r);
@@ -81,7 +87,10 @@ Record Fund2Row::to_record() const {
     return r;
 }
 
-const TableDef& AccountRow::def() { return table_def("z"); }
+const TableDef& AccountRow::def() {
+    static const TableDef& t = table_def("z");
+    return t;
+}
 
 AccountRow AccountRow::from_record(const Record& r) {
     Cells c(r);
