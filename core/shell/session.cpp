@@ -1,0 +1,77 @@
+#include "core/shell/session.h"
+
+#include "core/shell/passwords.h"
+#include "core/tables/rows.h"
+
+namespace durafin::shell {
+
+namespace fs = std::filesystem;
+using tables::AccountRow;
+
+namespace {
+
+bool has_account_list(const fs::path& dir) { return fs::exists(dir / tables::kSharedFile); }
+
+}  // namespace
+
+Login::Login(fs::path installation_dir, Prompter& prompter, Clock& clock)
+    : dir_(std::move(installation_dir)), prompter_(prompter), clock_(clock) {
+    if (!has_account_list(dir_)) stop_with(prompter_, kMissingAccountList);
+    db_ = tables::Database::open(dir_);
+}
+
+Login::~Login() = default;
+
+std::vector<std::string> Login::account_names() {
+    std::vector<std::string> names;
+    for (const AccountRow& a : tables::load_rows<AccountRow>(*db_, tables::kNaturalOrder)) names.push_back(a.user_name);
+    return names;
+}
+
+std::string Login::offered_account() {
+    auto accounts = tables::load_rows<AccountRow>(*db_, tables::kNaturalOrder);
+    for (const AccountRow& a : accounts)
+        if (a.now) return a.user_name;
+    return accounts.empty() ? "" : accounts.front().user_name;
+}
+
+void Login::choose_account(const std::string& name) {
+    db_->command([&] {
+        for (AccountRow& a : tables::load_rows<AccountRow>(*db_, tables::kNaturalOrder)) {
+            bool chosen = a.user_name == name;
+            if (a.now == chosen) continue;
+            a.now = chosen;
+            tables::save_row(*db_, a);
+        }
+    });
+}
+
+std::unique_ptr<Session> Login::log_in(const std::string& name, const std::string& password) {
+    AccountRow typed;
+    typed.user_name = name;
+    typed = AccountRow::from_record(typed.to_record());  // the name as the field keeps it
+    const AccountRow* found = nullptr;
+    auto accounts = tables::load_rows<AccountRow>(*db_, "", {"\"User_name\" = ?", {typed.user_name}});
+    for (const AccountRow& a : accounts)
+        if (!found && password_matches(a.user_password, password)) found = &a;
+    if (!found) {
+        prompter_.inform(kWrongPassword);
+        return nullptr;
+    }
+    if (active_) throw std::logic_error("上一个管理帐户尚未退出");
+    fs::path data_dir = dir_ / found->subdir;
+    db_->attach_account(data_dir);
+    return std::unique_ptr<Session>(new Session(*this, found->user_name, data_dir));
+}
+
+Session::Session(Login& login, std::string account, fs::path data_dir)
+    : login_(login), account_(std::move(account)), data_dir_(std::move(data_dir)) {
+    login_.active_ = this;
+}
+
+Session::~Session() {
+    login_.active_ = nullptr;
+    login_.database().detach_account();
+}
+
+}  // namespace durafin::shell

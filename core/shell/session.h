@@ -1,0 +1,78 @@
+// Logging in: the installation's account list, the choice of account, and the Session that
+// a successful login gives. The session owns the account alias (wsp) while it lives;
+// ending it is the logout.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/common/clock.h"
+#include "core/common/prompter.h"
+#include "core/tables/database.h"
+
+namespace durafin::shell {
+
+inline constexpr const char* kProductTitle = "Durafin 2.1";
+inline constexpr const char* kMissingAccountList =
+    "找不到管理帐户清单文件。注意：1)执行程序需放在安装目录；2)执行程序快捷键不能直接送到桌面上，"
+    "应先产生于安装目录，再送到桌面上。";
+inline constexpr const char* kWrongPassword = "对不起,密码错误,请重试!";
+
+class Session;
+
+// The login window's state: the installation directory and its open account list.
+class Login {
+public:
+    // Opens the account list of the installation. When it is missing, shows the
+    // missing-account-list message and stops (durafin::Stopped).
+    Login(std::filesystem::path installation_dir, Prompter& prompter, Clock& clock);
+    ~Login();
+
+    const std::filesystem::path& installation_dir() const { return dir_; }
+    std::vector<std::string> account_names();
+    std::string offered_account();                  // the account flagged `Now`, else the first
+    void choose_account(const std::string& name);   // moves the `Now` flag to that account
+
+    // Checks the name and password; a wrong one shows the wrong-password message and gives
+    // nullptr. A previous session must have ended first.
+    std::unique_ptr<Session> log_in(const std::string& name, const std::string& password);
+
+    tables::Database& database() { return *db_; }
+    Prompter& prompter() { return prompter_; }
+    Clock& clock() { return clock_; }
+
+private:
+    friend class Session;
+    std::filesystem::path dir_;
+    Prompter& prompter_;
+    Clock& clock_;
+    std::unique_ptr<tables::Database> db_;
+    Session* active_ = nullptr;
+};
+
+// A logged-in account. Destroying it logs out: the account's database is closed.
+class Session {
+public:
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const std::string& account_name() const { return account_; }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    const std::filesystem::path& installation_dir() const { return login_.installation_dir(); }
+    tables::Database& db() { return login_.database(); }
+    Prompter& prompter() { return login_.prompter(); }
+    Clock& clock() { return login_.clock(); }
+
+private:
+    friend class Login;
+    Session(Login& login, std::string account, std::filesystem::path data_dir);
+
+    Login& login_;
+    std::string account_;
+    std::filesystem::path data_dir_;
+};
+
+}  // namespace durafin::shell
