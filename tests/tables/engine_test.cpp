@@ -182,3 +182,25 @@ TEST(Engine, AccountAliasFollowsTheAttachedDirectory) {
 
 }  // namespace
 }  // namespace durafin::tables
+
+namespace durafin::tables {
+namespace {
+
+TEST(Schema, NewerFilesAreRefusedAndForeignFilesRecognised) {
+    test::TempDir dir;
+    { auto db = Database::open(dir.path(), true); }
+    EXPECT_NO_THROW(Database::open(dir.path()));
+    {
+        SQLite::Database raw((dir.path() / kSharedFile).string(), SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE schema_version SET version = 99");
+    }
+    EXPECT_THROW(Database::open(dir.path()), DatabaseError);
+    test::TempDir other;
+    { SQLite::Database raw((other.path() / kSharedFile).string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+      raw.exec("CREATE TABLE t (x)"); }
+    EXPECT_THROW(Database::open(other.path()), DatabaseError);
+    EXPECT_THROW(Database::open(other.path() / "missing"), DatabaseError);
+}
+
+}  // namespace
+}  // namespace durafin::tables
