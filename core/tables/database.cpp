@@ -83,8 +83,15 @@ void Database::attach_account(const fs::path& data_dir, bool create) {
     }
 }
 
+std::uint64_t Database::changes(const TableDef& t) const {
+    auto it = changes_.find(&t);
+    std::uint64_t own = it == changes_.end() ? 0 : it->second;
+    return t.alias == Alias::Wsp ? own + (account_switches_ << 32) : own;
+}
+
 void Database::detach_account() {
     if (!account_dir_) return;
+    ++account_switches_;
     statements_.clear();  // statements over wsp must be finalised before it is detached
     db_.exec("DETACH DATABASE wsp");
     account_dir_.reset();
@@ -242,6 +249,7 @@ std::int64_t Database::insert(Record& r) {
         statement("INSERT INTO " + sql_name(t.name) + " (" + t.column_list() + ") VALUES (" + marks + ")");
     for (size_t i = 0; i < t.fields.size(); ++i) bind(st, static_cast<int>(i + 1), r.cell(i));
     st.exec();
+    touch(t);
     r.set_row_id(db_.getLastInsertRowid());
     return r.row_id();
 }
@@ -254,14 +262,19 @@ void Database::update(const Record& r) {
     for (size_t i = 0; i < t.fields.size(); ++i) bind(st, static_cast<int>(i + 1), r.cell(i));
     st.bind(static_cast<int>(t.fields.size() + 1), static_cast<std::int64_t>(r.row_id()));
     st.exec();
+    touch(t);
 }
 
 void Database::remove(const TableDef& t, std::int64_t row_id) {
     SQLite::Statement& st = statement("DELETE FROM " + sql_name(t.name) + " WHERE rowid = ?");
     st.bind(1, static_cast<std::int64_t>(row_id));
     st.exec();
+    touch(t);
 }
 
-void Database::empty(const TableDef& t) { db_.exec("DELETE FROM " + sql_name(t.name)); }
+void Database::empty(const TableDef& t) {
+    db_.exec("DELETE FROM " + sql_name(t.name));
+    touch(t);
+}
 
 }  // namespace durafin::tables

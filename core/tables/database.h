@@ -65,6 +65,10 @@ public:
     void remove(const TableDef& t, std::int64_t row_id);
     void empty(const TableDef& t);
 
+    // Counts the writes to a table through this database (and every account switch), so
+    // that caches over a table know when to read it again.
+    std::uint64_t changes(const TableDef& t) const;
+
     // A prepared statement, kept for reuse; reset and cleared before it is handed out.
     SQLite::Statement& statement(const std::string& sql);
     SQLite::Database& sql() { return db_; }
@@ -82,6 +86,9 @@ private:
     std::optional<std::filesystem::path> account_dir_;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
     int depth_ = 0;
+    std::unordered_map<const TableDef*, std::uint64_t> changes_;
+    std::uint64_t account_switches_ = 0;
+    void touch(const TableDef& t) { ++changes_[&t]; }
 };
 
 // The schema version this program writes; older files are migrated when opened.
