@@ -32,6 +32,7 @@ struct Tr2Row {
     static const TableDef& def();
     static Tr2Row from_record(const Record& r);
     Record to_record() const;
+    bool operator==(const Tr2Row&) const = default;
 };
 
 struct Fund2Row {

@@ -1,0 +1,63 @@
+// The holdings service: the recalculation that values every open row of the holdings
+// table, writes the two total rows and each row's share of the portfolio, and the two
+// cash functions of a fund account.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/common/clock.h"
+#include "core/common/prompter.h"
+#include "core/tables/lookups.h"
+#include "core/tables/rows.h"
+
+namespace durafin::ledger {
+
+// Totals of the last recalculation, accumulated in 32-bit values and weighted by the
+// currency ratio of each fund account.
+struct Totals {
+    float cost = 0;
+    float market = 0;
+    float discount = 0;
+};
+
+inline constexpr const char* kEmptyTypeStop = "类型码未添好,请在手工编辑窗口修改好再计算!";
+inline constexpr const char* kZeroTotalStop = "总资金是0，计算中止，请检查。";
+inline constexpr const char* kNoFundAccount = "找不到相应的资金帐号";
+
+class Holdings {
+public:
+    Holdings(tables::Database& db, tables::Lookups& lookups, Prompter& prompter, Clock& clock);
+
+    // Recalculates the holdings in one command. The documented stops (an empty type code,
+    // a zero market total) keep the rows saved before them and end with durafin::Stopped.
+    void up_calc();
+
+    const Totals& totals() const { return totals_; }
+    bool totals_out_of_date() const { return out_of_date_; }
+    // "市值=…万" and "折扣总值=…万" of the last recalculation.
+    std::string market_label() const;
+    std::string discount_label() const;
+
+    // Cash of a fund account: the first cash row, or all its cash rows (with the
+    // frozen funds), truncated to whole money. Missing accounts show a message and give 0.
+    std::int32_t zjzhxj1(const std::string& qsdm, const std::string& zjzh);
+    std::int32_t zjzhxj(const std::string& qsdm, const std::string& zjzh);
+
+private:
+    void first_pass(tables::Tr2Row& r);
+    void second_pass(tables::Tr2Row& r);
+    void append_missing_totals(std::vector<tables::Tr2Row>& rows);
+
+    tables::Database& db_;
+    tables::Lookups& lookups_;
+    Prompter& prompter_;
+    Clock& clock_;
+    Totals totals_;
+    bool out_of_date_ = true;
+};
+
+// "万" label of an amount: ten-thousands with two decimals.
+std::string ten_thousands(double amount);
+
+}  // namespace durafin::ledger

@@ -1,0 +1,168 @@
+// The holdings recalculation and the cash functions.
+#include <gtest/gtest.h>
+
+#include "core/ledger/holdings.h"
+#include "support/book.h"
+
+namespace durafin::ledger {
+namespace {
+
+using tables::Tr2Row;
+
+void add(tables::Database& db, const char* table, std::vector<std::pair<const char*, std::string>> values) {
+    tables::Record r(tables::table_def(table));
+    for (auto& [f, v] : values) r.set_text(f, v);
+    db.insert(r);
+}
+
+class Recalc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        add(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
+                          {"Zk_rate", "0.8"}, {"Bzj_rate", "1"}});
+        add(*b.db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
+                          {"Zk_rate", "1"}, {"Bzj_rate", "0.1"}});
+        add(*b.db, "lx", {{"Lx", "xj"}, {"Lxm", "现金"}, {"Zk_rate", "1"}, {"Bzj_rate", "1"}});
+        add(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
+        add(*b.db, "qs", {{"Qsdm", "02"}, {"Qs", "华泰"}});
+        add(*b.db, "bi", {{"Code", "rmb"}, {"Rate", "1"}, {"Now", "1"}});
+        add(*b.db, "bi", {{"Code", "usd"}, {"Rate", "7"}});
+        add(*b.db, "zh_bi", {{"Qsdm", "02"}, {"Zjzh", "2001"}, {"Bicode", "usd"}});
+    }
+
+    Tr2Row lot(const std::string& code, const std::string& lx, double amt, double p1, double p2, int bs = 1,
+               const std::string& qsdm = "01", const std::string& zjzh = "1001") {
+        Tr2Row r;
+        r.qsdm = qsdm, r.zjzh = zjzh, r.code = code, r.name = code, r.gddm = "A1", r.lx = lx, r.amt = amt;
+        r.price1 = p1, r.price2 = p2, r.bs = bs, r.date1 = Date(2026, 1, 5);
+        r.zk_rate = lx == "a" ? 0.8 : 1;  // the row carries its discount ratio
+        tables::save_row(*b.db, r);
+        return r;
+    }
+    Tr2Row reread(const Tr2Row& r) { return Tr2Row::from_record(*b.db->read(Tr2Row::def(), r.row_id)); }
+    Tr2Row total(const std::string& lx) {
+        for (const Tr2Row& r : tables::load_rows<Tr2Row>(*b.db))
+            if (r.lx == lx) return r;
+        ADD_FAILURE() << "no " << lx << " row";
+        return {};
+    }
+
+    test::Book b;
+    ScriptedPrompter p;
+    FixedClock clock{{Date(2026, 12, 13), 10, 0, 0}};
+    tables::StockList stocks{*b.db};
+    tables::Lookups lookups{*b.db, p, stocks};
+    Holdings holdings{*b.db, lookups, p, clock};
+};
+
+TEST_F(Recalc, ValuesEachKindOfRow) {
+    struct Case {
+        const char* what;
+        Tr2Row row;
+        double cost1, cost2, sxf, yhs, income, inc;
+    };
+    std::vector<Case> cases = {
+        {"long", lot("600000", "a", 100, 10, 12), 1000, 1200, 3, 4.5, 192.5, 19.25},
+        {"short", lot("600001", "a", 100, 10, 12, -1), 1000, 800, 3, 4.5, -207.5, -20.75},
+        {"futures with margin 0.1", lot("IF1", "f", 10, 2000, 2100), 2000, 3000, 6, 9, 985, 49.25},
+        {"zero cost", lot("600002", "a", 100, 0, 5), 0, 500, 0, 0, 500, 9999.9},
+    };
+    holdings.up_calc();
+    for (const Case& c : cases) {
+        Tr2Row r = reread(c.row);
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(r.cost1, c.cost1, 1e-9);
+        EXPECT_DOUBLE_EQ(r.cost2, c.cost2);
+        EXPECT_NEAR(r.sxf, c.sxf, 1e-6);
+        EXPECT_NEAR(r.yhs, c.yhs, 1e-6);
+        EXPECT_NEAR(r.income, c.income, 1e-6);
+        EXPECT_NEAR(r.inc, c.inc, 1e-6);
+        EXPECT_EQ(r.lxm, c.row.lx == "a" ? "A股" : "期货");
+        EXPECT_EQ(r.qs, "国泰");
+    }
+    EXPECT_TRUE(p.seen().empty());
+    EXPECT_FALSE(holdings.totals_out_of_date());
+}
+
+TEST_F(Recalc, ZeroCurrentPriceAnsweredNoKeepsZero) {
+    Tr2Row r = lot("600000", "a", 100, 10, 0);
+    lot("600001", "a", 100, 10, 10);
+    p.expect_question("发现一个名为600000的证券当前价(价格2)是0，改为和买入价(价格1)相同吗？", false);
+    holdings.up_calc();
+    Tr2Row after = reread(r);
+    EXPECT_DOUBLE_EQ(after.price2, 0);
+    EXPECT_DOUBLE_EQ(after.cost2, 0);  // round(COST1 - a * p1)
+
+    p.expect_question("发现一个名为600000的证券当前价(价格2)是0，改为和买入价(价格1)相同吗？", true);
+    holdings.up_calc();
+    EXPECT_DOUBLE_EQ(reread(r).price2, 10);
+    EXPECT_DOUBLE_EQ(reread(r).cost2, 1000);
+    EXPECT_TRUE(p.all_used());
+}
+
+TEST_F(Recalc, TotalsWeighByCurrencyAndDiscountOnlyPositiveValues) {
+    Tr2Row rmb = lot("600000", "a", 100, 10, 12);                          // 1200 at 0.8
+    Tr2Row usd = lot("AAPL", "a", 10, 100, 100, 1, "02", "2001");          // 1000 USD = 7000
+    Tr2Row neg = lot("600001", "a", 100, 10, 12, -1);                      // 800 at 0.8
+    Tr2Row cash = lot("xj", "xj", -500, 1, 1);                             // negative: not discounted
+    holdings.up_calc();
+    const Totals& t = holdings.totals();
+    EXPECT_FLOAT_EQ(t.cost, 1000 + 7000 + 1000 - 500);
+    EXPECT_FLOAT_EQ(t.market, 1200 + 7000 + 800 - 500);
+    EXPECT_FLOAT_EQ(t.discount, 0.8f * 1200 + 0.8f * 7000 + 0.8f * 800 - 500);
+    Tr2Row zzc = total("zzc"), zzz = total("zzz");
+    EXPECT_EQ(zzc.wth, "###");
+    EXPECT_EQ(zzc.qsdm, "zzc");
+    EXPECT_EQ(zzc.name, "市价总值");
+    EXPECT_DOUBLE_EQ(zzc.cost2, 8500);
+    EXPECT_DOUBLE_EQ(zzc.cost1, 8500);
+    EXPECT_DOUBLE_EQ(zzz.cost2, 6700);
+    EXPECT_DOUBLE_EQ(zzz.price2, 6700.0 / 8500);
+    EXPECT_DOUBLE_EQ(zzc.per, 100);
+    EXPECT_DOUBLE_EQ(reread(rmb).per, 14.12);   // 1200 / 8500
+    EXPECT_DOUBLE_EQ(reread(usd).per, 11.76);   // share uses BIRATE, 1 here: 1000 / 8500
+    EXPECT_EQ(reread(cash).gddm, "xj");
+    EXPECT_DOUBLE_EQ(reread(cash).cost1, -500);
+    EXPECT_EQ(holdings.market_label(), "市值=0.85万");
+    EXPECT_EQ(holdings.discount_label(), "折扣总值=0.67万");
+    (void)neg;
+}
+
+TEST_F(Recalc, EmptyTypeStopKeepsEarlierRowsAndTheTotals) {
+    Tr2Row first = lot("600000", "a", 100, 10, 12);
+    holdings.up_calc();
+    const Totals before = holdings.totals();
+    const Tr2Row zzc_before = total("zzc");
+    tables::Tr2Row changed = reread(first);
+    changed.price2 = 13;
+    tables::save_row(*b.db, changed);
+    Tr2Row bad = lot("600036", "", 100, 10, 12, 1, "02", "2001");  // after "01" in holdings order
+    p.expect_message(kEmptyTypeStop);
+    EXPECT_THROW(holdings.up_calc(), Stopped);
+    EXPECT_DOUBLE_EQ(reread(first).cost2, 1300);  // recalculated before the stop and kept
+    EXPECT_DOUBLE_EQ(reread(bad).cost2, 0);
+    EXPECT_EQ(total("zzc"), zzc_before);
+    EXPECT_FLOAT_EQ(holdings.totals().market, before.market);
+}
+
+TEST_F(Recalc, ZeroMarketTotalStops) {
+    lot("600000", "a", 0, 10, 12);
+    p.expect_message(kZeroTotalStop);
+    EXPECT_THROW(holdings.up_calc(), Stopped);
+    EXPECT_TRUE(holdings.totals_out_of_date());
+}
+
+TEST_F(Recalc, CashOfAFundAccount) {
+    lot("xj", "xj", 50000.7, 1, 1);
+    b.add("2612110931", "01", "1001", "xj", -3000.2, "冻结资金");
+    lot("600000", "a", 100, 10, 12);
+    EXPECT_EQ(holdings.zjzhxj1("01", "1001"), 50000);
+    EXPECT_EQ(holdings.zjzhxj("01", "1001"), 47000);
+    p.expect_message(kNoFundAccount);
+    EXPECT_EQ(holdings.zjzhxj1("09", "1001"), 0);
+    p.expect_message(kNoFundAccount);
+    EXPECT_EQ(holdings.zjzhxj("09", "1001"), 0);
+}
+
+}  // namespace
+}  // namespace durafin::ledger
