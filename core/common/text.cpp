@@ -110,6 +110,10 @@ std::string utf8_to_gbk(std::string_view utf8, bool lossy) {
     return convert(utf8, "GBK", "UTF-8", lossy, "UTF-8");
 }
 
+std::string charset_to_utf8(std::string_view bytes, const std::string& charset, bool lossy) {
+    return convert(bytes, "UTF-8", charset.c_str(), lossy, charset.c_str());
+}
+
 bool is_valid_utf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         auto lead = static_cast<unsigned char>(s[i]);

@@ -34,6 +34,9 @@ std::string pad_left(std::string_view utf8, int width);
 std::string gbk_to_utf8(std::string_view gbk, bool lossy = false);
 std::string utf8_to_gbk(std::string_view utf8, bool lossy = false);
 
+// Text of any code page iconv knows ("CP1252", "UTF-8") to UTF-8, with the same `lossy` rule.
+std::string charset_to_utf8(std::string_view bytes, const std::string& charset, bool lossy = false);
+
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view s);
 
