@@ -1,6 +1,60 @@
+// durafin-cli: the command-line tool. Global options first, then one command.
+#include <SQLiteCpp/Exception.h>
+
 #include <iostream>
 
-int main() {
-    std::cout << "durafin-cli 2.1\n";
-    return 0;
+#include "cli/commands.h"
+#include "core/common/numbers.h"
+#include "core/common/text.h"
+
+using namespace durafin;
+using namespace durafin::cli;
+
+namespace {
+
+int report(const std::string& text, int code) {
+    std::cerr << "message: " << text << std::endl;
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Context ctx;
+    CLI::App app{"Durafin 2.1 命令行工具", "durafin-cli"};
+    app.require_subcommand(1);
+    app.fallthrough();  // global options may also follow the command
+    GlobalOptions& o = ctx.options;
+    app.add_option("--home", o.home, "安装目录 (默认 $DURAFIN_HOME 或当前目录)");
+    app.add_option("--account", o.account, "管理帐户名");
+    app.add_option("--password", o.password, "口令 (默认为空)");
+    app.add_option("--today", o.today, "今天的日期 yyyy-mm-dd");
+    app.add_flag("--yes", o.yes, "所有问题回答是");
+    app.add_flag("--no", o.no, "所有问题回答否");
+    app.add_option("--answers", o.answers, "依次回答问题: y,n,...");
+    app.add_flag("--json", o.json, "以JSON输出");
+    app.parse_complete_callback([&ctx] { ctx.prepare(); });
+    add_init_command(app, ctx);
+    add_login_command(app, ctx);
+    add_table_commands(app, ctx);
+
+    try {
+        app.parse(argc, argv);
+        return kDone;
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kUsage;
+    } catch (const Stopped&) {
+        return kStopped;  // its message has been shown
+    } catch (const Unanswered&) {
+        return kUnanswered;
+    } catch (const std::invalid_argument& e) {
+        return report(e.what(), kUsage);
+    } catch (const NumberOutOfRange& e) {
+        return report(e.what(), kStopped);
+    } catch (const std::exception& e) {
+        return report(e.what(), kFileError);
+    }
 }

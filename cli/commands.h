@@ -1,0 +1,14 @@
+// The command groups of durafin-cli; each adds its subcommands to the application.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "cli/context.h"
+
+namespace durafin::cli {
+
+void add_init_command(CLI::App& app, Context& ctx);
+void add_login_command(CLI::App& app, Context& ctx);
+void add_table_commands(CLI::App& app, Context& ctx);
+
+}  // namespace durafin::cli

@@ -1,0 +1,80 @@
+#include "cli/context.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "core/common/text.h"
+
+namespace durafin::cli {
+
+void CliPrompter::set_answers(bool all_yes, bool all_no, const std::string& list) {
+    if (all_yes && all_no) throw std::invalid_argument("--yes和--no不能同时使用");
+    if (all_yes) always_ = true;
+    if (all_no) always_ = false;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        std::string a = to_lower_ascii(trim(item));
+        if (a == "y" || a == "yes") answers_.push_back(true);
+        else if (a == "n" || a == "no") answers_.push_back(false);
+        else throw std::invalid_argument("--answers只能是y或n: \"" + item + "\"");
+    }
+}
+
+void CliPrompter::inform(const std::string& text) { std::cerr << "message: " << text << std::endl; }
+
+bool CliPrompter::ask(const std::string& text) {
+    std::optional<bool> answer;
+    if (!answers_.empty()) {
+        answer = answers_.front();
+        answers_.pop_front();
+    } else if (always_) {
+        answer = always_;
+    } else if (isatty(STDIN_FILENO)) {
+        std::cerr << "question: " << text << " (y/n) " << std::flush;
+        std::string line;
+        while (!answer && std::getline(std::cin, line)) {
+            std::string a = to_lower_ascii(trim(line));
+            if (a == "y" || a == "yes") answer = true;
+            else if (a == "n" || a == "no") answer = false;
+            else std::cerr << "(y/n) " << std::flush;
+        }
+    }
+    if (!answer) {
+        std::cerr << "question: " << text << " -> (no answer)" << std::endl;
+        throw Unanswered("没有回答的问题: " + text);
+    }
+    std::cerr << "question: " << text << " -> " << (*answer ? "yes" : "no") << std::endl;
+    return *answer;
+}
+
+void Context::prepare() {
+    prompter_.set_answers(options.yes, options.no, options.answers);
+    if (!options.today.empty()) {
+        Date day = Date::parse(options.today);
+        if (day.empty()) throw std::invalid_argument("--today不能为空");
+        DateTime now = SystemClock().now();
+        now.date = day;
+        clock_ = std::make_unique<FixedClock>(now);
+    }
+}
+
+std::filesystem::path Context::home() const {
+    if (!options.home.empty()) return options.home;
+    if (const char* env = std::getenv("DURAFIN_HOME"); env && *env) return env;
+    return std::filesystem::current_path();
+}
+
+shell::Session& Context::session() {
+    if (session_) return *session_;
+    if (!login_) login_ = std::make_unique<shell::Login>(home(), prompter_, *clock_);
+    std::string name = options.account.empty() ? login_->offered_account() : options.account;
+    session_ = login_->log_in(name, options.password);
+    if (!session_) throw Stopped(shell::kWrongPassword);
+    return *session_;
+}
+
+}  // namespace durafin::cli

@@ -1,0 +1,165 @@
+// "table": the CLI's grid editor over any catalogue table, with the same parsing, widths
+// and cuts as the grids.
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "core/shell/passwords.h"
+#include "core/tables/database.h"
+#include "core/tables/filter.h"
+
+namespace durafin::cli {
+
+namespace {
+
+using namespace durafin::tables;
+using nlohmann::json;
+
+struct Assignment {
+    std::string field, value;
+};
+
+Assignment split_assignment(const std::string& text) {
+    size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) throw std::invalid_argument("应为 字段=值: \"" + text + "\"");
+    return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+json cell_json(const FieldDef& f, const Cell& c) {
+    switch (f.type) {
+        case FieldType::Float: return std::get<double>(c);
+        case FieldType::Boolean: return std::get<std::int64_t>(c) != 0;
+        case FieldType::SmallInt:
+        case FieldType::Integer: return std::get<std::int64_t>(c);
+        default: return std::get<std::string>(c);
+    }
+}
+
+void print_records(const TableDef& t, const std::vector<Record>& rows, bool as_json) {
+    if (as_json) {
+        json out = json::array();
+        for (const Record& r : rows) {
+            json o = json::object();
+            o["_row"] = r.row_id();
+            for (size_t i = 0; i < t.fields.size(); ++i) o[t.fields[i].name] = cell_json(t.fields[i], r.cell(i));
+            out.push_back(std::move(o));
+        }
+        std::cout << out.dump(1) << "\n";
+        return;
+    }
+    std::cout << "_row";
+    for (const auto& f : t.fields) std::cout << '\t' << f.name;
+    std::cout << '\n';
+    for (const Record& r : rows) {
+        std::cout << r.row_id();
+        for (size_t i = 0; i < t.fields.size(); ++i) std::cout << '\t' << cell_text(t.fields[i], r.cell(i));
+        std::cout << '\n';
+    }
+}
+
+Record existing_row(Database& db, const TableDef& t, std::int64_t row) {
+    std::optional<Record> r = db.read(t, row);
+    if (!r) throw std::invalid_argument("表" + t.file + "没有第" + std::to_string(row) + "行");
+    return *r;
+}
+
+// The account list keeps passwords as salted hashes: a password typed here is hashed.
+bool is_password_field(const TableDef& t, const std::string& field) {
+    return t.name == "z" && t.field(field).name == "User_password";
+}
+
+void assign(Record& r, const std::vector<std::string>& assignments) {
+    for (const auto& text : assignments) {
+        Assignment a = split_assignment(text);
+        r.set_text(a.field, is_password_field(r.def(), a.field) ? shell::hash_password(a.value) : a.value);
+    }
+}
+
+struct TableArgs {
+    std::string name;
+    std::vector<std::string> where;
+    std::string order;
+    std::vector<std::string> values;
+    std::int64_t row = 0;
+};
+
+void list(Context& ctx) {
+    Database& db = ctx.session().db();
+    json out = json::array();
+    for (const TableDef& t : catalogue()) {
+        int rows = db.count(t);
+        const char* alias = t.alias == Alias::Curr ? "curr" : "wsp";
+        if (ctx.options.json) out.push_back({{"name", t.name}, {"file", t.file}, {"alias", alias}, {"rows", rows}});
+        else std::cout << t.name << '\t' << t.file << '\t' << alias << '\t' << rows << '\n';
+    }
+    if (ctx.options.json) std::cout << out.dump(1) << "\n";
+}
+
+void dump(Context& ctx, const TableArgs& a) {
+    const TableDef& t = table_def(a.name);
+    Condition where;
+    for (const auto& text : a.where) {
+        Assignment w = split_assignment(text);
+        Condition one = field_matches(t, w.field, w.value);
+        where.sql += (where.sql.empty() ? "" : " AND ") + one.sql;
+        where.values.insert(where.values.end(), one.values.begin(), one.values.end());
+    }
+    print_records(t, ctx.session().db().select(t, a.order, where), ctx.options.json);
+}
+
+void append(Context& ctx, const TableArgs& a) {
+    const TableDef& t = table_def(a.name);
+    Database& db = ctx.session().db();
+    Record r(t);
+    assign(r, a.values);
+    db.command([&] { db.insert(r); });
+    std::cout << r.row_id() << '\n';
+}
+
+void update(Context& ctx, const TableArgs& a) {
+    const TableDef& t = table_def(a.name);
+    Database& db = ctx.session().db();
+    Record r = existing_row(db, t, a.row);
+    assign(r, a.values);
+    db.command([&] { db.update(r); });
+}
+
+void remove(Context& ctx, const TableArgs& a) {
+    const TableDef& t = table_def(a.name);
+    Database& db = ctx.session().db();
+    existing_row(db, t, a.row);
+    db.command([&] { db.remove(t, a.row); });
+}
+
+}  // namespace
+
+void add_table_commands(CLI::App& app, Context& ctx) {
+    auto args = std::make_shared<TableArgs>();
+    CLI::App* table = app.add_subcommand("table", "表的查看和编辑")->require_subcommand(1);
+
+    table->add_subcommand("list", "列出所有的表")->callback([&ctx] { list(ctx); });
+
+    CLI::App* d = table->add_subcommand("dump", "按索引顺序列出表的记录");
+    d->add_option("name", args->name, "表名(tr2, tr2.dbf, Fund2.DB ...)")->required();
+    d->add_option("--where", args->where, "字段=值 (*为通配符)");
+    d->add_option("--order", args->order, "索引名 (No_PC, For_PC, natural ...)");
+    d->callback([&ctx, args] { dump(ctx, *args); });
+
+    CLI::App* ap = table->add_subcommand("append", "添加一条记录，打印它的行号");
+    ap->add_option("name", args->name)->required();
+    ap->add_option("values", args->values, "字段=值 ...");
+    ap->callback([&ctx, args] { append(ctx, *args); });
+
+    CLI::App* up = table->add_subcommand("update", "修改一条记录");
+    up->add_option("name", args->name)->required();
+    up->add_option("--row", args->row, "行号 (_row)")->required();
+    up->add_option("values", args->values, "字段=值 ...")->required();
+    up->callback([&ctx, args] { update(ctx, *args); });
+
+    CLI::App* del = table->add_subcommand("delete", "删除一条记录");
+    del->add_option("name", args->name)->required();
+    del->add_option("--row", args->row, "行号 (_row)")->required();
+    del->callback([&ctx, args] { remove(ctx, *args); });
+}
+
+}  // namespace durafin::cli

@@ -1,0 +1,120 @@
+// durafin-cli end to end on temporary installations.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/run_cli.h"
+#include "support/temp_dir.h"
+
+namespace durafin::test {
+namespace {
+
+using nlohmann::json;
+
+const char* kWrong = "对不起,密码错误,请重试!";
+
+class Cli : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        demo_ = new TempDir;
+        CliResult r = run_cli({"init", (demo_->path() / "inst").string(), "--demo"});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    static void TearDownTestSuite() { delete demo_; }
+    static std::string home() { return (demo_->path() / "inst").string(); }
+    static TempDir* demo_;
+};
+TempDir* Cli::demo_ = nullptr;
+
+TEST_F(Cli, DumpsTheDemoHoldingsInHoldingsOrderWithTotalsLast) {
+    CliResult r = run_cli({"--home", home(), "--account", "示范帐户", "table", "dump", "tr2", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    json rows = json::parse(r.out);
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[rows.size() - 2]["QSDM"], "zzc");
+    EXPECT_EQ(rows[rows.size() - 1]["QSDM"], "zzz");
+    for (size_t i = 0; i + 2 < rows.size(); ++i) {
+        EXPECT_NE(rows[i]["QSDM"], "zzc");
+        std::string wth = rows[i]["WTH"];
+        EXPECT_FALSE(wth >= "P" && wth < "PA") << "closed row in the holdings order: " << wth;
+        if (i > 0) EXPECT_LE(rows[i - 1]["QSDM"].get<std::string>(), rows[i]["QSDM"].get<std::string>());
+        EXPECT_TRUE(rows[i].contains("_row"));
+    }
+    CliResult closed = run_cli({"--home", home(), "table", "dump", "tr2.dbf", "--order", "For_PC", "--json"});
+    ASSERT_EQ(closed.code, 0) << closed.err;
+    for (const auto& row : json::parse(closed.out)) EXPECT_EQ(row["WTH"].get<std::string>().substr(0, 1), "P");
+}
+
+TEST_F(Cli, WrongNameOrPasswordStopsWithTheLoginMessage) {
+    for (auto [account, password] : {std::pair{"示范帐户", "guess"}, {"无此帐户", ""}}) {
+        CliResult r = run_cli({"--home", home(), "--account", account, "--password", password, "login"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, std::string("message: ") + kWrong + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    CliResult ok = run_cli({"--home", home(), "--account", "我的帐户", "login"});
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(ok.out, home() + "/user\n");
+}
+
+TEST_F(Cli, MissingAccountListAndRepeatedInitAreRefused) {
+    TempDir empty;
+    CliResult r = run_cli({"--home", empty.path().string(), "login"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("找不到管理帐户清单文件"), std::string::npos) << r.err;
+
+    CliResult again = run_cli({"init", home()});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_NE(again.err.find("message: "), std::string::npos);
+}
+
+TEST_F(Cli, TableCommandsEditLikeTheGrid) {
+    TempDir t;
+    std::string h = (t.path() / "i").string();
+    ASSERT_EQ(run_cli({"init", h}).code, 0);
+    CliResult add = run_cli({"--home", h, "table", "append", "tr2", "CODE=6000001", "NAME=中国石油化工", "AMT=100"});
+    ASSERT_EQ(add.code, 0) << add.err;
+    std::string row = add.out.substr(0, add.out.find('\n'));
+    ASSERT_EQ(run_cli({"--home", h, "table", "update", "tr2", "--row", row, "AMT=250.5", "DATE1=2026-12-11"}).code, 0);
+    json rows = json::parse(run_cli({"--home", h, "--json", "table", "dump", "tr2", "--where", "CODE=6*"}).out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["CODE"], "600000");
+    EXPECT_EQ(rows[0]["NAME"], "中国石油");
+    EXPECT_EQ(rows[0]["AMT"], 250.5);
+    EXPECT_EQ(rows[0]["DATE1"], "2026-12-11");
+
+    CliResult bad = run_cli({"--home", h, "table", "update", "tr2", "--row", row, "AMT=12a"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("tr2.dbf.AMT"), std::string::npos) << bad.err;
+    EXPECT_EQ(run_cli({"--home", h, "table", "delete", "tr2", "--row", "999"}).code, 2);
+    EXPECT_EQ(run_cli({"--home", h, "table", "delete", "tr2", "--row", row}).code, 0);
+    EXPECT_EQ(json::parse(run_cli({"--home", h, "--json", "table", "dump", "tr2"}).out).size(), 0u);
+    EXPECT_EQ(run_cli({"--home", h, "table", "dump", "nosuch"}).code, 2);
+    EXPECT_EQ(run_cli({"--home", h, "--answers", "y,maybe", "login"}).code, 2);
+    EXPECT_EQ(run_cli({"--home", h, "frobnicate"}).code, 2);
+}
+
+TEST_F(Cli, PasswordsAreNeverStoredReadably) {
+    TempDir t;
+    std::string h = (t.path() / "i").string();
+    ASSERT_EQ(run_cli({"init", h}).code, 0);
+    std::string row;
+    for (const auto& a : json::parse(run_cli({"--home", h, "--json", "table", "dump", "z"}).out))
+        if (a["User_name"] == "我的帐户") row = std::to_string(a["_row"].get<int>());
+    ASSERT_FALSE(row.empty());
+    ASSERT_EQ(run_cli({"--home", h, "table", "update", "z", "--row", row, "User_password=Sesame42"}).code, 0);
+    std::ifstream in(t.path() / "i" / "durafin.db", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str().find("Sesame42"), std::string::npos);
+    json z = json::parse(run_cli({"--home", h, "--json", "--account", "我的帐户", "--password", "Sesame42", "table",
+                                  "dump", "z"})
+                             .out);
+    EXPECT_NE(z[0]["User_password"], "Sesame42");
+    EXPECT_EQ(run_cli({"--home", h, "--account", "我的帐户", "login"}).code, 1);
+}
+
+}  // namespace
+}  // namespace durafin::test
