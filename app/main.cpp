@@ -1,0 +1,23 @@
+// durafin: the desktop program. It takes no command-line arguments and works on the
+// installation in the current directory; the login window runs for the whole session.
+#include <QApplication>
+
+#include <filesystem>
+
+#include "app/gui_prompter.h"
+#include "app/shell/login_window.h"
+#include "core/common/clock.h"
+#include "core/shell/session.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);  // arguments other than Qt's own are ignored
+    QApplication::setApplicationDisplayName(durafin::shell::kProductTitle);
+    QApplication::setQuitOnLastWindowClosed(false);  // the login window alone ends the program
+
+    durafin::app::GuiPrompter prompter;
+    durafin::SystemClock clock;
+    durafin::app::TForm1 login(std::filesystem::current_path(), prompter, clock);
+    QObject::connect(&login, &durafin::app::TForm1::closed, &app, &QApplication::quit);
+    login.show();
+    return app.exec();
+}

@@ -1,0 +1,72 @@
+#include "app/screens.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPixmap>
+
+#include <iostream>
+#include <stdexcept>
+
+#include "app/shell/help_window.h"
+#include "app/shell/login_window.h"
+#include "app/shell/main_window.h"
+#include "core/common/clock.h"
+
+namespace durafin::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Nobody answers while the pictures are taken: messages go to stderr, questions get "no".
+class ReportingPrompter : public Prompter {
+public:
+    void inform(const std::string& text) override { std::cerr << "message: " << text << "\n"; }
+    bool ask(const std::string& text) override {
+        std::cerr << "question: " << text << " -> no\n";
+        return false;
+    }
+};
+
+fs::path save(QWidget& window, const fs::path& out_dir, const char* name) {
+    window.show();
+    QCoreApplication::processEvents();
+    fs::path file = out_dir / name;
+    if (!window.grab().save(QString::fromStdString(file.string()), "PNG"))
+        throw std::runtime_error("cannot write " + file.string());
+    return file;
+}
+
+}  // namespace
+
+std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::path& out_dir,
+                                    const std::string& account, const std::string& password) {
+    fs::create_directories(out_dir);
+    ReportingPrompter prompter;
+    SystemClock clock;
+    std::vector<fs::path> written;
+
+    TForm1 login(installation_dir, prompter, clock);
+    auto* password_box = login.findChild<QLineEdit*>("password");
+    login.findChild<QComboBox*>("account")->setCurrentText(QString::fromStdString(account));
+    password_box->setText("123456");  // shows the mask
+    written.push_back(save(login, out_dir, "login.png"));
+
+    login.show_help();
+    auto* help = login.findChild<HelpWindow*>();
+    if (!help) throw std::runtime_error("cannot open the help window");
+    written.push_back(save(*help, out_dir, "help.png"));
+    help->close();
+
+    password_box->setText(QString::fromStdString(password));
+    login.log_in();
+    TForm7* main = login.main_window();
+    if (!main) throw std::runtime_error("cannot log into " + account);
+    written.push_back(save(*main, out_dir, "main.png"));
+    main->quit();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return written;
+}
+
+}  // namespace durafin::app

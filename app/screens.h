@@ -1,0 +1,17 @@
+// Pictures of the desktop program's windows, for the manual and for reviewing layouts.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace durafin::app {
+
+// Opens each window on the installation, logging into `account` for the windows of a
+// logged-in account, and writes one PNG per window into `out_dir`. Gives the files written;
+// throws when a window cannot be opened.
+std::vector<std::filesystem::path> write_screens(const std::filesystem::path& installation_dir,
+                                                 const std::filesystem::path& out_dir, const std::string& account,
+                                                 const std::string& password);
+
+}  // namespace durafin::app
