@@ -1,0 +1,152 @@
+#include "core/ledger/orders.h"
+
+#include "core/common/numbers.h"
+#include "core/common/text.h"
+
+namespace durafin::ledger {
+
+using tables::Tr2Row;
+
+namespace {
+
+float parse_field(const std::string& text, const char* label) {
+    try {
+        return static_cast<float>(parse_number(text));
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument(std::string(label) + "不是有效的数字: \"" + text + "\"");
+    }
+}
+
+Date parse_date_field(const std::string& text, const char* label) {
+    try {
+        Date d = Date::parse(text);
+        if (d.empty()) throw DateError("");
+        return d;
+    } catch (const DateError&) {
+        throw std::invalid_argument(std::string(label) + "不是有效的日期(yyyy-mm-dd): \"" + text + "\"");
+    }
+}
+
+}  // namespace
+
+Orders::Orders(tables::Database& db, tables::Lookups& lookups, tables::StockList& stocks, Prompter& prompter,
+               Clock& clock)
+    : db_(db), lookups_(lookups), stocks_(stocks), prompter_(prompter), clock_(clock) {}
+
+OrderValues Orders::read(const OrderFields& f) {
+    OrderValues v;
+    v.qsdm = trim(f.qsdm);
+    v.zjzh = trim(f.zjzh);
+    v.gddm = trim(f.gddm);
+    v.lx = trim(f.lx);
+    v.bs = f.bs == -1 ? -1 : 1;
+    v.code = trim(f.code);
+    v.wth = trim(f.wth);
+    v.quantity = parse_field(f.quantity, "数量");
+    v.price = parse_field(f.price, "价格");
+    v.trade_date = parse_date_field(f.trade_date, "交易日期");
+    v.order_date = f.order_date;
+    v.qs = lookups_.qsdm_to_qs(v.qsdm);
+    v.lxm = lookups_.lx_to_lxm(v.lx);
+    v.name = stocks_.code_to_name(v.code);
+    v.value = v.quantity * v.price;
+    v.birate = lookups_.zjzh_to_birate(v.qsdm, v.zjzh);
+    return v;
+}
+
+Tr2Row Orders::order_row(const OrderValues& v, const std::string& wth, float quantity) {
+    Tr2Row r;
+    r.wth = wth;
+    r.qsdm = v.qsdm, r.qs = v.qs, r.zjzh = v.zjzh, r.gddm = v.gddm;
+    r.code = v.code, r.name = v.name, r.lx = v.lx, r.lxm = v.lxm, r.bs = v.bs;
+    r.amt = quantity;
+    r.price1 = r.price2 = v.price;
+    r.date1 = r.date2 = v.trade_date;
+    r.birate = v.birate;
+    r.zk_rate = lookups_.lx_to_zk_rate(v.lx);
+    return r;
+}
+
+Tr2Row Orders::frozen_row(const OrderValues& v, const std::string& wth, const Date& date1, float quantity) {
+    Tr2Row r;
+    r.wth = wth;
+    r.qsdm = v.qsdm, r.qs = v.qs, r.zjzh = v.zjzh, r.gddm = v.gddm;
+    r.code = r.lx = "xj";
+    r.name = r.lxm = "现金";
+    r.cj_dh = kFrozenFunds;
+    r.bs = 1;
+    r.amt = lookups_.lx_bzj_rate(v.lx) * (-quantity * v.price);
+    r.price1 = r.price2 = 1.0;
+    r.date1 = r.date2 = date1;
+    r.birate = v.birate;
+    return r;
+}
+
+std::string Orders::enter(const OrderFields& f, bool buying) {
+    if (trim(f.code).empty()) stop_with(prompter_, kNoCode);
+    OrderValues v = read(f);
+    std::string wth = v.wth;
+    if (buying) {
+        if (wth.empty()) wth = clock_.now().yymmddhhnn() + std::to_string(counter_);
+        ++counter_;
+    } else if (wth.empty()) {
+        wth = clock_.now().mmddhhnnss();
+    }
+    const float quantity = buying ? v.quantity : -v.quantity;
+    Tr2Row order = order_row(v, wth, quantity);
+    db_.command([&] {
+        tables::save_row(db_, order);
+        Tr2Row frozen = frozen_row(v, wth, v.trade_date, quantity);
+        tables::save_row(db_, frozen);
+    });
+    prompter_.inform(buying ? kBuyDone : kSellDone);
+    return order.wth;  // as stored: cut to the width of the field
+}
+
+std::string Orders::buy(const OrderFields& f) { return enter(f, true); }
+
+std::string Orders::sell(const OrderFields& f) { return enter(f, false); }
+
+std::optional<Tr2Row> Orders::find_row(const std::string& wth, const std::string& qsdm, const Date& date1,
+                                       const std::string& code, std::optional<int> bs) {
+    tables::Condition c;
+    c.sql = "\"WTH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ?";
+    c.values = {tables::Cell(wth), tables::Cell(qsdm), tables::Cell(date1.iso())};
+    if (!code.empty()) {
+        c.sql += " AND \"CODE\" = ?";
+        c.values.push_back(code);
+    }
+    if (bs) {
+        c.sql += " AND \"BS\" = ?";
+        c.values.emplace_back(std::in_place_type<std::int64_t>, *bs);
+    }
+    auto rows = tables::load_rows<Tr2Row>(db_, "No_PC", c);
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+}
+
+void Orders::cancel_rows(const OrderValues& v) {
+    std::optional<Tr2Row> frozen = find_row(v.wth, v.qsdm, v.order_date, "xj");
+    std::optional<Tr2Row> order;
+    for (const Tr2Row& r : tables::load_rows<Tr2Row>(
+             db_, "No_PC", {"\"WTH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ?", {v.wth, v.qsdm, v.order_date.iso()}}))
+        if (!frozen || r.row_id != frozen->row_id) {
+            order = r;
+            break;
+        }
+    // The order row is looked for before anything is deleted, so a cancel that cannot find
+    // it changes nothing.
+    if (!order) stop_with(prompter_, kOrderNotFound);
+    if (frozen) tables::delete_row(db_, *frozen);
+    else if (!prompter_.ask(kFrozenMissing)) throw Stopped(kFrozenMissing);
+    tables::delete_row(db_, *order);
+}
+
+void Orders::cancel(const OrderFields& f) {
+    OrderValues v = read(f);
+    if (v.wth.empty()) stop_with(prompter_, kNoOrderNumber);
+    db_.command([&] { cancel_rows(v); });
+    prompter_.inform(kCancelDone);
+}
+
+}  // namespace durafin::ledger

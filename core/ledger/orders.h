@@ -1,0 +1,87 @@
+// Orders entered by hand: a buy or short open, a sell or short close, each written as a
+// pending order row with its frozen-funds row; cancelling a pending order; and confirming
+// one, which settles it (settlement.h).
+#pragma once
+
+#include <string>
+
+#include "core/common/clock.h"
+#include "core/common/prompter.h"
+#include "core/ledger/holdings.h"
+
+namespace durafin::ledger {
+
+// The order window's fields, as typed or as the main window's order list filled them.
+struct OrderFields {
+    std::string qsdm, zjzh, gddm;
+    std::string wth;         // order number; empty makes one
+    std::string trade_date;  // "yyyy-mm-dd"
+    std::string code, price, quantity, lx;
+    int bs = 1;              // 1 long, -1 short
+    Date order_date;         // "日期1" of the order list's current row
+};
+
+// The working record every command reads first. Quantity, price, value and currency rate
+// are 32-bit working values.
+struct OrderValues {
+    std::string qsdm, qs, zjzh, gddm, lx, lxm, code, name, wth;
+    int bs = 1;
+    float quantity = 0, price = 0, value = 0, birate = 1;
+    Date order_date, trade_date;
+};
+
+inline constexpr const char* kNoCode = "没输股票代码";
+inline constexpr const char* kBuyDone = "买进处理成功,按Yes继续！";
+inline constexpr const char* kSellDone = "卖出处理成功,按Yes继续. (左手按空格键选择亦可)";
+inline constexpr const char* kCancelDone = "撤消委托处理成功,按Yes继续！";
+inline constexpr const char* kNoOrderNumber = "无委托号，退出！";
+inline constexpr const char* kFrozenMissing = "缺少冻结资金记录,继续吗？（继续选Yes, 放弃选No）";
+inline constexpr const char* kOrderNotFound = "委托号,券商代码或日期改了，记录未找到,退出重来。";
+inline constexpr const char* kFrozenFunds = "冻结资金";
+
+class Orders {
+public:
+    Orders(tables::Database& db, tables::Lookups& lookups, tables::StockList& stocks, Prompter& prompter,
+           Clock& clock);
+
+    // Reads the fields into the working record. A quantity, price or date that does not
+    // parse throws std::invalid_argument naming the field; nothing is written then.
+    OrderValues read(const OrderFields& f);
+
+    // Each is one command and gives the order number it wrote. Documented stops show
+    // their message and end with durafin::Stopped.
+    std::string buy(const OrderFields& f);
+    std::string sell(const OrderFields& f);
+    void cancel(const OrderFields& f);
+
+    // Confirms a pending order: the settlement (settlement.cpp), one command.
+    void confirm(const OrderFields& f);
+
+    int counter() const { return counter_; }
+    tables::Database& db() { return db_; }
+    tables::Lookups& lookups() { return lookups_; }
+    Prompter& prompter() { return prompter_; }
+
+    // The frozen-funds row of an order: margin x (-quantity x price).
+    tables::Tr2Row frozen_row(const OrderValues& v, const std::string& wth, const Date& date1, float quantity);
+    // The pending order row of an order.
+    tables::Tr2Row order_row(const OrderValues& v, const std::string& wth, float quantity);
+
+    // Finds rows by the keys an order is known by (order number, broker code, order date).
+    std::optional<tables::Tr2Row> find_row(const std::string& wth, const std::string& qsdm, const Date& date1,
+                                           const std::string& code = "", std::optional<int> bs = std::nullopt);
+    // Cancels inside the caller's command (settlement of a zero quantity uses it).
+    void cancel_rows(const OrderValues& v);
+
+private:
+    std::string enter(const OrderFields& f, bool buying);
+
+    tables::Database& db_;
+    tables::Lookups& lookups_;
+    tables::StockList& stocks_;
+    Prompter& prompter_;
+    Clock& clock_;
+    int counter_ = 1;
+};
+
+}  // namespace durafin::ledger

@@ -1,0 +1,211 @@
+// Settlement of a confirmed order: a buy becomes an open holding; a sell closes open lots of
+// the same broker, shareholder code, security and side (an exact lot first, otherwise in
+// holdings order, splitting the last lot), closes its own row with its fees, and moves the
+// fund account's cash. The whole settlement is one command: it completes, stops at one of
+// its documented questions, or leaves the table exactly as it was.
+#include <cmath>
+
+#include "core/common/numbers.h"
+#include "core/common/text.h"
+#include "core/ledger/orders.h"
+
+namespace durafin::ledger {
+
+using tables::Tr2Row;
+
+namespace {
+
+inline constexpr const char* kNoNumber = "无委托或成交代号,退回到主窗口选择！";
+inline constexpr const char* kZeroQuantity = "数量为零，简单删除!";
+inline constexpr const char* kSettledBefore =
+    "此记录和一个已平仓结算记录相同(可用取消委托删除未平仓记录，也可进入手工处理窗口删除已平仓记录）,放弃本次平仓结算？";
+inline constexpr const char* kCashRowAdded = "没找到相应的现金记录, 已插入一个新的现金记录！";
+inline constexpr const char* kSettled = "确认成交处理成功,按OK继续！(左手按空格键选择亦可)";
+inline constexpr const char* kOversold = "0???";
+
+class Settlement {
+public:
+    Settlement(Orders& orders, const OrderFields& fields)
+        : o_(orders), db_(orders.db()), look_(orders.lookups()), p_(orders.prompter()), f_(fields) {}
+
+    void run() {
+        if (trim(f_.wth).empty()) stop_with(p_, kNoNumber);
+        v_ = o_.read(f_);
+        if (v_.quantity == 0) {
+            p_.inform(kZeroQuantity);
+            o_.cancel(f_);
+            return;
+        }
+        db_.command([&] { settle(); });
+        p_.inform(kSettled);
+    }
+
+private:
+    void settle() {
+        std::optional<Tr2Row> order = o_.find_row(v_.wth, v_.qsdm, v_.order_date, v_.code, v_.bs);
+        if (!order) stop_with(p_, kOrderNotFound);
+        order_ = *order;
+        check_second_settlement();
+        remove_frozen_funds();
+        m_ = look_.lx_bzj_rate(v_.lx);
+        z_ = look_.lx_to_zk_rate(v_.lx);
+        float moved = v_.quantity;  // the quantity whose cash moves
+        if (v_.quantity > 0) {
+            open_holding();
+        } else if (float left = close_lots(); left > 0) {
+            book_surplus(left);
+            moved = v_.quantity + left;  // only the matched part brings cash
+        } else {
+            close_sell_row();
+        }
+        move_cash(moved);
+    }
+
+    void check_second_settlement() {
+        tables::Condition c;
+        c.sql = "\"CJ_DH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ?";
+        c.values = {tables::Cell(v_.wth), tables::Cell(v_.qsdm), tables::Cell(v_.order_date.iso())};
+        if (db_.count(Tr2Row::def(), c) > 0 && p_.ask(kSettledBefore)) throw Stopped(kSettledBefore);
+    }
+
+    void remove_frozen_funds() {
+        if (std::optional<Tr2Row> frozen = o_.find_row(v_.wth, v_.qsdm, v_.order_date, "xj"))
+            tables::delete_row(db_, *frozen);
+        else if (!p_.ask(kFrozenMissing))
+            throw Stopped(kFrozenMissing);
+    }
+
+    void open_holding() {
+        order_.cj_dh = v_.wth;
+        order_.wth.clear();
+        order_.amt = parse_number(f_.quantity);  // the typed values at full precision
+        order_.price1 = parse_number(f_.price);
+        order_.lx = v_.lx;
+        order_.lxm = v_.lxm;
+        order_.bs = v_.bs;
+        order_.date1 = v_.trade_date;
+        order_.zk_rate = z_;
+        tables::save_row(db_, order_);
+    }
+
+    void close_row(Tr2Row& r) {
+        r.price2 = v_.price;
+        r.date2 = v_.trade_date;
+        r.cj_dh = v_.wth;
+        r.wth = mark();
+        tables::save_row(db_, r);
+    }
+
+    std::string mark() const { return "P" + DateTime{v_.trade_date}.yyyymmddhh(); }
+
+    // Closes open lots for the sold quantity; gives what could not be closed.
+    float close_lots() {
+        tables::Condition c;
+        c.sql = "\"WTH\" = '' AND \"QSDM\" = ? AND \"GDDM\" = ? AND \"CODE\" = ? AND \"BS\" = ?";
+        c.values = {tables::Cell(v_.qsdm), tables::Cell(v_.gddm), tables::Cell(v_.code),
+                    tables::Cell(std::int64_t{v_.bs})};
+        std::vector<Tr2Row> lots = tables::load_rows<Tr2Row>(db_, "No_PC", c);
+        float left = -v_.quantity;
+        for (Tr2Row& lot : lots)
+            if (lot.amt == left) {
+                close_row(lot);
+                return 0;
+            }
+        for (Tr2Row& lot : lots) {
+            const float d = left - static_cast<float>(lot.amt);
+            if (d >= 0) {
+                close_row(lot);
+                left = d;
+                if (d == 0) return 0;
+                continue;
+            }
+            split(lot, left, d);
+            return 0;
+        }
+        return left;
+    }
+
+    void split(Tr2Row& lot, float closing, float d) {
+        const double price1 = lot.price1;
+        const Date date1 = lot.date1;
+        lot.amt = closing;
+        close_row(lot);
+        Tr2Row rest;
+        rest.qsdm = v_.qsdm, rest.qs = v_.qs, rest.gddm = v_.gddm, rest.zjzh = v_.zjzh;
+        rest.lx = v_.lx, rest.lxm = look_.lx_to_lxm(v_.lx), rest.code = v_.code, rest.name = v_.name;
+        rest.price1 = price1, rest.date1 = date1;
+        rest.price2 = v_.price, rest.date2 = v_.trade_date;
+        rest.amt = -d;
+        rest.bs = v_.bs;
+        rest.birate = v_.birate;
+        rest.zk_rate = z_;
+        tables::save_row(db_, rest);
+    }
+
+    // A sell larger than the holdings: the rest stays as a pending "0???" order with its own
+    // frozen funds (the value of the rest, margin applied).
+    void book_surplus(float left) {
+        p_.inform(v_.qsdm + " " + v_.gddm + " " + v_.code + "多空参数为" + std::to_string(v_.bs) +
+                  "的持仓数量不足, 卖出多余记录将被移入平仓文件(" + "在手工处理窗口选<看平仓文件>可见并修改)。此记录将带有0???.");
+        order_.gddm = v_.gddm;
+        order_.amt = -left;
+        order_.wth = kOversold;
+        tables::save_row(db_, order_);
+        Tr2Row frozen = o_.frozen_row(v_, kOversold, order_.date1, -left);
+        tables::save_row(db_, frozen);
+    }
+
+    void close_sell_row() {
+        const float c = look_.lx_to_sxf_rate(v_.lx);
+        const float s = look_.lx_to_yhs_rate(v_.lx);
+        order_.cj_dh = v_.wth;
+        order_.amt = v_.quantity;
+        order_.price1 = order_.price2 = v_.price;
+        order_.cost1 = order_.cost2 = v_.value;
+        order_.sxf = c * v_.value;
+        order_.yhs = s * v_.value;
+        order_.wth = mark();
+        tables::save_row(db_, order_);
+    }
+
+    void move_cash(float q) {
+        const float c = look_.lx_to_sxf_rate(v_.lx);
+        const float s = look_.lx_to_yhs_rate(v_.lx);
+        const float p = v_.price;
+        const float fees = std::fabs(q) * p * (c + s);
+        tables::Condition where;
+        where.sql = "\"QSDM\" = ? AND \"ZJZH\" = ? AND \"CODE\" = 'xj'";
+        where.values = {tables::Cell(v_.qsdm), tables::Cell(v_.zjzh)};
+        std::vector<Tr2Row> cash = tables::load_rows<Tr2Row>(db_, "No_PC", where);
+        if (!cash.empty()) {
+            Tr2Row& row = cash.front();
+            row.amt = row.amt - static_cast<double>(m_) * (static_cast<double>(q * p) + fees);
+            tables::save_row(db_, row);
+            return;
+        }
+        Tr2Row row;
+        row.qsdm = v_.qsdm, row.qs = v_.qs, row.zjzh = v_.zjzh;
+        row.code = row.lx = "xj";
+        row.name = "现金";
+        row.amt = static_cast<double>(m_) * (static_cast<double>(-q * p) - fees);
+        row.birate = v_.birate;
+        row.zk_rate = z_;
+        tables::save_row(db_, row);
+        p_.inform(kCashRowAdded);
+    }
+
+    Orders& o_;
+    tables::Database& db_;
+    tables::Lookups& look_;
+    Prompter& p_;
+    const OrderFields& f_;
+    OrderValues v_;
+    Tr2Row order_;
+    float m_ = 1, z_ = 1;
+};
+
+}  // namespace
+
+void Orders::confirm(const OrderFields& f) { Settlement(*this, f).run(); }
+
+}  // namespace durafin::ledger
