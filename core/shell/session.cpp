@@ -65,7 +65,13 @@ std::unique_ptr<Session> Login::log_in(const std::string& name, const std::strin
 }
 
 Session::Session(Login& login, std::string account, fs::path data_dir)
-    : login_(login), account_(std::move(account)), data_dir_(std::move(data_dir)) {
+    : login_(login),
+      account_(std::move(account)),
+      data_dir_(std::move(data_dir)),
+      stocks_(login.database()),
+      lookups_(login.database(), login.prompter(), stocks_),
+      holdings_(login.database(), lookups_, login.prompter(), login.clock()),
+      orders_(login.database(), lookups_, stocks_, login.prompter(), login.clock()) {
     login_.active_ = this;
 }
 

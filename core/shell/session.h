@@ -10,7 +10,11 @@
 
 #include "core/common/clock.h"
 #include "core/common/prompter.h"
+#include "core/ledger/holdings.h"
+#include "core/ledger/orders.h"
 #include "core/tables/database.h"
+#include "core/tables/lookups.h"
+#include "core/tables/stock_list.h"
 
 namespace durafin::shell {
 
@@ -66,6 +70,13 @@ public:
     Prompter& prompter() { return login_.prompter(); }
     Clock& clock() { return login_.clock(); }
 
+    // The shared services of a login: the stock list, the reference lookups, the holdings
+    // (recalculation and cash) and the order entry with its running counter.
+    tables::StockList& stocks() { return stocks_; }
+    tables::Lookups& lookups() { return lookups_; }
+    ledger::Holdings& holdings() { return holdings_; }
+    ledger::Orders& orders() { return orders_; }
+
 private:
     friend class Login;
     Session(Login& login, std::string account, std::filesystem::path data_dir);
@@ -73,6 +84,10 @@ private:
     Login& login_;
     std::string account_;
     std::filesystem::path data_dir_;
+    tables::StockList stocks_;
+    tables::Lookups lookups_;
+    ledger::Holdings holdings_;
+    ledger::Orders orders_;
 };
 
 }  // namespace durafin::shell

@@ -108,3 +108,21 @@ TEST_F(LookupsTest, CachesFollowChangesOfTheirTables) {
 
 }  // namespace
 }  // namespace durafin::tables
+
+#include "core/tables/installation.h"
+#include "core/tables/parameters.h"
+
+namespace durafin::tables {
+namespace {
+
+TEST(Parameters, ShippedSettingsAreReadByName) {
+    test::TempDir dir;
+    create_installation(dir.path() / "i", false);
+    auto db = Database::open(dir.path() / "i");
+    EXPECT_EQ(parameter(*db, kLegacyTablePassword), "q47");
+    EXPECT_EQ(parameter(*db, "s1code"), "399001");
+    EXPECT_EQ(parameter(*db, "nosuch"), "");
+}
+
+}  // namespace
+}  // namespace durafin::tables
