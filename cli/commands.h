@@ -10,5 +10,9 @@ namespace durafin::cli {
 void add_init_command(CLI::App& app, Context& ctx);
 void add_login_command(CLI::App& app, Context& ctx);
 void add_table_commands(CLI::App& app, Context& ctx);
+void add_holdings_commands(CLI::App& app, Context& ctx);
+void add_lookup_command(CLI::App& app, Context& ctx);
+void add_account_command(CLI::App& app, Context& ctx);
+void add_order_commands(CLI::App& app, Context& ctx);
 
 }  // namespace durafin::cli

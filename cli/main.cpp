@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
     add_init_command(app, ctx);
     add_login_command(app, ctx);
     add_table_commands(app, ctx);
+    add_holdings_commands(app, ctx);
+    add_lookup_command(app, ctx);
+    add_account_command(app, ctx);
+    add_order_commands(app, ctx);
 
     try {
         app.parse(argc, argv);

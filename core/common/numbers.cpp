@@ -68,6 +68,16 @@ std::string general_format(double x) {
     return buf;
 }
 
+std::string general_format(float x) {
+    if (!std::isfinite(x)) return general_format(static_cast<double>(x));
+    char buf[64];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(x));
+        if (std::strtof(buf, nullptr) == x) return general_format(std::strtod(buf, nullptr));
+    }
+    return general_format(static_cast<double>(x));
+}
+
 std::string fixed(double x, int decimals) {
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, x);

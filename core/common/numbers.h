@@ -35,6 +35,10 @@ double to_decimals(double x, int k);
 // plain notation for ordinary magnitudes ("1007.5", "0.003", "-3", "0").
 std::string general_format(double x);
 
+// A 32-bit working value in the general format: the shortest text that reads back as the
+// same 32-bit value (0.003f shows as "0.003", not as its widened double).
+std::string general_format(float x);
+
 // Fixed number of decimals, half to even on the decimal text ("%.2f").
 std::string fixed(double x, int decimals);
 

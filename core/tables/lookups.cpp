@@ -101,6 +101,11 @@ float Lookups::lx_bzj_rate(const std::string& lx) {
     return t ? t->bzj_rate : 1.0f;
 }
 
+bool Lookups::oversell(const std::string& lx) {
+    const Type* t = type(lx);
+    return t && t->oversell;
+}
+
 std::string Lookups::qsdm_to_qs(const std::string& qsdm) {
     const auto& m = brokers_.get();
     auto it = m.find(trim_right(qsdm));

@@ -47,6 +47,13 @@ TEST(Numbers, GeneralFormatIsTheShortestFifteenDigitForm) {
     }
 }
 
+TEST(Numbers, ThirtyTwoBitValuesShowTheirShortestForm) {
+    EXPECT_EQ(general_format(0.003f), "0.003");
+    EXPECT_EQ(general_format(static_cast<double>(0.003f)), "0.00300000002607703");
+    EXPECT_EQ(general_format(10.23f), "10.23");
+    EXPECT_EQ(general_format(1e10f), "10000000000");
+}
+
 TEST(Numbers, FixedAndParse) {
     EXPECT_EQ(fixed(1234.5, 2), "1234.50");
     EXPECT_EQ(fixed(-0.001, 2), "0.00");

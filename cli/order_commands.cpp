@@ -1,0 +1,113 @@
+// "order buy|sell|cancel|confirm": orders entered by hand, as the order window enters them;
+// each runs the holdings recalculation afterwards.
+#include <iostream>
+
+#include "cli/commands.h"
+#include "core/common/numbers.h"
+
+namespace durafin::cli {
+
+namespace {
+
+using tables::Tr2Row;
+
+struct OrderArgs {
+    std::string qsdm, zjzh, gddm, code, qty, price, date, wth, lx;
+    bool is_short = false;
+};
+
+ledger::OrderFields new_order(Context& ctx, const OrderArgs& a) {
+    ledger::OrderFields f;
+    f.qsdm = a.qsdm, f.zjzh = a.zjzh, f.gddm = a.gddm, f.code = a.code;
+    f.quantity = a.qty, f.price = a.price, f.wth = a.wth;
+    f.trade_date = a.date.empty() ? ctx.clock().today().iso() : a.date;
+    shell::Session& s = ctx.session();
+    f.lx = a.lx.empty() ? s.lookups().code_to_lx(a.code) : a.lx;
+    f.bs = a.is_short ? -1 : 1;
+    if (a.is_short && !s.lookups().oversell(f.lx)) {
+        stop_with(s.prompter(), "该类型不许卖空；你需要改变类型或进入类型设置窗口把该类型的可卖空字段由False改为True");
+    }
+    return f;
+}
+
+// The pending order with this number, as the main window's order list gives it.
+ledger::OrderFields pending_order(Context& ctx, const OrderArgs& a) {
+    tables::Condition c{"\"WTH\" = ? AND \"CODE\" <> 'xj'", {a.wth}};
+    if (!a.qsdm.empty()) {
+        c.sql += " AND \"QSDM\" = ?";
+        c.values.emplace_back(a.qsdm);
+    }
+    auto rows = tables::load_rows<Tr2Row>(ctx.session().db(), "No_PC", c);
+    if (rows.empty()) throw std::invalid_argument("没有委托号为" + a.wth + "的未确认委托");
+    if (rows.size() > 1) throw std::invalid_argument("委托号" + a.wth + "不止一个券商有, 请用--qsdm指定");
+    const Tr2Row& r = rows.front();
+    ledger::OrderFields f;
+    f.qsdm = r.qsdm, f.zjzh = r.zjzh, f.gddm = r.gddm, f.code = r.code, f.lx = r.lx, f.bs = r.bs;
+    f.wth = r.wth;
+    f.quantity = a.qty.empty() ? general_format(r.amt) : a.qty;
+    f.price = a.price.empty() ? general_format(r.price1) : a.price;
+    f.order_date = r.date1;
+    f.trade_date = a.date.empty() ? r.date1.iso() : a.date;
+    return f;
+}
+
+// Runs an order command, then the recalculation, whatever the command's outcome.
+void then_recalc(Context& ctx, const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const Stopped&) {
+        ctx.session().holdings().up_calc();
+        throw;
+    }
+    ctx.session().holdings().up_calc();
+}
+
+void add_new_order(CLI::App* order, Context& ctx, const char* name, const char* help, bool buying) {
+    auto a = std::make_shared<OrderArgs>();
+    CLI::App* o = order->add_subcommand(name, help);
+    o->add_option("--qsdm", a->qsdm, "券商代码")->required();
+    o->add_option("--zjzh", a->zjzh, "资金帐号")->required();
+    o->add_option("--gddm", a->gddm, "股东代码")->required();
+    o->add_option("--code", a->code, "证券代码")->required();
+    o->add_option("--qty", a->qty, "数量")->required();
+    o->add_option("--price", a->price, "价格")->required();
+    o->add_option("--date", a->date, "交易日期 (默认今天)");
+    o->add_option("--wth", a->wth, "委托号 (默认由程序产生)");
+    o->add_option("--lx", a->lx, "类型码 (默认按代码查)");
+    o->add_flag("--short", a->is_short, "卖空开仓/平仓 (只适合期货)");
+    o->callback([&ctx, a, buying] {
+        ledger::OrderFields f = new_order(ctx, *a);
+        std::string wth;
+        then_recalc(ctx, [&] { wth = buying ? ctx.session().orders().buy(f) : ctx.session().orders().sell(f); });
+        std::cout << wth << "\n";
+    });
+}
+
+void add_pending_order(CLI::App* order, Context& ctx, const char* name, const char* help, bool confirming) {
+    auto a = std::make_shared<OrderArgs>();
+    CLI::App* o = order->add_subcommand(name, help);
+    o->add_option("--wth", a->wth, "委托号")->required();
+    o->add_option("--qsdm", a->qsdm, "券商代码");
+    if (confirming) {
+        o->add_option("--date", a->date, "交易日期 (默认委托日期)");
+        o->add_option("--qty", a->qty, "数量 (默认委托数量, 卖出为负)");
+        o->add_option("--price", a->price, "成交价格 (默认委托价格)");
+    }
+    o->callback([&ctx, a, confirming] {
+        ledger::OrderFields f = pending_order(ctx, *a);
+        ledger::Orders& orders = ctx.session().orders();
+        then_recalc(ctx, [&] { confirming ? orders.confirm(f) : orders.cancel(f); });
+    });
+}
+
+}  // namespace
+
+void add_order_commands(CLI::App& app, Context& ctx) {
+    CLI::App* order = app.add_subcommand("order", "委托: 买入、卖出、取消和确认结算")->require_subcommand(1);
+    add_new_order(order, ctx, "buy", "买入或做多开仓 (--short: 卖空开仓)", true);
+    add_new_order(order, ctx, "sell", "卖出或做多平仓 (--short: 卖空平仓)", false);
+    add_pending_order(order, ctx, "cancel", "取消委托", false);
+    add_pending_order(order, ctx, "confirm", "确认结算", true);
+}
+
+}  // namespace durafin::cli

@@ -1,0 +1,119 @@
+// The holdings, lookup, recalc, account and order commands end to end on a demo book.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/run_cli.h"
+#include "support/temp_dir.h"
+
+namespace durafin::test {
+namespace {
+
+using nlohmann::json;
+
+class LedgerCli : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(run_cli({"init", home(), "--demo"}).code, 0); }
+    std::string home() const { return (dir.path() / "i").string(); }
+    CliResult cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", home(), "--today", "2026-12-14"});
+        return run_cli(args);
+    }
+    json cli_json(std::vector<std::string> args) {
+        args.insert(args.begin(), "--json");
+        CliResult r = cli(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return json::parse(r.out);
+    }
+    double cash(const std::string& qsdm) {
+        return cli_json({"table", "dump", "tr2", "--where", "CODE=xj", "--where", "WTH=", "--where", "QSDM=" + qsdm})
+            .at(0)["AMT"];
+    }
+    TempDir dir;
+};
+
+TEST_F(LedgerCli, HoldingsListsMasterAndDetailByTheChosenKey) {
+    json by_code = cli_json({"holdings", "--code", "600036"});
+    ASSERT_FALSE(by_code["master"].empty());
+    EXPECT_EQ(by_code["master"][0]["CODE"], "000333");
+    for (const auto& row : by_code["detail"]) EXPECT_EQ(row["代码"], "600036");
+    json pending = cli_json({"holdings", "--view", "pending"});
+    ASSERT_EQ(pending["detail"].size(), 1u);
+    EXPECT_EQ(pending["detail"][0]["委托号"], "26121109311");
+    json by_account = cli_json({"holdings", "--view", "account", "--qsdm", "yaqh", "--zjzh", "80012345"});
+    for (const auto& row : by_account["detail"]) EXPECT_EQ(row["资金帐号"], "80012345");
+    EXPECT_EQ(cli({"holdings", "--view", "sideways"}).code, 2);
+    EXPECT_EQ(cli({"holdings", "--code", "999999"}).code, 2);
+}
+
+TEST_F(LedgerCli, LookupsPrintTheResultAloneAndTheirMessageOnStderr) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    } cases[] = {
+        {{"lookup", "sxf_rate", "zzc"}, "0\n", ""},
+        {{"lookup", "sxf_rate", "qq"}, "0.003\n",
+         "message: 码为 qq 的类型未加入类型文件，手续费率且以0.003代之, 可进入设置窗口修改好再来计算!\n"},
+        {{"lookup", "name", "123456"}, "123456\n", ""},
+        {{"lookup", "lx", "600036"}, "a\n", ""},
+        {{"lookup", "bi", "zszq", "32150089"}, "hkd\n", ""},
+        {{"lookup", "qs", "gtja"}, "国泰\n", ""},
+    };
+    for (const auto& c : cases) {
+        CliResult r = cli(c.args);
+        EXPECT_EQ(r.code, 0) << c.args[1];
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+    }
+    EXPECT_EQ(cli({"lookup", "colour", "x"}).code, 2);
+    EXPECT_EQ(cli({"lookup", "birate", "gtja"}).code, 2);
+}
+
+TEST_F(LedgerCli, BuyConfirmSellConfirmMovesCashAndRecalculates) {
+    const double before = cash("gtja");
+    CliResult buy = cli({"order", "buy", "--qsdm", "gtja", "--zjzh", "10086551", "--gddm", "A128856301", "--code",
+                         "600036", "--qty", "100", "--price", "10"});
+    ASSERT_EQ(buy.code, 0) << buy.err;
+    EXPECT_EQ(buy.err, "message: 买进处理成功,按Yes继续！\n");
+    std::string wth = buy.out.substr(0, buy.out.find('\n'));
+    EXPECT_EQ(wth.substr(0, 6), "261214");
+    ASSERT_EQ(cli({"order", "confirm", "--wth", wth}).code, 0);
+    EXPECT_DOUBLE_EQ(cash("gtja"), before - 1002.5);  // A shares: 0.15 % commission, 0.1 % stamp duty
+
+    CliResult sell = cli({"order", "sell", "--qsdm", "gtja", "--zjzh", "10086551", "--gddm", "A128856301",
+                          "--code", "600036", "--qty", "100", "--price", "12"});
+    ASSERT_EQ(sell.code, 0) << sell.err;
+    std::string sold = sell.out.substr(0, sell.out.find('\n'));
+    ASSERT_EQ(cli({"order", "confirm", "--wth", sold}).code, 0);
+    EXPECT_DOUBLE_EQ(cash("gtja"), before - 1002.5 + 1197);
+    json closed = cli_json({"table", "dump", "tr2", "--order", "For_PC", "--where", "CJ_DH=" + sold});
+    ASSERT_EQ(closed.size(), 2u);  // the 100 bought (an exact lot) and the sell row
+    json totals = cli_json({"recalc"});
+    EXPECT_GT(totals["market"].get<double>(), 0);
+
+    EXPECT_EQ(cli({"order", "confirm", "--wth", "nosuch"}).code, 2);
+    CliResult shorted = cli({"order", "buy", "--short", "--qsdm", "gtja", "--zjzh", "10086551", "--gddm",
+                             "A128856301", "--code", "600036", "--qty", "100", "--price", "10"});
+    EXPECT_EQ(shorted.code, 1);
+    EXPECT_NE(shorted.err.find("该类型不许卖空"), std::string::npos);
+}
+
+TEST_F(LedgerCli, PendingOrderIsCancelledWithItsFrozenFunds) {
+    CliResult r = cli({"order", "cancel", "--wth", "26121109311"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "message: 撤消委托处理成功,按Yes继续！\n");
+    EXPECT_TRUE(cli_json({"table", "dump", "tr2", "--where", "WTH=26121109311"}).empty());
+}
+
+TEST_F(LedgerCli, NewFundAccountOnceOnly) {
+    std::vector<std::string> args = {"account", "new", "--qsdm", "htsc", "--qs", "华泰", "--zjzh", "777", "--bi", "usd"};
+    CliResult first = cli(args);
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.err, "message: 资金帐户建立成功。\n");
+    CliResult again = cli(args);
+    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(again.err, "message: 资金帐户已经存在，放弃建立。\n");
+}
+
+}  // namespace
+}  // namespace durafin::test
