@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "core/common/numbers.h"
+#include "core/ledger/order_form.h"
 
 namespace durafin::cli {
 
@@ -25,7 +26,7 @@ ledger::OrderFields new_order(Context& ctx, const OrderArgs& a) {
     f.lx = a.lx.empty() ? s.lookups().code_to_lx(a.code) : a.lx;
     f.bs = a.is_short ? -1 : 1;
     if (a.is_short && !s.lookups().oversell(f.lx)) {
-        stop_with(s.prompter(), "该类型不许卖空；你需要改变类型或进入类型设置窗口把该类型的可卖空字段由False改为True");
+        stop_with(s.prompter(), ledger::kShortRefused);
     }
     return f;
 }
@@ -51,17 +52,6 @@ ledger::OrderFields pending_order(Context& ctx, const OrderArgs& a) {
     return f;
 }
 
-// Runs an order command, then the recalculation, whatever the command's outcome.
-void then_recalc(Context& ctx, const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const Stopped&) {
-        ctx.session().holdings().up_calc();
-        throw;
-    }
-    ctx.session().holdings().up_calc();
-}
-
 void add_new_order(CLI::App* order, Context& ctx, const char* name, const char* help, bool buying) {
     auto a = std::make_shared<OrderArgs>();
     CLI::App* o = order->add_subcommand(name, help);
@@ -78,7 +68,7 @@ void add_new_order(CLI::App* order, Context& ctx, const char* name, const char* 
     o->callback([&ctx, a, buying] {
         ledger::OrderFields f = new_order(ctx, *a);
         std::string wth;
-        then_recalc(ctx, [&] { wth = buying ? ctx.session().orders().buy(f) : ctx.session().orders().sell(f); });
+        ledger::with_recalculation(ctx.session().holdings(), [&] { wth = buying ? ctx.session().orders().buy(f) : ctx.session().orders().sell(f); });
         std::cout << wth << "\n";
     });
 }
@@ -96,7 +86,7 @@ void add_pending_order(CLI::App* order, Context& ctx, const char* name, const ch
     o->callback([&ctx, a, confirming] {
         ledger::OrderFields f = pending_order(ctx, *a);
         ledger::Orders& orders = ctx.session().orders();
-        then_recalc(ctx, [&] { confirming ? orders.confirm(f) : orders.cancel(f); });
+        ledger::with_recalculation(ctx.session().holdings(), [&] { confirming ? orders.confirm(f) : orders.cancel(f); });
     });
 }
 

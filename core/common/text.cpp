@@ -68,6 +68,13 @@ std::string to_lower_ascii(std::string_view s) {
     return r;
 }
 
+std::string to_upper_ascii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
 int gbk_width(std::string_view utf8) {
     int width = 0;
     for (size_t i = 0; i < utf8.size();) {

@@ -17,6 +17,7 @@ public:
 std::string trim(std::string_view s);        // blanks, tabs, CR and LF at both ends
 std::string trim_right(std::string_view s);  // trailing blanks only
 std::string to_lower_ascii(std::string_view s);
+std::string to_upper_ascii(std::string_view s);
 
 // Bytes the UTF-8 text takes in GBK: one per ASCII character, two per other character
 // (characters GBK cannot hold count as two, the width of the replacement they get).

@@ -15,15 +15,19 @@ StockList::StockList(Database& db)
       }) {}
 
 std::string StockList::code_to_name(const std::string& code) {
-    const auto& m = entries_.get();
-    auto it = m.find(trim_right(code));
-    return it == m.end() ? code : it->second.name;
+    const Entry* e = find(code);
+    return e ? e->name : code;
 }
 
 double StockList::code_to_price(const std::string& code) {
+    const Entry* e = find(code);
+    return e ? e->price : 0.0;
+}
+
+const StockList::Entry* StockList::find(const std::string& code) {
     const auto& m = entries_.get();
     auto it = m.find(trim_right(code));
-    return it == m.end() ? 0.0 : it->second.price;
+    return it == m.end() ? nullptr : &it->second;
 }
 
 const std::vector<std::string>& StockList::code_filters() {

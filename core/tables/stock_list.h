@@ -18,6 +18,10 @@ public:
     // The listed price, or 0 when the code is not listed.
     double code_to_price(const std::string& code);
 
+    struct Entry;
+    // The listed entry of a code, or nullptr.
+    const Entry* find(const std::string& code);
+
     // The filter items of the stock code window, in order; "*" is the initial one.
     static const std::vector<std::string>& code_filters();
 

@@ -1,0 +1,184 @@
+#include "core/ledger/order_form.h"
+
+#include <cmath>
+
+#include "core/common/numbers.h"
+#include "core/common/text.h"
+
+namespace durafin::ledger {
+
+using tables::Tr2Row;
+
+namespace {
+
+// Amounts in ten-thousands with two decimals, cut rather than rounded.
+std::string wan(std::int32_t x) { return general_format(std::trunc(x * 0.01) * 0.01); }
+
+std::string count(std::int32_t cash, double p) { return std::to_string(trunc32(cash / p)); }
+
+std::optional<double> number_or_none(const std::string& text) {
+    try {
+        return parse_number(text);
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string available_funds_text(std::int32_t a, std::int32_t b) {
+    if (a >= b) return "可用资金：" + wan(b) + "万元";
+    return "可用资金：" + wan(a) + "--" + wan(b) + "万元";
+}
+
+std::string buyable_text(std::int32_t a, std::int32_t b, double p) {
+    std::string na = p != 0 ? count(a, p) : "?????";
+    std::string nb = p != 0 ? count(b, p) : "?????";
+    if (a >= b) return "可买股票：" + nb + "股";
+    return "可买股票：" + na + "--" + nb + "股";
+}
+
+std::string margin_text(float ratio) { return "保证金:" + general_format(ratio).substr(0, 5) + "倍"; }
+
+void with_recalculation(Holdings& holdings, const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const Stopped&) {
+        holdings.up_calc();
+        throw;
+    }
+    holdings.up_calc();
+}
+
+OrderForm::OrderForm(Orders& orders, Holdings& holdings, tables::StockList& stocks, Clock& clock)
+    : orders_(orders), holdings_(holdings), stocks_(stocks), clock_(clock) {}
+
+void OrderForm::open(const OrderFields& row, bool confirm, bool long_side) {
+    fields = row;
+    long_side_ = long_side;
+    fields.bs = long_side ? 1 : -1;
+    name_label = row.code.empty() ? "" : stocks_.code_to_name(row.code);
+    set_mode(confirm ? OrderMode::Confirm : OrderMode::NewOrder);
+}
+
+void OrderForm::set_mode(OrderMode mode) {
+    mode_ = mode;
+    if (mode == OrderMode::Confirm) {
+        fields.trade_date = fields.order_date.iso();
+        return;
+    }
+    fields.wth.clear();
+    if (auto q = number_or_none(fields.quantity)) fields.quantity = general_format(std::fabs(*q));
+    fields.trade_date = clock_.today().iso();
+}
+
+void OrderForm::toggle() { set_mode(mode_ == OrderMode::NewOrder ? OrderMode::Confirm : OrderMode::NewOrder); }
+
+OrderForm::Enabled OrderForm::enabled() const {
+    const bool fresh = mode_ == OrderMode::NewOrder;
+    return {fresh, fresh, fresh, fresh, fresh, fresh && long_side_, fresh && !long_side_, !fresh, !fresh,
+            fresh ? ">" : "<"};
+}
+
+bool OrderForm::choose_long(bool long_side) {
+    if (!long_side && !orders_.lookups().oversell(fields.lx)) {
+        orders_.prompter().inform(kShortRefused);
+        long_side = true;
+    }
+    long_side_ = long_side;
+    fields.bs = long_side ? 1 : -1;
+    return long_side_;
+}
+
+void OrderForm::show() {
+    cash_a_ = holdings_.zjzhxj1(fields.qsdm, fields.zjzh);
+    cash_b_ = holdings_.zjzhxj(fields.qsdm, fields.zjzh);
+    funds_label = available_funds_text(cash_a_, cash_b_);
+    refresh_buyable();
+    shareholder_codes(fields.qsdm, fields.zjzh);
+    margin_label = margin_text(orders_.lookups().lx_bzj_rate(fields.lx));
+}
+
+void OrderForm::refresh_buyable() {
+    std::optional<double> p = trim(fields.price).empty() ? std::optional<double>(0) : number_or_none(fields.price);
+    buyable_label = p ? buyable_text(cash_a_, cash_b_, *p) : "???";
+}
+
+void OrderForm::price_typed(const std::string& price) {
+    fields.price = price;
+    if (price.size() > 2) refresh_buyable();
+    if (!number_or_none(price)) buyable_label = "???";
+}
+
+void OrderForm::code_typed(const std::string& code) {
+    fields.code = code;
+    const tables::StockList::Entry* stock = stocks_.find(code);
+    if (stock && stock->price != 0) {
+        name_label = stock->name;
+        fields.price = general_format(stock->price);
+        refresh_buyable();
+    } else {
+        name_label = stock ? stock->name : code;
+        if (stock) orders_.prompter().inform(kZeroListPrice);
+        fields.price.clear();
+        buyable_label = "???";
+    }
+    std::string lx = orders_.lookups().code_to_lx(code);
+    if (lx != "???") type_chosen(lx);
+}
+
+void OrderForm::type_chosen(const std::string& lx) {
+    fields.lx = lx;
+    margin_label = margin_text(orders_.lookups().lx_bzj_rate(lx));
+}
+
+std::vector<std::string> OrderForm::brokers() {
+    std::vector<std::string> out;
+    for (const Tr2Row& r : tables::load_rows<Tr2Row>(orders_.db(), "No_PC")) {
+        if (r.qsdm >= "zzc") break;
+        if (out.empty() || out.back() != r.qsdm) out.push_back(r.qsdm);
+    }
+    return out;
+}
+
+std::vector<std::string> OrderForm::accounts(const std::string& qsdm) {
+    std::vector<std::string> out;
+    for (const Tr2Row& r : tables::load_rows<Tr2Row>(orders_.db(), "No_PC", {"\"QSDM\" = ?", {qsdm}}))
+        if (out.empty() || out.back() != r.zjzh) out.push_back(r.zjzh);
+    return out;
+}
+
+std::vector<std::string> OrderForm::shareholder_codes(const std::string& qsdm, const std::string& zjzh) {
+    std::vector<std::string> out;
+    tables::Condition c;
+    c.sql = "\"QSDM\" = ? AND \"ZJZH\" = ?";
+    c.values = {tables::Cell(qsdm), tables::Cell(zjzh)};
+    for (const Tr2Row& r : tables::load_rows<Tr2Row>(orders_.db(), "No_PC", c))
+        if (r.lx != "xj" && (out.empty() || out.back() != r.gddm)) out.push_back(r.gddm);
+    currency_label = to_upper_ascii(orders_.lookups().zjzh_to_bi(qsdm, zjzh));
+    rate_label = general_format(orders_.lookups().zjzh_to_birate(qsdm, zjzh));
+    return out;
+}
+
+std::string OrderForm::buy() {
+    with_recalculation(holdings_, [&] { last_wth_ = orders_.buy(fields); });
+    return last_wth_;
+}
+
+std::string OrderForm::sell() {
+    with_recalculation(holdings_, [&] { last_wth_ = orders_.sell(fields); });
+    return last_wth_;
+}
+
+void OrderForm::cancel() {
+    last_wth_ = fields.wth;
+    with_recalculation(holdings_, [&] { orders_.cancel(fields); });
+}
+
+void OrderForm::confirm() {
+    last_wth_ = fields.wth;
+    with_recalculation(holdings_, [&] { orders_.confirm(fields); });
+    fields.wth.clear();
+}
+
+}  // namespace durafin::ledger

@@ -1,0 +1,136 @@
+// The order window's logic: labels, modes, the long/short choice, pickers and code typing.
+#include <gtest/gtest.h>
+
+#include "core/ledger/order_form.h"
+#include "support/book.h"
+
+namespace durafin::ledger {
+namespace {
+
+void add(tables::Database& db, const char* table, std::vector<std::pair<const char*, std::string>> values) {
+    tables::Record r(tables::table_def(table));
+    for (auto& [f, v] : values) r.set_text(f, v);
+    db.insert(r);
+}
+
+TEST(OrderFormLabels, AvailableFundsAndBuyableCounts) {
+    EXPECT_EQ(available_funds_text(50000, 40000), "可用资金：4万元");
+    EXPECT_EQ(available_funds_text(40000, 50000), "可用资金：4--5万元");
+    EXPECT_EQ(available_funds_text(123456, 98765), "可用资金：9.87万元");  // cut, not rounded
+    EXPECT_EQ(buyable_text(50000, 40000, 10), "可买股票：4000股");
+    EXPECT_EQ(buyable_text(40000, 50000, 3), "可买股票：13333--16666股");
+    EXPECT_EQ(buyable_text(40000, 50000, 0), "可买股票：?????" "--" "?????股");
+    EXPECT_EQ(margin_text(0.12f), "保证金:0.12倍");
+    EXPECT_EQ(margin_text(0.123456f), "保证金:0.123倍");
+}
+
+class OrderFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        add(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Bzj_rate", "1"}});
+        add(*b.db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Bzj_rate", "0.1"}, {"Oversell", "1"}});
+        add(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
+        add(*b.db, "qs", {{"Qsdm", "02"}, {"Qs", "华泰"}});
+        add(*b.db, "code_to_lx", {{"Code1", "600000"}, {"Code2", "609999"}, {"Lx", "a"}, {"Order", "1"}});
+        add(*b.db, "allstocks", {{"CODE", "600000"}, {"NAME", "浦发银行"}, {"PRICE", "10.5"}});
+        add(*b.db, "allstocks", {{"CODE", "600001"}, {"NAME", "停牌股"}, {"PRICE", "0"}});
+        add(*b.db, "bi", {{"Code", "usd"}, {"Rate", "7.1"}});
+        add(*b.db, "zh_bi", {{"Qsdm", "01"}, {"Zjzh", "1001"}, {"Bicode", "usd"}});
+        b.add("", "01", "1001", "xj", 50000);
+        b.add("", "01", "1002", "xj", 100);
+        b.add("", "02", "2001", "xj", 100);
+        b.add("###", "zzc", "", "zzc", 1);
+        for (auto [gddm, code] : {std::pair{"A2", "600036"}, {"A1", "600000"}, {"A1", "600016"}}) {
+            tables::Tr2Row r;
+            r.qsdm = "01", r.zjzh = "1001", r.gddm = gddm, r.code = code, r.lx = "a", r.amt = 1;
+            r.name = code, r.price1 = r.price2 = 1;
+            tables::save_row(*b.db, r);
+        }
+    }
+    test::Book b;
+    ScriptedPrompter p;
+    FixedClock clock{{Date(2026, 12, 14), 10, 0, 0}};
+    tables::StockList stocks{*b.db};
+    tables::Lookups lookups{*b.db, p, stocks};
+    Holdings holdings{*b.db, lookups, p, clock};
+    Orders orders{*b.db, lookups, stocks, p, clock};
+    OrderForm form{orders, holdings, stocks, clock};
+};
+
+TEST_F(OrderFormTest, ModesEnableTheirControls) {
+    OrderFields row;
+    row.qsdm = "01", row.zjzh = "1001", row.code = "600000", row.lx = "a", row.wth = "26121109311";
+    row.quantity = "-300", row.order_date = Date(2026, 12, 11);
+    form.open(row, true, true);
+    auto e = form.enabled();
+    EXPECT_TRUE(e.cancel && e.confirm);
+    EXPECT_FALSE(e.code || e.wth || e.long_commands || e.query);
+    EXPECT_EQ(e.toggle, "<");
+    EXPECT_EQ(form.fields.trade_date, "2026-12-11");
+    EXPECT_EQ(form.fields.quantity, "-300");
+    form.toggle();
+    e = form.enabled();
+    EXPECT_TRUE(e.code && e.long_commands && !e.short_commands && !e.confirm);
+    EXPECT_EQ(e.toggle, ">");
+    EXPECT_EQ(form.fields.wth, "");
+    EXPECT_EQ(form.fields.quantity, "300");
+    EXPECT_EQ(form.fields.trade_date, "2026-12-14");
+}
+
+TEST_F(OrderFormTest, ShortIsRefusedForATypeThatMayNotBeSoldShort) {
+    form.fields.lx = "a";
+    p.expect_message(kShortRefused);
+    EXPECT_TRUE(form.choose_long(false));
+    EXPECT_EQ(form.fields.bs, 1);
+    form.fields.lx = "f";
+    EXPECT_FALSE(form.choose_long(false));
+    EXPECT_EQ(form.fields.bs, -1);
+    EXPECT_TRUE(form.enabled().short_commands);
+    EXPECT_FALSE(form.enabled().long_commands);
+    EXPECT_TRUE(p.all_used());
+}
+
+TEST_F(OrderFormTest, PickersWalkTheHoldingsOrder) {
+    EXPECT_EQ(form.brokers(), (std::vector<std::string>{"01", "02"}));
+    EXPECT_EQ(form.accounts("01"), (std::vector<std::string>{"1001", "1002"}));
+    EXPECT_EQ(form.shareholder_codes("01", "1001"), (std::vector<std::string>{"A1", "A2"}));
+    EXPECT_EQ(form.currency_label, "USD");
+    EXPECT_EQ(form.rate_label, "7.1");
+}
+
+TEST_F(OrderFormTest, TypingACodeFillsNamePriceAndType) {
+    form.fields.qsdm = "01", form.fields.zjzh = "1001";
+    form.show();
+    EXPECT_EQ(form.funds_label, "可用资金：5万元");
+    form.code_typed("600000");
+    EXPECT_EQ(form.name_label, "浦发银行");
+    EXPECT_EQ(form.fields.price, "10.5");
+    EXPECT_EQ(form.fields.lx, "a");
+    EXPECT_EQ(form.buyable_label, "可买股票：4761股");
+    p.expect_message(kZeroListPrice);
+    form.code_typed("600001");
+    EXPECT_EQ(form.fields.price, "");
+    EXPECT_EQ(form.buyable_label, "???");
+    form.code_typed("999999");
+    EXPECT_EQ(form.name_label, "999999");
+    form.price_typed("2x5");
+    EXPECT_EQ(form.buyable_label, "???");
+    form.price_typed("2.5");
+    EXPECT_EQ(form.buyable_label, "可买股票：20000股");
+}
+
+TEST_F(OrderFormTest, CommandsRecalculateTheHoldings) {
+    form.fields.qsdm = "01", form.fields.zjzh = "1001", form.fields.gddm = "A1";
+    form.fields.trade_date = "2026-12-14", form.fields.quantity = "100";
+    form.code_typed("600000");
+    p.expect_message(kBuyDone);
+    std::string wth = form.buy();
+    EXPECT_EQ(wth, form.last_order_number());
+    double zzc = 0;
+    for (const auto& r : tables::load_rows<tables::Tr2Row>(*b.db))
+        if (r.lx == "zzc") zzc = r.cost2;
+    EXPECT_GT(zzc, 50000);  // the recalculation ran and revalued the total row
+}
+
+}  // namespace
+}  // namespace durafin::ledger
