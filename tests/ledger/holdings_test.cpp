@@ -9,25 +9,19 @@ namespace {
 
 using tables::Tr2Row;
 
-void add(tables::Database& db, const char* table, std::vector<std::pair<const char*, std::string>> values) {
-    tables::Record r(tables::table_def(table));
-    for (auto& [f, v] : values) r.set_text(f, v);
-    db.insert(r);
-}
-
 class Recalc : public ::testing::Test {
 protected:
     void SetUp() override {
-        add(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
+        test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
                           {"Zk_rate", "0.8"}, {"Bzj_rate", "1"}});
-        add(*b.db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
+        test::add_row(*b.db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
                           {"Zk_rate", "1"}, {"Bzj_rate", "0.1"}});
-        add(*b.db, "lx", {{"Lx", "xj"}, {"Lxm", "现金"}, {"Zk_rate", "1"}, {"Bzj_rate", "1"}});
-        add(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
-        add(*b.db, "qs", {{"Qsdm", "02"}, {"Qs", "华泰"}});
-        add(*b.db, "bi", {{"Code", "rmb"}, {"Rate", "1"}, {"Now", "1"}});
-        add(*b.db, "bi", {{"Code", "usd"}, {"Rate", "7"}});
-        add(*b.db, "zh_bi", {{"Qsdm", "02"}, {"Zjzh", "2001"}, {"Bicode", "usd"}});
+        test::add_row(*b.db, "lx", {{"Lx", "xj"}, {"Lxm", "现金"}, {"Zk_rate", "1"}, {"Bzj_rate", "1"}});
+        test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
+        test::add_row(*b.db, "qs", {{"Qsdm", "02"}, {"Qs", "华泰"}});
+        test::add_row(*b.db, "bi", {{"Code", "rmb"}, {"Rate", "1"}, {"Now", "1"}});
+        test::add_row(*b.db, "bi", {{"Code", "usd"}, {"Rate", "7"}});
+        test::add_row(*b.db, "zh_bi", {{"Qsdm", "02"}, {"Zjzh", "2001"}, {"Bicode", "usd"}});
     }
 
     Tr2Row lot(const std::string& code, const std::string& lx, double amt, double p1, double p2, int bs = 1,

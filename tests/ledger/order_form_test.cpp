@@ -7,12 +7,6 @@
 namespace durafin::ledger {
 namespace {
 
-void add(tables::Database& db, const char* table, std::vector<std::pair<const char*, std::string>> values) {
-    tables::Record r(tables::table_def(table));
-    for (auto& [f, v] : values) r.set_text(f, v);
-    db.insert(r);
-}
-
 TEST(OrderFormLabels, AvailableFundsAndBuyableCounts) {
     EXPECT_EQ(available_funds_text(50000, 40000), "可用资金：4万元");
     EXPECT_EQ(available_funds_text(40000, 50000), "可用资金：4--5万元");
@@ -27,15 +21,15 @@ TEST(OrderFormLabels, AvailableFundsAndBuyableCounts) {
 class OrderFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        add(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Bzj_rate", "1"}});
-        add(*b.db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Bzj_rate", "0.1"}, {"Oversell", "1"}});
-        add(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
-        add(*b.db, "qs", {{"Qsdm", "02"}, {"Qs", "华泰"}});
-        add(*b.db, "code_to_lx", {{"Code1", "600000"}, {"Code2", "609999"}, {"Lx", "a"}, {"Order", "1"}});
-        add(*b.db, "allstocks", {{"CODE", "600000"}, {"NAME", "浦发银行"}, {"PRICE", "10.5"}});
-        add(*b.db, "allstocks", {{"CODE", "600001"}, {"NAME", "停牌股"}, {"PRICE", "0"}});
-        add(*b.db, "bi", {{"Code", "usd"}, {"Rate", "7.1"}});
-        add(*b.db, "zh_bi", {{"Qsdm", "01"}, {"Zjzh", "1001"}, {"Bicode", "usd"}});
+        test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Bzj_rate", "1"}});
+        test::add_row(*b.db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Bzj_rate", "0.1"}, {"Oversell", "1"}});
+        test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
+        test::add_row(*b.db, "qs", {{"Qsdm", "02"}, {"Qs", "华泰"}});
+        test::add_row(*b.db, "code_to_lx", {{"Code1", "600000"}, {"Code2", "609999"}, {"Lx", "a"}, {"Order", "1"}});
+        test::add_row(*b.db, "allstocks", {{"CODE", "600000"}, {"NAME", "浦发银行"}, {"PRICE", "10.5"}});
+        test::add_row(*b.db, "allstocks", {{"CODE", "600001"}, {"NAME", "停牌股"}, {"PRICE", "0"}});
+        test::add_row(*b.db, "bi", {{"Code", "usd"}, {"Rate", "7.1"}});
+        test::add_row(*b.db, "zh_bi", {{"Qsdm", "01"}, {"Zjzh", "1001"}, {"Bicode", "usd"}});
         b.add("", "01", "1001", "xj", 50000);
         b.add("", "01", "1002", "xj", 100);
         b.add("", "02", "2001", "xj", 100);

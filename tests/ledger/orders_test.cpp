@@ -10,31 +10,15 @@ namespace {
 
 using tables::Tr2Row;
 
-void add(tables::Database& db, const char* table, std::vector<std::pair<const char*, std::string>> values) {
-    tables::Record r(tables::table_def(table));
-    for (auto& [f, v] : values) r.set_text(f, v);
-    db.insert(r);
-}
-
-std::string dump(tables::Database& db) {
-    std::string s;
-    for (const tables::Record& r : db.select(tables::table_def("tr2"), tables::kNaturalOrder)) {
-        s += std::to_string(r.row_id());
-        for (size_t i = 0; i < r.def().fields.size(); ++i) s += "|" + cell_text(r.def().fields[i], r.cell(i));
-        s += "\n";
-    }
-    return s;
-}
-
 class OrdersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        add(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
+        test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
                           {"Zk_rate", "0.8"}, {"Bzj_rate", "1"}});
-        add(*b.db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.0002"}, {"Bzj_rate", "0.1"},
+        test::add_row(*b.db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.0002"}, {"Bzj_rate", "0.1"},
                           {"Oversell", "1"}});
-        add(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
-        add(*b.db, "allstocks", {{"CODE", "600000"}, {"NAME", "浦发银行"}, {"PRICE", "10"}});
+        test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
+        test::add_row(*b.db, "allstocks", {{"CODE", "600000"}, {"NAME", "浦发银行"}, {"PRICE", "10"}});
         cash = b.add("", "01", "1001", "xj", 50000);
     }
 
@@ -200,12 +184,12 @@ TEST_F(OrdersTest, SecondSettlementOfTheSameNumberAsksFirst) {
     buy(fields("100", "10", "77"));
     confirm(fields("100"), "77", "100");
     buy(fields("100", "10", "77"));
-    const std::string before = dump(*b.db);
+    const std::string before = test::dump_tr2(*b.db);
     OrderFields f = fields("100", "10", "77");
     p.expect_question("此记录和一个已平仓结算记录相同(可用取消委托删除未平仓记录，也可进入手工处理窗口删除已平仓记录）,放弃本次平仓结算？",
                       true);
     EXPECT_THROW(orders.confirm(f), Stopped);
-    EXPECT_EQ(dump(*b.db), before);
+    EXPECT_EQ(test::dump_tr2(*b.db), before);
     EXPECT_TRUE(p.all_used());
 }
 
@@ -260,11 +244,11 @@ TEST_F(OrdersTest, AFailureInTheMiddleOfASettlementLeavesTheTableAsBefore) {
     b.db->sql().exec(
         "CREATE TEMP TRIGGER fail_cash BEFORE UPDATE ON tr2 WHEN old.CODE = 'xj' AND old.WTH = '' "
         "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
-    const std::string before = dump(*b.db);
+    const std::string before = test::dump_tr2(*b.db);
     OrderFields f = fields("300");
     f.wth = wth, f.quantity = "-300";
     EXPECT_THROW(orders.confirm(f), std::exception);
-    EXPECT_EQ(dump(*b.db), before);
+    EXPECT_EQ(test::dump_tr2(*b.db), before);
 }
 
 }  // namespace

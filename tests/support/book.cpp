@@ -2,6 +2,22 @@
 
 namespace durafin::test {
 
+void add_row(tables::Database& db, const char* table, std::vector<std::pair<const char*, std::string>> values) {
+    tables::Record r(tables::table_def(table));
+    for (auto& [field, value] : values) r.set_text(field, value);
+    db.insert(r);
+}
+
+std::string dump_tr2(tables::Database& db) {
+    std::string s;
+    for (const tables::Record& r : db.select(tables::table_def("tr2"), tables::kNaturalOrder)) {
+        s += std::to_string(r.row_id());
+        for (size_t i = 0; i < r.def().fields.size(); ++i) s += "|" + cell_text(r.def().fields[i], r.cell(i));
+        s += "\n";
+    }
+    return s;
+}
+
 Book::Book() {
     db = tables::Database::open(dir.path(), true);
     db->attach_account(dir.path() / "demo", true);

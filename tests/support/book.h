@@ -2,12 +2,22 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/tables/database.h"
 #include "core/tables/rows.h"
 #include "support/temp_dir.h"
 
 namespace durafin::test {
+
+// Appends a row to any catalogue table, each value typed as text as the grids take it.
+void add_row(tables::Database& db, const char* table, std::vector<std::pair<const char*, std::string>> values);
+
+// Every holdings row, every field, in insertion order: for comparing the table before and
+// after a command.
+std::string dump_tr2(tables::Database& db);
 
 struct Book {
     TempDir dir;

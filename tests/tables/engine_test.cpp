@@ -10,16 +10,6 @@
 namespace durafin::tables {
 namespace {
 
-std::string dump(Database& db) {
-    std::string s;
-    for (const Record& r : db.select(table_def("tr2"), kNaturalOrder)) {
-        s += std::to_string(r.row_id());
-        for (size_t i = 0; i < r.def().fields.size(); ++i) s += "|" + cell_text(r.def().fields[i], r.cell(i));
-        s += "\n";
-    }
-    return s;
-}
-
 TEST(Engine, TextIsTrimmedAndCutToTheFieldWidthInGbkBytes) {
     test::Book b;
     Tr2Row r;
@@ -65,7 +55,7 @@ TEST(Engine, ACommandThatThrowsLeavesTheTablesAsBefore) {
     test::Book b;
     b.add("", "01", "1001", "600000", 500);
     b.add("", "01", "1001", "xj", 1000);
-    const std::string before = dump(*b.db);
+    const std::string before = test::dump_tr2(*b.db);
     EXPECT_THROW(b.db->command([&] {
         auto rows = load_rows<Tr2Row>(*b.db);
         rows[0].amt = 1;
@@ -75,7 +65,7 @@ TEST(Engine, ACommandThatThrowsLeavesTheTablesAsBefore) {
         throw std::runtime_error("disk full");
     }),
                  std::runtime_error);
-    EXPECT_EQ(dump(*b.db), before);
+    EXPECT_EQ(test::dump_tr2(*b.db), before);
 }
 
 TEST(Engine, ADocumentedStopKeepsWhatWasSaved) {

@@ -8,30 +8,24 @@
 namespace durafin::tables {
 namespace {
 
-void add(Database& db, const char* table, std::vector<std::pair<const char*, std::string>> values) {
-    Record r(table_def(table));
-    for (auto& [f, v] : values) r.set_text(f, v);
-    db.insert(r);
-}
-
 class LookupsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Database& db = *b.db;
-        add(db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.001"},
+        test::add_row(db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.001"},
                        {"Zk_rate", "0.8"}, {"Bzj_rate", "1"}});
-        add(db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.0002"}, {"Bzj_rate", "0.1"}, {"Oversell", "1"}});
-        add(db, "lx", {{"Lx", "zzc"}, {"Lxm", "市价总值"}, {"Sxf_rate", "0.5"}});
-        add(db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
-        add(db, "code_to_lx", {{"Code1", "6"}, {"Code2", "7"}, {"Lx", "x"}, {"Order", "1"}});
-        add(db, "code_to_lx", {{"Code1", "600000"}, {"Code2", "609999"}, {"Lx", "a"}, {"Order", "2"}});
-        add(db, "code_to_lx", {{"Code1", "000001"}, {"Code2", "001999"}, {"Lx", "a"}, {"Order", "3"}});
-        add(db, "code_n_p", {{"CODE", "600000"}, {"NAME", "浦发"}});
-        add(db, "allstocks", {{"CODE", "600000"}, {"NAME", "浦发银行"}, {"PRICE", "10.5"}});
-        add(db, "allstocks", {{"CODE", "000002"}, {"NAME", "万科Ａ"}, {"PRICE", "8.2"}});
-        add(db, "bi", {{"Code", "rmb"}, {"Name", "人民币"}, {"Rate", "1"}, {"Now", "1"}});
-        add(db, "bi", {{"Code", "hkd"}, {"Name", "港币"}, {"Rate", "0.92"}});
-        add(db, "zh_bi", {{"Qsdm", "02"}, {"Zjzh", "8001"}, {"Bicode", "HKD"}});
+        test::add_row(db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.0002"}, {"Bzj_rate", "0.1"}, {"Oversell", "1"}});
+        test::add_row(db, "lx", {{"Lx", "zzc"}, {"Lxm", "市价总值"}, {"Sxf_rate", "0.5"}});
+        test::add_row(db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
+        test::add_row(db, "code_to_lx", {{"Code1", "6"}, {"Code2", "7"}, {"Lx", "x"}, {"Order", "1"}});
+        test::add_row(db, "code_to_lx", {{"Code1", "600000"}, {"Code2", "609999"}, {"Lx", "a"}, {"Order", "2"}});
+        test::add_row(db, "code_to_lx", {{"Code1", "000001"}, {"Code2", "001999"}, {"Lx", "a"}, {"Order", "3"}});
+        test::add_row(db, "code_n_p", {{"CODE", "600000"}, {"NAME", "浦发"}});
+        test::add_row(db, "allstocks", {{"CODE", "600000"}, {"NAME", "浦发银行"}, {"PRICE", "10.5"}});
+        test::add_row(db, "allstocks", {{"CODE", "000002"}, {"NAME", "万科Ａ"}, {"PRICE", "8.2"}});
+        test::add_row(db, "bi", {{"Code", "rmb"}, {"Name", "人民币"}, {"Rate", "1"}, {"Now", "1"}});
+        test::add_row(db, "bi", {{"Code", "hkd"}, {"Name", "港币"}, {"Rate", "0.92"}});
+        test::add_row(db, "zh_bi", {{"Qsdm", "02"}, {"Zjzh", "8001"}, {"Bicode", "HKD"}});
     }
 
     test::Book b;
@@ -102,7 +96,7 @@ TEST_F(LookupsTest, CachesFollowChangesOfTheirTables) {
     lx.set("Sxf_rate", "0.0025");
     lx.post();
     EXPECT_FLOAT_EQ(look.lx_to_sxf_rate("a"), 0.0025f);
-    add(*b.db, "allstocks", {{"CODE", "601398"}, {"NAME", "工商银行"}, {"PRICE", "5.1"}});
+    test::add_row(*b.db, "allstocks", {{"CODE", "601398"}, {"NAME", "工商银行"}, {"PRICE", "5.1"}});
     EXPECT_EQ(stocks.code_to_name("601398"), "工商银行");
 }
 
