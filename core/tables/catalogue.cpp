@@ -75,6 +75,7 @@ std::vector<TableDef> build() {
                    {"QSDM", "ZJZH", "WTH", "CODE", "DATE1"}},
                   {"For_PC", kClosed, "\"WTH\", \"CJ_DH\", rowid", {"WTH", "CJ_DH"}}},
                  ""});
+    t.back().query_indexes = {{"CODE"}};  // the main window's detail list by code
     t.push_back({"fund2", "Fund2.DB", Alias::Wsp,
                  {date("DT"), text("ZJZH", 8), text("PYCODE", 6), text("NAME", 6), flt("INPUT"), text("XABC", 2),
                   flt("UNIT"), flt("INC"), flt("PRICE"), flt("FUND"), flt("PER"), flt("L_PRICE"), flt("DMONEY"),

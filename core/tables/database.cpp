@@ -32,22 +32,40 @@ std::string create_table_sql(const TableDef& t, const std::string& schema) {
     return s + ")";
 }
 
-// Indexes that serve the named orders.
+std::string create_index(const TableDef& t, const std::string& schema, const std::string& name,
+                         const std::vector<std::string>& keys) {
+    std::string cols;
+    for (const auto& k : keys) cols += (cols.empty() ? "" : ", ") + sql_name(k);
+    return "CREATE INDEX IF NOT EXISTS " + schema + "." + sql_name(t.name + "_" + name) + " ON " + sql_name(t.name) +
+           " (" + cols + ")";
+}
+
+std::string query_index_name(const std::vector<std::string>& keys) {
+    std::string name = "by";
+    for (const auto& k : keys) name += "_" + k;
+    return name;
+}
+
+// Indexes that serve the named orders and the program's queries.
 std::vector<std::string> create_index_sql(const TableDef& t, const std::string& schema) {
     std::vector<std::string> out;
-    for (const OrderDef& o : t.orders) {
-        if (o.keys.empty()) continue;
-        std::string cols;
-        for (const auto& k : o.keys) cols += (cols.empty() ? "" : ", ") + sql_name(k);
-        out.push_back("CREATE INDEX " + schema + "." + sql_name(t.name + "_" + o.name) + " ON " + sql_name(t.name) +
-                      " (" + cols + ")");
-    }
+    for (const OrderDef& o : t.orders)
+        if (!o.keys.empty()) out.push_back(create_index(t, schema, o.name, o.keys));
+    for (const auto& keys : t.query_indexes) out.push_back(create_index(t, schema, query_index_name(keys), keys));
     return out;
 }
 
 // Ordered migrations: entry k brings a file from version k to k + 1.
 using Migration = void (*)(SQLite::Database&, const std::string& schema, Alias);
-const std::vector<Migration> kMigrations = {};
+
+// Version 2: an index of the holdings by code, for the detail list of the main window.
+void add_query_indexes(SQLite::Database& db, const std::string& schema, Alias alias) {
+    for (const TableDef& t : catalogue())
+        if (t.alias == alias)
+            for (const auto& keys : t.query_indexes) db.exec(create_index(t, schema, query_index_name(keys), keys));
+}
+
+const std::vector<Migration> kMigrations = {add_query_indexes};
 
 }  // namespace
 

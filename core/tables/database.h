@@ -92,6 +92,6 @@ private:
 };
 
 // The schema version this program writes; older files are migrated when opened.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 }  // namespace durafin::tables

@@ -194,3 +194,31 @@ TEST(Schema, NewerFilesAreRefusedAndForeignFilesRecognised) {
 
 }  // namespace
 }  // namespace durafin::tables
+
+namespace durafin::tables {
+namespace {
+
+// A database written by the first version of the schema is brought up to date when opened,
+// its rows untouched.
+TEST(Schema, FirstVersionFilesAreMigratedWhenOpened) {
+    test::TempDir dir;
+    std::filesystem::copy(std::filesystem::path(DURAFIN_TEST_SOURCE_DIR) / "fixtures" / "schema_v1", dir.path(),
+                          std::filesystem::copy_options::recursive);
+    auto db = Database::open(dir.path());
+    db->attach_account(dir.path() / "user");
+    for (const char* schema : {"main", "wsp"}) {
+        SQLite::Statement v(db->sql(), std::string("SELECT version FROM ") + schema + ".schema_version");
+        ASSERT_TRUE(v.executeStep());
+        EXPECT_EQ(v.getColumn(0).getInt(), kSchemaVersion) << schema;
+    }
+    SQLite::Statement index(db->sql(), "SELECT count(*) FROM wsp.sqlite_master WHERE name = 'tr2_by_CODE'");
+    index.executeStep();
+    EXPECT_EQ(index.getColumn(0).getInt(), 1);
+    auto rows = load_rows<Tr2Row>(*db);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].code, "600036");
+    EXPECT_EQ(db->count(table_def("z")), 2);
+}
+
+}  // namespace
+}  // namespace durafin::tables
