@@ -36,7 +36,7 @@ struct TableDef {
     std::vector<FieldDef> fields;
     std::vector<OrderDef> orders;  // the first is the table's default order
     std::string always_where;      // rows the table never shows (lx.DB hides its totals' types)
-    std::vector<std::vector<std::string>> query_indexes;  // more indexes, for the program's queries
+    std::vector<std::vector<std::string>> query_indexes = {};  // more indexes, for the program's queries
 
     int field_index(std::string_view field) const;  // case-insensitive; -1 when unknown
     const FieldDef& field(std::string_view field) const;  // throws for an unknown field
