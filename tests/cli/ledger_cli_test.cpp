@@ -105,6 +105,24 @@ TEST_F(LedgerCli, PendingOrderIsCancelledWithItsFrozenFunds) {
     EXPECT_TRUE(cli_json({"table", "dump", "tr2", "--where", "WTH=26121109311"}).empty());
 }
 
+TEST_F(LedgerCli, QuestionsAreAnsweredFromTheCommandLineOrEndTheCommand) {
+    json frozen = cli_json({"table", "dump", "tr2", "--where", "WTH=26121109311", "--where", "CODE=xj"});
+    ASSERT_EQ(frozen.size(), 1u);
+    ASSERT_EQ(cli({"table", "delete", "tr2", "--row", std::to_string(frozen[0]["_row"].get<int>())}).code, 0);
+    const std::string question = "question: 缺少冻结资金记录,继续吗？（继续选Yes, 放弃选No）";
+    CliResult unanswered = cli({"order", "cancel", "--wth", "26121109311"});
+    EXPECT_EQ(unanswered.code, 3);
+    EXPECT_EQ(unanswered.err, question + " -> (no answer)\n");
+    CliResult no = cli({"--no", "order", "cancel", "--wth", "26121109311"});
+    EXPECT_EQ(no.code, 1);
+    EXPECT_EQ(no.err, question + " -> no\n");
+    EXPECT_EQ(cli_json({"table", "dump", "tr2", "--where", "WTH=26121109311"}).size(), 1u);
+    CliResult yes = cli({"--answers", "y", "order", "cancel", "--wth", "26121109311"});
+    EXPECT_EQ(yes.code, 0);
+    EXPECT_EQ(yes.err, question + " -> yes\nmessage: 撤消委托处理成功,按Yes继续！\n");
+    EXPECT_TRUE(cli_json({"table", "dump", "tr2", "--where", "WTH=26121109311"}).empty());
+}
+
 TEST_F(LedgerCli, NewFundAccountOnceOnly) {
     std::vector<std::string> args = {"account", "new", "--qsdm", "htsc", "--qs", "华泰", "--zjzh", "777", "--bi", "usd"};
     CliResult first = cli(args);
