@@ -7,10 +7,12 @@
 
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "app/shell/help_window.h"
 #include "app/shell/login_window.h"
 #include "app/shell/main_window.h"
+#include "app/tables/stock_code_window.h"
 #include "core/common/clock.h"
 
 namespace durafin::app {
@@ -64,6 +66,18 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     TForm7* main = login.main_window();
     if (!main) throw std::runtime_error("cannot log into " + account);
     written.push_back(save(*main, out_dir, "main.png"));
+    using shell::DisplayChoice;
+    const std::pair<DisplayChoice, const char*> choices[] = {{DisplayChoice::ByCode, "main_by_code.png"},
+                                                             {DisplayChoice::ByAccount, "main_by_account.png"},
+                                                             {DisplayChoice::Pending, "main_pending.png"}};
+    for (const auto& [choice, file] : choices) {
+        main->set_display_choice(choice);
+        written.push_back(save(*main, out_dir, file));
+    }
+
+    TForm_gpdm* stocks = main->stock_code_window();
+    written.push_back(save(*stocks, out_dir, "stock_codes.png"));
+    stocks->close();
     main->quit();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return written;

@@ -1,21 +1,48 @@
 #include "app/shell/main_window.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
+#include <QStyle>
 #include <QTableView>
+#include <QToolBar>
 #include <QVBoxLayout>
 
+#include <filesystem>
+#include <fstream>
+#include <type_traits>
+
 #include "app/gui_prompter.h"
+#include "app/models/query_model.h"
 #include "app/shell/help_window.h"
+#include "app/tables/stock_code_window.h"
+#include "core/tables/installation.h"
 
 namespace durafin::app {
 
+namespace fs = std::filesystem;
+using shell::DisplayChoice;
+
 namespace {
+
+constexpr const char* kButtonNote =
+    "本软件研制者不喜欢过多重复的按钮和菜单选项; 右边两排大按钮所示操作不在菜单中重复列入；"
+    "本行快捷键重复的也只是菜单中常用选项。";
+constexpr const char* kOwnerOnly = "只有进入'我的帐户'才有权限添加和删除管理帐户.";
+constexpr const char* kReportNote =
+    "本操作将调用写字板编辑报告文件，编好后需用选择报告内容，用剪贴放如入剪贴板，退出后用粘贴放入本窗口。";
+constexpr const char* kEditorFailed = "调用写字班板有错，请调用其他编辑软件。";
 
 QGroupBox* titled(const QString& title, QWidget* content) {
     auto* box = new QGroupBox(title);
@@ -25,65 +52,241 @@ QGroupBox* titled(const QString& title, QWidget* content) {
     return box;
 }
 
+QTableView* list_grid(const char* name, QueryModel* model) {
+    auto* grid = new QTableView;
+    grid->setObjectName(name);
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    return grid;
+}
+
+// Amounts of money and percentages show two decimals; other numbers as in QueryModel.
+void money_columns(QueryModel& model) {
+    for (const char* column : {"成本", "市值", "比例", "增值率"}) model.set_decimals(column, 2);
+}
+
+// The text editor for reports: the command in DURAFIN_EDITOR (a program and its leading
+// arguments), else the desktop's opener for text files.
+QStringList editor_command() {
+    QStringList words = QProcess::splitCommand(qEnvironmentVariable("DURAFIN_EDITOR"));
+    if (words.isEmpty()) words << "xdg-open";
+    return words;
+}
+
+bool program_exists(const QString& program) {
+    if (program.contains('/')) return QFileInfo(program).isFile() && QFileInfo(program).isExecutable();
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
 }  // namespace
 
 TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
     : QMainWindow(parent), session_(std::move(session)) {
     setObjectName("TForm7");
     setAttribute(Qt::WA_DeleteOnClose);
+    view_ = std::make_unique<shell::HoldingsView>(session_->db());
     auto* central = new QWidget;
     auto* layout = new QHBoxLayout(central);
-    layout->addWidget(build_lists(), 1);
+    auto* left = new QVBoxLayout;
+    left->addWidget(build_choice());
+    left->addWidget(build_lists(), 1);
+    layout->addLayout(left, 1);
     layout->addWidget(build_buttons());
     setCentralWidget(central);
+    build_speed_buttons();
     build_menu();
+    stock_codes_ = new TForm_gpdm(session_->db(), session_->prompter(), this);
     resize(800, 600);
     if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
 }
 
 TForm7::~TForm7() = default;
 
+QWidget* TForm7::build_choice() {
+    auto* box = new QGroupBox("显示选择");
+    box->setObjectName("display_choice");
+    box->setToolTip(shell::kDisplayChoiceHint);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(6, 2, 6, 2);
+    choice_ = new QButtonGroup(box);
+    const auto& captions = shell::display_choice_captions();
+    for (size_t i = 0; i < captions.size(); ++i) {
+        auto* button = new QRadioButton(QString::fromStdString(captions[i]));
+        button->setToolTip(shell::kDisplayChoiceHint);
+        choice_->addButton(button, static_cast<int>(i));
+        layout->addWidget(button);
+    }
+    choice_->button(0)->setChecked(true);
+    connect(choice_, &QButtonGroup::idClicked, this,
+            [this](int id) { set_display_choice(static_cast<DisplayChoice>(id)); });
+    layout->addStretch();
+    return box;
+}
+
 // The upper grid lists the holdings by security or by fund account, the lower one the rows
-// of the chosen entry.
+// of the upper grid's current entry, or the unconfirmed orders.
 QWidget* TForm7::build_lists() {
-    master_ = new QTableView;
-    master_->setObjectName("master");
-    detail_ = new QTableView;
-    detail_->setObjectName("detail");
+    master_model_ = new QueryModel(this);
+    master_model_->set_left_aligned({"成本价", "当前价"});
+    money_columns(*master_model_);
+    detail_model_ = new QueryModel(this);
+    money_columns(*detail_model_);
+    master_ = list_grid("master", master_model_);
+    detail_ = list_grid("detail", detail_model_);
+    connect(master_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { master_row_changed(current); });
     auto* lists = new QSplitter(Qt::Vertical);
     lists->addWidget(titled("目录", master_));
     lists->addWidget(titled("明细", detail_));
     return lists;
 }
 
+// Two columns of large buttons; a button without a command stays disabled until the window
+// it opens exists.
 QWidget* TForm7::build_buttons() {
     auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
+    auto* layout = new QGridLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
+    int n = 0;
     auto add = [&](const char* caption, const char* name, void (TForm7::*command)()) {
         auto* button = new QPushButton(caption);
         button->setObjectName(name);
-        button->setMinimumHeight(36);
-        connect(button, &QPushButton::clicked, this, command);
-        layout->addWidget(button);
+        button->setMinimumSize(100, 40);
+        if (command) connect(button, &QPushButton::clicked, this, command);
+        else button->setEnabled(false);
+        layout->addWidget(button, n / 2, n % 2);
+        ++n;
     };
     add("退出系统", "logout", &TForm7::log_out);
+    add("看组合和盈亏", "statistics", nullptr);
+    add("看业绩比较", "performance", nullptr);
+    add("基金计算管理", "fund", nullptr);
+    add("更新价格", "update_prices", nullptr);
+    add("持仓编辑", "edit_holdings", nullptr);
+    add("软件链接", "order_program", nullptr);
     add("帮助", "help", &TForm7::show_help);
-    layout->addStretch();
+    add("委托记录处理", "order", nullptr);
+    add("组合优化模拟", "optimise", nullptr);
+    layout->setRowStretch(n / 2 + 1, 1);
     return column;
 }
 
+void TForm7::build_speed_buttons() {
+    QToolBar* bar = addToolBar("speed_buttons");
+    bar->setObjectName("speed_buttons");
+    bar->setMovable(false);
+    auto add = [&](QStyle::StandardPixmap icon, const char* hint, const char* name, void (TForm7::*command)()) {
+        QAction* action = bar->addAction(style()->standardIcon(icon), hint);
+        action->setObjectName(name);
+        action->setToolTip(hint);
+        if (command) connect(action, &QAction::triggered, this, command);
+        else action->setEnabled(false);
+    };
+    add(QStyle::SP_BrowserReload, "更新价格，和F8相同", "speed_update_prices", nullptr);
+    add(QStyle::SP_FileDialogDetailedView, "设置证券类型和代码等，和F5相同", "speed_settings", nullptr);
+    add(QStyle::SP_DialogSaveButton, "拷贝文件，和Ctrl+C相同", "speed_copy", nullptr);
+    add(QStyle::SP_MessageBoxQuestion, "按钮说明", "speed_explain", &TForm7::explain_buttons);
+    add(QStyle::SP_DirHomeIcon, "一步进入基金管理窗口", "speed_fund", nullptr);
+    add(QStyle::SP_ArrowRight, "管理帐户中各资金帐户之间转帐, 及投资人资金出入帐", "speed_transfer", nullptr);
+}
+
+// F9 belongs to "读行情软件收市价", the first entry with that key in menu order; "资金转帐"
+// is reached through its entry and its speed button.
 void TForm7::build_menu() {
+    auto add = [&](QMenu* menu, const char* caption, const char* name, const char* key, auto command) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        if (*key) action->setShortcut(QKeySequence(key));
+        if constexpr (std::is_null_pointer_v<decltype(command)>) action->setEnabled(false);
+        else connect(action, &QAction::triggered, this, command);
+        return action;
+    };
     QMenu* system = menuBar()->addMenu("系统管理");
-    QAction* quit = system->addAction("退出系统");
-    quit->setObjectName("quit");
-    quit->setShortcut(QKeySequence("Ctrl+Q"));
-    connect(quit, &QAction::triggered, this, &TForm7::quit);
+    add(system, "改口令", "change_password", "Ctrl+S", nullptr);
+    add(system, "添加删除管理帐户", "manage_accounts", "Ctrl+A", &TForm7::manage_accounts)
+        ->setEnabled(session_->account_name() != tables::kOwnerAccount);  // the account window is still to come
+    add(system, "拷贝文件", "copy_files", "Ctrl+C", nullptr);
+    add(system, "用写字板编辑业绩报告", "edit_report", "Ctrl+E", &TForm7::edit_report);
+    system->addSeparator();
+    add(system, "退出系统", "quit", "Ctrl+Q", &TForm7::quit);
+
+    QMenu* settings = menuBar()->addMenu(" 设置和更新 ");
+    add(settings, "设置证券类型和代码等", "settings", "F5", nullptr);
+    add(settings, "设置链接程序名和路径", "order_program_settings", "F6", nullptr);
+    add(settings, "读行情软件收市价", "read_quote_prices", "F9", nullptr);
+    add(settings, "根据交易所行情文件更新价格", "exchange_quote_prices", "F7", nullptr);
+
+    QMenu* money = menuBar()->addMenu("资金转帐等 ");
+    add(money, "资金转帐", "transfer", "", nullptr);
+    add(money, "分红配股处理", "bonus", "F11", nullptr);
+
+    QMenu* help = menuBar()->addMenu("帮助");
+    add(help, "帮助系统目录", "help_contents", "F1", [this] { show_topic("index"); });
+    add(help, "漫谈风险投资的数学问题", "help_mathproblem", "", [this] { show_topic("mathproblem"); });
+    add(help, "戏说股市和人生哲学", "help_novel", "", [this] { show_topic("novel"); });
+    add(help, "用户意见和问题解答", "help_ask", "", [this] { show_topic("ask"); });
 }
 
 void TForm7::showEvent(QShowEvent* event) {
-    setWindowTitle(QString::fromStdString("资产管理主窗口，管理帐户名：" + session_->account_name()));
     QMainWindow::showEvent(event);
+    if (event->spontaneous()) return;
+    setWindowTitle(QString::fromStdString("资产管理主窗口，管理帐户名：" + session_->account_name()));
+    up_open();
+}
+
+void TForm7::reopen() {
+    run_command(session_->prompter(), [&] { view_->reopen(); });
+    show_lists();
+}
+
+void TForm7::up_open() {
+    run_command(session_->prompter(), [&] { view_->up_open(); });
+    show_lists();
+}
+
+void TForm7::set_display_choice(DisplayChoice choice) {
+    run_command(session_->prompter(), [&] { view_->set_choice(choice); });
+    show_lists();
+}
+
+// Puts the view's lists into the grids, with the master's current row where the view has
+// it, and the display choice it ended in.
+void TForm7::show_lists() {
+    choice_->button(static_cast<int>(view_->choice()))->setChecked(true);
+    const auto& [first, second] = view_->master_titles();
+    showing_lists_ = true;
+    master_model_->set_result(view_->master(), {first, second});
+    detail_model_->set_result(view_->detail());
+    if (master_model_->rowCount() > 0)
+        master_->setCurrentIndex(master_model_->index(static_cast<int>(view_->master_row()), 0));
+    showing_lists_ = false;
+    master_->resizeColumnsToContents();
+    detail_->resizeColumnsToContents();
+}
+
+void TForm7::master_row_changed(const QModelIndex& current) {
+    if (showing_lists_ || !current.isValid()) return;
+    run_command(session_->prompter(), [&] { view_->set_master_row(static_cast<size_t>(current.row())); });
+    detail_model_->set_result(view_->detail());
+    detail_->resizeColumnsToContents();
+}
+
+int TForm7::detail_row() const {
+    QModelIndex current = detail_->currentIndex();
+    return current.isValid() ? current.row() : 0;
+}
+
+std::optional<shell::OrderRequest> TForm7::order_request_for_current_row() {
+    std::optional<shell::OrderRequest> request;
+    run_command(session_->prompter(), [&] {
+        request = view_->order_request(static_cast<size_t>(detail_row()), session_->prompter());
+    });
+    if (!request) show_lists();
+    return request;
 }
 
 void TForm7::log_out() { close(); }
@@ -93,14 +296,50 @@ void TForm7::quit() {
     close();
 }
 
-void TForm7::show_help() {
+void TForm7::show_topic(const char* topic) {
     run_command(session_->prompter(),
-                [&] { show_help_topic(this, session_->prompter(), session_->installation_dir(), "mainform"); });
+                [&] { show_help_topic(this, session_->prompter(), session_->installation_dir(), topic); });
 }
 
-// However the window is closed, the account's session ends with it.
+void TForm7::show_help() { show_topic("mainform"); }
+
+void TForm7::explain_buttons() { session_->prompter().inform(kButtonNote); }
+
+void TForm7::manage_accounts() {
+    if (session_->account_name() != tables::kOwnerAccount) session_->prompter().inform(kOwnerOnly);
+}
+
+// The report file is report/report.txt in the account's data directory; the editor runs on
+// its own and is not waited for.
+void TForm7::edit_report() {
+    Prompter& prompter = session_->prompter();
+    prompter.inform(kReportNote);
+    run_command(prompter, [&] {
+        fs::path dir = session_->data_dir() / "report";
+        fs::create_directories(dir);
+        fs::path file = dir / "report.txt";
+        if (!fs::exists(file)) std::ofstream{file};
+        QStringList words = editor_command();
+        QString program = words.takeFirst();
+        if (!program_exists(program)) {
+            prompter.inform("找不到编辑程序" + program.toStdString() + ", 请设置DURAFIN_EDITOR后再做此操作。");
+            return;
+        }
+        words << QString::fromStdString(file.string());
+        if (!QProcess::startDetached(program, words, QString::fromStdString(dir.string())))
+            prompter.inform(kEditorFailed);
+    });
+}
+
+// However the window is closed, the account's session ends with it, after the windows
+// that work on its tables.
 void TForm7::closeEvent(QCloseEvent* event) {
     if (session_) {
+        if (stock_codes_) {
+            stock_codes_->close();
+            delete stock_codes_;
+        }
+        view_.reset();
         session_.reset();
         emit closed(quitting_);
     }

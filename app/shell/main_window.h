@@ -1,16 +1,25 @@
-// The main window of a logged-in account (TForm7): the holdings lists "目录" and "明细" and
-// the commands of the account. It owns the Session: closing the window logs out.
+// The main window of a logged-in account (TForm7): the holdings lists "目录" and "明细" in
+// three display choices, and the commands of the account. It owns the Session and the
+// account's long-lived windows: closing it logs out.
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
+#include <optional>
 
+#include "app/tables/stock_code_window.h"
+#include "core/shell/holdings_view.h"
 #include "core/shell/session.h"
 
+class QButtonGroup;
+class QModelIndex;
 class QTableView;
 
 namespace durafin::app {
+
+class QueryModel;
 
 class TForm7 : public QMainWindow {
     Q_OBJECT
@@ -19,11 +28,28 @@ public:
     ~TForm7() override;
 
     shell::Session& session() { return *session_; }  // while the window is open
+    shell::HoldingsView& holdings_view() { return *view_; }
+    TForm_gpdm* stock_code_window() const { return stock_codes_; }
+
+    // Refreshes after another window changed the holdings: `reopen` re-runs both lists,
+    // `up_open` also rebuilds their SQL and the master titles for the display choice.
+    void reopen();
+    void up_open();
+    void set_display_choice(shell::DisplayChoice choice);  // as a click on "显示选择"
+
+    // The current row of the lower list (its first row when none is current).
+    int detail_row() const;
+    // What "委托记录处理" hands to the order window for the current detail row. With an
+    // empty detail list it shows its message, lists by code and gives nothing.
+    std::optional<shell::OrderRequest> order_request_for_current_row();
 
 public slots:
     void log_out();  // "退出系统" button: back to the login window
     void quit();     // menu "退出系统": ends the program
     void show_help();
+    void explain_buttons();    // "按钮说明"
+    void manage_accounts();    // "添加删除管理帐户"
+    void edit_report();        // "用写字板编辑业绩报告"
 
 signals:
     // The window has closed and the session has ended; `quit` when the program is to end.
@@ -35,12 +61,23 @@ protected:
 
 private:
     QWidget* build_lists();
+    QWidget* build_choice();
     QWidget* build_buttons();
+    void build_speed_buttons();
     void build_menu();
+    void show_lists();
+    void master_row_changed(const QModelIndex& current);
+    void show_topic(const char* topic);
 
     std::unique_ptr<shell::Session> session_;
+    std::unique_ptr<shell::HoldingsView> view_;
+    QPointer<TForm_gpdm> stock_codes_;
+    QueryModel* master_model_ = nullptr;
+    QueryModel* detail_model_ = nullptr;
     QTableView* master_ = nullptr;
     QTableView* detail_ = nullptr;
+    QButtonGroup* choice_ = nullptr;
+    bool showing_lists_ = false;  // the master's current row is being restored, not moved
     bool quitting_ = false;
 };
 

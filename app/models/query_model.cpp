@@ -1,0 +1,71 @@
+#include "app/models/query_model.h"
+
+#include "core/common/numbers.h"
+
+namespace durafin::app {
+
+namespace {
+
+// At most three decimals, trailing zeros dropped: prices of shares and funds show as
+// traded ("41.85", "4.215"), averages and ratios without a long tail.
+std::string short_decimal(double x) {
+    std::string s = fixed(x, 3);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+}  // namespace
+
+void QueryModel::set_result(const tables::QueryResult& result, std::vector<std::string> titles) {
+    beginResetModel();
+    result_ = result;
+    titles_ = std::move(titles);
+    endResetModel();
+}
+
+void QueryModel::set_decimals(const std::string& column, int decimals) {
+    decimals_[column] = decimals;
+    if (!result_.rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void QueryModel::set_left_aligned(std::set<std::string> columns) { left_aligned_ = std::move(columns); }
+
+int QueryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(result_.rows.size());
+}
+
+int QueryModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(result_.columns.size());
+}
+
+QString QueryModel::display_text(int row, int column) const {
+    const tables::Cell& c = result_.rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    if (auto s = std::get_if<std::string>(&c)) return QString::fromStdString(*s);
+    if (auto n = std::get_if<std::int64_t>(&c)) return QString::number(*n);
+    double x = std::get<double>(c);
+    auto it = decimals_.find(result_.columns[static_cast<size_t>(column)]);
+    return QString::fromStdString(it == decimals_.end() ? short_decimal(x) : fixed(x, it->second));
+}
+
+QVariant QueryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    if (role == Qt::DisplayRole) return display_text(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole) {
+        const tables::Cell& c = result_.rows[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())];
+        bool number = !std::holds_alternative<std::string>(c);
+        bool left = left_aligned_.count(result_.columns[static_cast<size_t>(index.column())]) > 0;
+        return QVariant::fromValue(Qt::AlignVCenter | (number && !left ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    return {};
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    if (section < 0 || section >= columnCount()) return {};
+    size_t i = static_cast<size_t>(section);
+    return QString::fromStdString(i < titles_.size() ? titles_[i] : result_.columns[i]);
+}
+
+}  // namespace durafin::app

@@ -1,0 +1,45 @@
+// A read-only grid model over the result of a query: one row per result row, the result's
+// column names as titles (the leading ones may be replaced), numbers right-aligned.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/tables/local_sql.h"
+
+namespace durafin::app {
+
+class QueryModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Shows a new result; `titles` replace the titles of the first columns.
+    void set_result(const tables::QueryResult& result, std::vector<std::string> titles = {});
+    const tables::QueryResult& result() const { return result_; }
+
+    // Floats of these columns show this many decimals; others at most three, without
+    // trailing zeros.
+    void set_decimals(const std::string& column, int decimals);
+    // These number columns are aligned to the left.
+    void set_left_aligned(std::set<std::string> columns);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QString display_text(int row, int column) const;
+
+    tables::QueryResult result_;
+    std::vector<std::string> titles_;
+    std::map<std::string, int> decimals_;
+    std::set<std::string> left_aligned_;
+};
+
+}  // namespace durafin::app

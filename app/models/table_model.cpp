@@ -1,0 +1,189 @@
+#include "app/models/table_model.h"
+
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include "app/gui_prompter.h"
+
+namespace durafin::app {
+
+using tables::Record;
+using tables::Table;
+
+TableModel::TableModel(Table& table, tables::Database& db, Prompter& prompter, std::vector<Column> columns,
+                       QObject* parent)
+    : QAbstractTableModel(parent), table_(table), db_(db), prompter_(prompter), columns_(std::move(columns)) {
+    if (columns_.empty())
+        for (const auto& f : table_.def().fields) columns_.push_back({f.name, QString::fromStdString(f.name)});
+    rows_ = read_rows();
+}
+
+std::vector<Record> TableModel::read_rows() {
+    table_.refresh();
+    std::vector<Record> rows;
+    for (table_.first(); !table_.eof(); table_.next()) rows.push_back(table_.current());
+    return rows;
+}
+
+void TableModel::reload() {
+    commit();
+    std::vector<Record> rows = read_rows();
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+bool TableModel::commit() {
+    if (editing_row_ < 0) return true;
+    bool appending = table_.state() == Table::State::Insert;
+    if (appending && !modified_) {  // an appended row left empty is dropped, not written
+        table_.cancel();
+        drop_appended_row();
+        return true;
+    }
+    int row = editing_row_;
+    editing_row_ = -1;
+    modified_ = false;
+    bool written = run_command(prompter_, [&] { db_.command([&] { table_.post(); }); });
+    if (!written) {
+        table_.cancel();
+        if (appending) {
+            editing_row_ = row;
+            drop_appended_row();
+        } else {
+            rows_[static_cast<size_t>(row)] = table_.current();  // back to the stored values
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        }
+        return false;
+    }
+    if (appending) {
+        // The cursor stands on the new row, or on its first row when the filter hides it.
+        bool hidden = table_.is_empty();
+        for (size_t i = 0; !hidden && i < rows_.size(); ++i)
+            hidden = static_cast<int>(i) != row && rows_[i].row_id() == table_.row_id();
+        if (hidden) {
+            editing_row_ = row;
+            drop_appended_row();
+            return true;
+        }
+    }
+    rows_[static_cast<size_t>(row)] = table_.current();
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return true;
+}
+
+void TableModel::drop_appended_row() {
+    int row = editing_row_;
+    editing_row_ = -1;
+    modified_ = false;
+    beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+}
+
+int TableModel::append_row() {
+    reload();
+    table_.last();
+    table_.append();
+    int row = rowCount();
+    beginInsertRows({}, row, row);
+    rows_.push_back(table_.current());
+    endInsertRows();
+    editing_row_ = row;
+    modified_ = false;
+    return row;
+}
+
+void TableModel::remove_row(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    if (editing_row_ == row) {  // its pending edit goes with it
+        bool appending = table_.state() == Table::State::Insert;
+        table_.cancel();
+        if (appending) {
+            drop_appended_row();
+            return;
+        }
+        editing_row_ = -1;
+        modified_ = false;
+    }
+    if (!commit()) return;
+    std::int64_t id = rows_[static_cast<size_t>(row)].row_id();
+    bool removed = run_command(prompter_, [&] {
+        db_.command([&] {
+            if (table_.go_to(id)) table_.remove();
+        });
+    });
+    if (!removed) return;
+    beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+}
+
+void TableModel::current_row_changed(const QModelIndex& current, const QModelIndex&) {
+    if (editing_row_ >= 0 && current.row() != editing_row_) commit();
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    const Record& r = rows_[static_cast<size_t>(index.row())];
+    const std::string& field = columns_[static_cast<size_t>(index.column())].field;
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(r.text(field));
+    if (role == Qt::TextAlignmentRole) {
+        bool text = r.def().field(field).type == tables::FieldType::Text;
+        return QVariant::fromValue(Qt::AlignVCenter | (text ? Qt::AlignLeft : Qt::AlignRight));
+    }
+    return {};
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    if (section < 0 || section >= columnCount()) return {};
+    return columns_[static_cast<size_t>(section)].title;
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount()) return false;
+    int row = index.row();
+    const std::string& field = columns_[static_cast<size_t>(index.column())].field;
+    std::string text = value.toString().toStdString();
+    if (text == rows_[static_cast<size_t>(row)].text(field)) return true;  // a closed editor, nothing typed
+    if (editing_row_ >= 0 && editing_row_ != row && !commit()) return false;
+    if (row >= rowCount()) return false;  // the row was an empty appended row, now dropped
+    bool starting = editing_row_ != row;
+    bool typed = run_command(prompter_, [&] {
+        if (starting && !table_.go_to(rows_[static_cast<size_t>(row)].row_id()))
+            throw std::runtime_error("该行已不在表" + table_.def().file + "中");
+        table_.set(field, text);
+    });
+    if (!typed) {
+        if (starting) table_.cancel();
+        return false;
+    }
+    editing_row_ = row;
+    modified_ = true;
+    rows_[static_cast<size_t>(row)] = table_.current();
+    emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+    return true;
+}
+
+void bind_grid(QTableView& grid, TableModel& model) {
+    grid.setModel(&model);
+    QObject::connect(grid.selectionModel(), &QItemSelectionModel::currentRowChanged, &model,
+                     &TableModel::current_row_changed);
+}
+
+}  // namespace durafin::app

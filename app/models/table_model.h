@@ -1,0 +1,74 @@
+// An editable grid model over a table cursor: one row per row of the cursor's order and
+// filter, one column per chosen field. A typed value goes into the cursor's edit buffer at
+// once (a value that does not fit its field shows its message and is refused); the edited
+// row is written when the grid's current row moves to another row, as a grid over a table
+// does. Until the next reload a written row keeps its place, even when its key changed.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <string>
+#include <vector>
+
+#include "core/common/prompter.h"
+#include "core/tables/table.h"
+
+class QTableView;
+
+namespace durafin::app {
+
+class TableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column {
+        std::string field;
+        QString title;
+    };
+
+    // Shows `columns` of the table (every field under its own name when empty).
+    TableModel(tables::Table& table, tables::Database& db, Prompter& prompter, std::vector<Column> columns = {},
+               QObject* parent = nullptr);
+
+    // Writes a pending edit, then reads the rows of the cursor again.
+    void reload();
+    // Writes the edited or appended row; gives false when writing failed (its message has
+    // been shown and the edit is dropped).
+    bool commit();
+    bool editing() const { return editing_row_ >= 0; }
+
+    // Appends an empty row at the end for typing; gives its row number.
+    int append_row();
+    // Deletes a row (writing a pending edit of another row first).
+    void remove_row(int row);
+
+    const tables::Record& record(int row) const { return rows_.at(static_cast<size_t>(row)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+public slots:
+    // The grid's current row has moved: a row left with pending edits is written.
+    void current_row_changed(const QModelIndex& current, const QModelIndex& previous);
+
+private:
+    std::vector<tables::Record> read_rows();
+    void drop_appended_row();
+    void after_post();
+
+    tables::Table& table_;
+    tables::Database& db_;
+    Prompter& prompter_;
+    std::vector<Column> columns_;
+    std::vector<tables::Record> rows_;
+    int editing_row_ = -1;   // the row whose edit or append is pending
+    bool modified_ = false;  // something was typed into it
+};
+
+// Binds a grid to the model so that leaving a row writes its edits.
+void bind_grid(QTableView& grid, TableModel& model);
+
+}  // namespace durafin::app

@@ -1,0 +1,219 @@
+// The stock code window over the shipped all-stocks list of a new installation: the code
+// filter, editing in the grid (written when the row is left), inserting and deleting rows,
+// and handing the chosen row on.
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/tables/stock_code_window.h"
+#include "core/tables/installation.h"
+#include "core/tables/stock_list.h"
+#include "support/temp_dir.h"
+
+namespace durafin::app {
+namespace {
+
+using tables::Record;
+
+class StockCodeWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tables::create_installation(dir.path(), false);
+        db = tables::Database::open(dir.path());
+        window = std::make_unique<TForm_gpdm>(*db, prompter);
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        EXPECT_TRUE(prompter.all_used()) << "an expected message was not shown";
+    }
+
+    QComboBox* filter() { return window->findChild<QComboBox*>("code_filter"); }
+    QTableView* grid() { return window->grid(); }
+    void click(const char* name) { window->findChild<QPushButton*>(name)->click(); }
+    void choose_filter(const QString& item) { filter()->setCurrentIndex(filter()->findText(item)); }
+
+    // The codes the grid shows, top to bottom.
+    std::vector<std::string> shown_codes() {
+        std::vector<std::string> codes;
+        for (int r = 0; r < window->model().rowCount(); ++r) codes.push_back(cell(r, 0));
+        return codes;
+    }
+    std::string cell(int row, int column) {
+        return window->model().index(row, column).data().toString().toStdString();
+    }
+    int row_of(const std::string& code) {
+        std::vector<std::string> codes = shown_codes();
+        auto it = std::find(codes.begin(), codes.end(), code);
+        return it == codes.end() ? -1 : static_cast<int>(it - codes.begin());
+    }
+    void go_to_row(int row, int column = 0) { grid()->setCurrentIndex(window->model().index(row, column)); }
+
+    // The stored rows, read past the window.
+    std::vector<Record> stored() { return db->select(tables::table_def("allstocks"), "CODE"); }
+    std::optional<Record> stored(const std::string& code) {
+        for (Record& r : stored())
+            if (r.text("CODE") == code) return r;
+        return std::nullopt;
+    }
+
+    test::TempDir dir;
+    ScriptedPrompter prompter;
+    std::unique_ptr<tables::Database> db;
+    std::unique_ptr<TForm_gpdm> window;
+};
+
+TEST_F(StockCodeWindowTest, ListsEveryCodeInOrderAndNarrowsByTheChosenPattern) {
+    EXPECT_EQ(window->windowTitle(), "查股票代码价格表");
+    std::vector<std::string> items;
+    for (int i = 0; i < filter()->count(); ++i) items.push_back(filter()->itemText(i).toStdString());
+    EXPECT_EQ(items, tables::StockList::code_filters());
+    EXPECT_EQ(filter()->currentText(), "*");
+
+    std::vector<std::string> all = shown_codes();
+    ASSERT_EQ(all.size(), stored().size());
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    EXPECT_EQ(window->model().headerData(2, Qt::Horizontal).toString(), "价格");
+
+    db->command([&] {
+        Record blank(tables::table_def("allstocks"));
+        blank.set_text("NAME", "待补代码");
+        db->insert(blank);
+    });
+    const std::pair<const char*, std::string> cases[] = {{"6*", "6"}, {"60*", "60"}, {"00*", "00"}, {"9*", "9"}};
+    for (const auto& [item, prefix] : cases) {
+        choose_filter(item);
+        auto listed = [&](const std::string& c) { return c.starts_with(prefix); };
+        size_t expected = std::count_if(all.begin(), all.end(), listed);
+        std::vector<std::string> codes = shown_codes();
+        EXPECT_EQ(codes.size(), expected) << item;
+        for (const std::string& code : codes) EXPECT_TRUE(code.starts_with(prefix)) << item << ": " << code;
+    }
+
+    choose_filter("");
+    ASSERT_EQ(shown_codes(), std::vector<std::string>{""});
+    EXPECT_EQ(cell(0, 1), "待补代码");
+
+    choose_filter("6*");
+    window->close();  // closing clears the filter
+    window->show();
+    EXPECT_EQ(filter()->currentText(), "*");
+    EXPECT_EQ(shown_codes().size(), all.size() + 1);
+}
+
+TEST_F(StockCodeWindowTest, AnEditIsWrittenWhenTheRowIsLeft) {
+    int row = row_of("600036");
+    ASSERT_GE(row, 0);
+    QModelIndex name = window->model().index(row, 1);
+    go_to_row(row, 1);
+    grid()->edit(name);
+    auto* editor = grid()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("招行");
+    grid()->setCurrentIndex(window->model().index(row, 2));  // another cell of the same row
+    EXPECT_EQ(cell(row, 1), "招行");
+    EXPECT_EQ(stored("600036")->text("NAME"), "招商银行");  // not yet written
+
+    go_to_row(row + 1);
+    EXPECT_EQ(stored("600036")->text("NAME"), "招行");
+    EXPECT_FALSE(window->model().editing());
+}
+
+TEST_F(StockCodeWindowTest, AValueThatDoesNotFitItsFieldIsRefusedWithItsMessage) {
+    int row = row_of("600036");
+    go_to_row(row, 2);
+    prompter.expect_message("字段allstocks.DBF.PRICE: 不是数字: \"abc\"");
+    EXPECT_FALSE(window->model().setData(window->model().index(row, 2), "abc"));
+    EXPECT_EQ(cell(row, 2), "41.85");
+    EXPECT_FALSE(window->model().editing());
+
+    // A name longer than the field is cut to its ten GBK bytes.
+    EXPECT_TRUE(window->model().setData(window->model().index(row, 1), "招商银行股份有限公司"));
+    go_to_row(0);
+    EXPECT_EQ(stored("600036")->text("NAME"), "招商银行股");
+    EXPECT_DOUBLE_EQ(stored("600036")->number("PRICE"), 41.85);
+}
+
+TEST_F(StockCodeWindowTest, InsertedRowIsAppendedWhenLeftAndAnUntypedOneIsDropped) {
+    size_t before = stored().size();
+    int rows = window->model().rowCount();
+    click("insert_row");
+    ASSERT_EQ(window->model().rowCount(), rows + 1);
+    EXPECT_EQ(grid()->currentIndex().row(), rows);  // on the new last row
+    go_to_row(0);  // nothing typed: nothing written
+    EXPECT_EQ(window->model().rowCount(), rows);
+    EXPECT_EQ(stored().size(), before);
+
+    click("insert_row");
+    auto& model = window->model();
+    ASSERT_TRUE(model.setData(model.index(rows, 0), "688111"));
+    ASSERT_TRUE(model.setData(model.index(rows, 1), "金山办公"));
+    ASSERT_TRUE(model.setData(model.index(rows, 2), "45.6"));
+    EXPECT_EQ(stored().size(), before);
+    go_to_row(3);
+    ASSERT_EQ(stored().size(), before + 1);
+    std::optional<Record> added = stored("688111");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->text("NAME"), "金山办公");
+    EXPECT_DOUBLE_EQ(added->number("PRICE"), 45.6);
+    EXPECT_EQ(cell(rows, 0), "688111");
+
+    window->close();  // the next showing has it in code order
+    window->show();
+    std::vector<std::string> codes = shown_codes();
+    EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+    EXPECT_LT(row_of("688111"), rows);
+}
+
+TEST_F(StockCodeWindowTest, InsertedRowOutsideTheFilterIsWrittenButNotShown) {
+    choose_filter("6*");
+    int rows = window->model().rowCount();
+    click("insert_row");
+    auto& model = window->model();
+    ASSERT_TRUE(model.setData(model.index(rows, 0), "000999"));
+    go_to_row(0);
+    EXPECT_EQ(window->model().rowCount(), rows);
+    EXPECT_TRUE(stored("000999"));
+    for (const std::string& code : shown_codes()) EXPECT_TRUE(code.starts_with("6")) << code;
+}
+
+TEST_F(StockCodeWindowTest, DeleteRemovesTheCurrentRow) {
+    int row = row_of("000002");
+    ASSERT_GE(row, 0);
+    size_t before = stored().size();
+    go_to_row(row);
+    click("delete_row");
+    EXPECT_FALSE(stored("000002"));
+    EXPECT_EQ(stored().size(), before - 1);
+    EXPECT_EQ(row_of("000002"), -1);
+    EXPECT_EQ(window->model().rowCount(), static_cast<int>(before - 1));
+}
+
+TEST_F(StockCodeWindowTest, ChooseHandsOnTheCurrentRowAndCloses) {
+    QSignalSpy chosen(window.get(), &TForm_gpdm::chosen);
+    go_to_row(row_of("510300"), 1);
+    click("choose");
+    ASSERT_EQ(chosen.count(), 1);
+    QList<QVariant> args = chosen.takeFirst();
+    EXPECT_EQ(args[0].toString(), "510300");
+    EXPECT_EQ(args[1].toString(), "300ETF");
+    EXPECT_EQ(args[2].toString(), "4.215");
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(StockCodeWindowTest, HelpShowsItsMessage) {
+    prompter.expect_message(
+        "股票按代码排序；缩小股票显示范围可用下拉框;按确定按钮退出,股票和价格便填在上一窗口；价格更新和代码表补充可用"
+        "主菜单中行情数据更新功能,代码表也可以手工补充,--用插入一行按钮插入一空行再填写代码名称及价格。");
+    click("help");
+}
+
+}  // namespace
+}  // namespace durafin::app
