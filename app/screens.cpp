@@ -9,9 +9,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/ledger/holdings_editor.h"
+#include "app/ledger/order_window.h"
 #include "app/shell/help_window.h"
 #include "app/shell/login_window.h"
 #include "app/shell/main_window.h"
+#include "app/tables/new_fund_account_window.h"
 #include "app/tables/stock_code_window.h"
 #include "core/common/clock.h"
 
@@ -78,6 +81,30 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     TForm_gpdm* stocks = main->stock_code_window();
     written.push_back(save(*stocks, out_dir, "stock_codes.png"));
     stocks->close();
+
+    TForm2* editor = main->holdings_editor();
+    editor->open_at({});
+    written.push_back(save(*editor, out_dir, "holdings_editor.png"));
+    editor->set_view(ledger::EditorView::Closed);
+    written.push_back(save(*editor, out_dir, "holdings_editor_closed.png"));
+    editor->set_view(ledger::EditorView::Holdings);
+    editor->new_fund_account();
+    auto* new_account = editor->findChild<TForm_xjzh*>();
+    if (!new_account) throw std::runtime_error("cannot open the new fund account window");
+    written.push_back(save(*new_account, out_dir, "new_fund_account.png"));
+    new_account->close();
+    editor->close();
+
+    // The order window on the first holding listed by code, then on the pending order.
+    TForm_chuli* order = main->order_window();
+    main->set_display_choice(DisplayChoice::ByCode);
+    main->process_order();
+    written.push_back(save(*order, out_dir, "order_new.png"));
+    order->close();
+    main->set_display_choice(DisplayChoice::Pending);
+    main->process_order();
+    written.push_back(save(*order, out_dir, "order_confirm.png"));
+    order->close();
     main->quit();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return written;

@@ -82,6 +82,17 @@ bool program_exists(const QString& program) {
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
+// The first row of a list whose columns hold these values.
+std::optional<size_t> find_row(const tables::QueryResult& result,
+                               std::initializer_list<std::pair<const char*, std::string>> values) {
+    for (size_t row = 0; row < result.rows.size(); ++row) {
+        bool all = true;
+        for (const auto& [column, value] : values) all = all && result.text(row, column) == value;
+        if (all) return row;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
@@ -100,11 +111,20 @@ TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
     build_speed_buttons();
     build_menu();
     stock_codes_ = new TForm_gpdm(session_->db(), session_->prompter(), this);
+    editor_ = new TForm2(*session_, this);
+    connect(editor_, &TForm2::closed, this, &TForm7::reopen);
+    order_window_ = new TForm_chuli(*session_, stock_codes_, this);
+    connect(order_window_, &TForm_chuli::closed, this,
+            [this] { show_order(order_window_->form().fields, order_window_->form().last_order_number()); });
     resize(800, 600);
     if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
 }
 
-TForm7::~TForm7() = default;
+// The account's windows go before the session they work on.
+TForm7::~TForm7() {
+    delete order_window_;
+    delete editor_;
+}
 
 QWidget* TForm7::build_choice() {
     auto* box = new QGroupBox("显示选择");
@@ -166,10 +186,10 @@ QWidget* TForm7::build_buttons() {
     add("看业绩比较", "performance", nullptr);
     add("基金计算管理", "fund", nullptr);
     add("更新价格", "update_prices", nullptr);
-    add("持仓编辑", "edit_holdings", nullptr);
+    add("持仓编辑", "edit_holdings", &TForm7::edit_holdings);
     add("软件链接", "order_program", nullptr);
     add("帮助", "help", &TForm7::show_help);
-    add("委托记录处理", "order", nullptr);
+    add("委托记录处理", "order", &TForm7::process_order);
     add("组合优化模拟", "optimise", nullptr);
     layout->setRowStretch(n / 2 + 1, 1);
     return column;
@@ -289,6 +309,51 @@ std::optional<shell::OrderRequest> TForm7::order_request_for_current_row() {
     return request;
 }
 
+void TForm7::show_order(const ledger::OrderFields& order, const std::string& wth) {
+    up_open();
+    run_command(session_->prompter(), [&] {
+        std::optional<size_t> master;
+        if (view_->choice() == DisplayChoice::ByCode) master = find_row(view_->master(), {{"CODE", order.code}});
+        if (view_->choice() == DisplayChoice::ByAccount)
+            master = find_row(view_->master(), {{"QSDM", order.qsdm}, {"ZJZH", order.zjzh}});
+        if (master) view_->set_master_row(*master);
+    });
+    show_lists();
+    std::optional<size_t> detail;
+    run_command(session_->prompter(),
+                [&] { detail = find_row(view_->detail(), {{"委托号", wth}, {"代码", order.code}}); });
+    if (detail) detail_->setCurrentIndex(detail_model_->index(static_cast<int>(*detail), 0));
+}
+
+// The editor goes to the holdings row of the current detail row.
+void TForm7::edit_holdings() {
+    std::vector<std::string> key;
+    const tables::QueryResult& detail = view_->detail();
+    const size_t row = static_cast<size_t>(detail_row());
+    run_command(session_->prompter(), [&] {
+        if (row < detail.rows.size())
+            for (const char* column : {"券商代码", "资金帐号", "股东代码", "代码", "数量"})
+                key.push_back(detail.text(row, column));
+    });
+    editor_->open_at(key);
+}
+
+// The order window on the current detail row, with the row's order number and date.
+void TForm7::process_order() {
+    const size_t row = static_cast<size_t>(detail_row());
+    std::optional<shell::OrderRequest> request = order_request_for_current_row();
+    if (!request) return;
+    bool filled = run_command(session_->prompter(), [&] {
+        const tables::QueryResult& detail = view_->detail();
+        order_window_->open(*request, detail.text(row, "委托号"), Date::parse(detail.text(row, "日期1")));
+    });
+    if (!filled) return;
+    order_window_->move(120, 30);
+    order_window_->show();
+    order_window_->raise();
+    order_window_->activateWindow();
+}
+
 void TForm7::log_out() { close(); }
 
 void TForm7::quit() {
@@ -335,6 +400,8 @@ void TForm7::edit_report() {
 // that work on its tables.
 void TForm7::closeEvent(QCloseEvent* event) {
     if (session_) {
+        delete order_window_;
+        delete editor_;
         if (stock_codes_) {
             stock_codes_->close();
             delete stock_codes_;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/ledger/holdings_editor.h"
+#include "app/ledger/order_window.h"
 #include "app/tables/stock_code_window.h"
 #include "core/shell/holdings_view.h"
 #include "core/shell/session.h"
@@ -30,6 +32,8 @@ public:
     shell::Session& session() { return *session_; }  // while the window is open
     shell::HoldingsView& holdings_view() { return *view_; }
     TForm_gpdm* stock_code_window() const { return stock_codes_; }
+    TForm2* holdings_editor() const { return editor_; }
+    TForm_chuli* order_window() const { return order_window_; }
 
     // Refreshes after another window changed the holdings: `reopen` re-runs both lists,
     // `up_open` also rebuilds their SQL and the master titles for the display choice.
@@ -42,6 +46,10 @@ public:
     // What "委托记录处理" hands to the order window for the current detail row. With an
     // empty detail list it shows its message, lists by code and gives nothing.
     std::optional<shell::OrderRequest> order_request_for_current_row();
+    // After an order command: rebuilds the lists, puts the upper list on the security
+    // (listing by code) or on the fund account (listing by account), and the lower list on
+    // the row with this order number and code when it is there.
+    void show_order(const ledger::OrderFields& order, const std::string& wth);
 
 public slots:
     void log_out();  // "退出系统" button: back to the login window
@@ -50,6 +58,8 @@ public slots:
     void explain_buttons();    // "按钮说明"
     void manage_accounts();    // "添加删除管理帐户"
     void edit_report();        // "用写字板编辑业绩报告"
+    void edit_holdings();      // "持仓编辑"
+    void process_order();      // "委托记录处理"
 
 signals:
     // The window has closed and the session has ended; `quit` when the program is to end.
@@ -72,6 +82,8 @@ private:
     std::unique_ptr<shell::Session> session_;
     std::unique_ptr<shell::HoldingsView> view_;
     QPointer<TForm_gpdm> stock_codes_;
+    QPointer<TForm2> editor_;
+    QPointer<TForm_chuli> order_window_;
     QueryModel* master_model_ = nullptr;
     QueryModel* detail_model_ = nullptr;
     QTableView* master_ = nullptr;

@@ -162,8 +162,7 @@ TEST_F(MainWindowTest, AnEmptyPendingListFallsBackToListingByCode) {
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
     open();
-    for (const char* name : {"statistics", "performance", "fund", "update_prices", "edit_holdings", "order_program",
-                             "order", "optimise"}) {
+    for (const char* name : {"statistics", "performance", "fund", "update_prices", "order_program", "optimise"}) {
         ASSERT_NE(button(name), nullptr) << name;
         EXPECT_FALSE(button(name)->isEnabled()) << name;
     }
@@ -173,7 +172,8 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
         ASSERT_NE(action(name), nullptr) << name;
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     }
-    for (const char* name : {"logout", "help"}) EXPECT_TRUE(button(name)->isEnabled()) << name;
+    for (const char* name : {"logout", "help", "edit_holdings", "order"})
+        EXPECT_TRUE(button(name)->isEnabled()) << name;
 
     // Captions, hints and keys as the user sees them.
     const std::tuple<const char*, const char*, const char*> entries[] = {

@@ -1,0 +1,424 @@
+#include "app/ledger/order_window.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/gui_prompter.h"
+#include "app/shell/help_window.h"
+#include "app/tables/stock_code_window.h"
+#include "core/common/numbers.h"
+
+namespace durafin::app {
+
+using ledger::OrderMode;
+
+namespace {
+
+constexpr const char* kToggleHint = "改变缺省的记录操作选择";
+constexpr int kShortChoice = 0;  // "卖空(只适合期货)"
+constexpr int kLongChoice = 1;   // "做多"
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+std::string s(const QString& text) { return text.toStdString(); }
+
+QLineEdit* line(const char* name) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    return edit;
+}
+
+QComboBox* picker(const char* name) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    return combo;
+}
+
+QLabel* label(const char* name) {
+    auto* l = new QLabel;
+    l->setObjectName(name);
+    return l;
+}
+
+// Changes a box only when its text differs, so that typing keeps its cursor.
+void set_text(QLineEdit* edit, const std::string& text) {
+    if (edit->text() != q(text)) edit->setText(q(text));
+}
+
+void set_edit_text(QComboBox* combo, const std::string& text) {
+    QSignalBlocker quiet(combo);
+    if (combo->currentText() != q(text)) combo->setEditText(q(text));
+}
+
+void set_items(QComboBox* combo, const std::vector<std::string>& items) {
+    QSignalBlocker quiet(combo);
+    QString text = combo->currentText();
+    combo->clear();
+    for (const std::string& item : items) combo->addItem(q(item));
+    combo->setEditText(text);
+}
+
+}  // namespace
+
+TForm_chuli::TForm_chuli(shell::Session& session, TForm_gpdm* stock_codes, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
+      session_(session),
+      form_(session.orders(), session.holdings(), session.stocks(), session.clock()),
+      stock_codes_(stock_codes) {
+    setObjectName("TForm_chuli");
+    setWindowTitle("手工委托处理窗口");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(build_fields());
+    layout->addWidget(build_buttons());
+    if (stock_codes_) connect(stock_codes_, &TForm_gpdm::chosen, this, &TForm_chuli::stock_chosen);
+    run_command(session_.prompter(), [&] { set_items(broker_, form_.brokers()); });
+    show_form();
+}
+
+TForm_chuli::~TForm_chuli() = default;
+
+QWidget* TForm_chuli::build_fields() {
+    broker_ = picker("qsdm");
+    account_ = picker("zjzh");
+    gddm_ = picker("gddm");
+    connect(broker_, &QComboBox::activated, this, &TForm_chuli::choose_broker);
+    connect(account_, &QComboBox::activated, this, &TForm_chuli::choose_account);
+    wth_ = line("wth");
+    trade_date_ = line("trade_date");
+    code_ = line("code");
+    price_ = line("price");
+    quantity_ = line("quantity");
+    lx_ = line("lx");
+    wth_->installEventFilter(this);
+    code_->installEventFilter(this);
+    connect(code_, &QLineEdit::textEdited, this, &TForm_chuli::code_typed);
+    connect(price_, &QLineEdit::textEdited, this, &TForm_chuli::price_typed);
+
+    types_ = new QComboBox;
+    types_->setObjectName("types");
+    run_command(session_.prompter(), [&] {
+        for (const tables::Record& r : session_.db().select(tables::table_def("lx")))
+            types_->addItem(q(r.text("Lx") + "  " + r.text("Lxm")), q(r.text("Lx")));
+    });
+    types_->setCurrentIndex(-1);
+    connect(types_, &QComboBox::activated, this, &TForm_chuli::choose_type);
+
+    query_ = new QPushButton("查询");
+    query_->setObjectName("query");
+    connect(query_, &QPushButton::clicked, this, &TForm_chuli::query);
+
+    qs_label_ = label("qs_label");
+    name_label_ = label("name_label");
+    funds_label_ = label("funds_label");
+    buyable_label_ = label("buyable_label");
+    margin_label_ = label("margin_label");
+    currency_label_ = label("currency_label");
+    rate_label_ = label("rate_label");
+
+    auto* side_box = new QGroupBox;
+    auto* side_layout = new QHBoxLayout(side_box);
+    side_layout->setContentsMargins(6, 2, 6, 2);
+    side_ = new QButtonGroup(side_box);
+    const std::pair<int, const char*> sides[] = {{kShortChoice, "卖空(只适合期货)"}, {kLongChoice, "做多"}};
+    for (const auto& [id, caption] : sides) {
+        auto* button = new QRadioButton(caption);
+        button->setObjectName(id == kLongChoice ? "long" : "short");
+        side_->addButton(button, id);
+        side_layout->addWidget(button);
+    }
+    side_layout->addStretch();
+    connect(side_, &QButtonGroup::idClicked, this, &TForm_chuli::choose_side);
+
+    auto* fields = new QWidget;
+    auto* grid = new QGridLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
+    auto add = [&](int row, int column, const char* caption, QWidget* box) {
+        grid->addWidget(new QLabel(caption), row, column);
+        grid->addWidget(box, row, column + 1);
+    };
+    add(0, 0, "券商代码：", broker_);
+    grid->addWidget(qs_label_, 0, 2);
+    add(0, 3, "资金帐号：", account_);
+    auto* currency = new QHBoxLayout;
+    currency->addWidget(currency_label_);
+    currency->addWidget(rate_label_);
+    grid->addLayout(currency, 0, 5);
+    add(1, 0, "股东代码:", gddm_);
+    add(1, 3, "委托号：", wth_);
+    add(2, 0, "交易日期:", trade_date_);
+    add(2, 3, "证券代码：", code_);
+    grid->addWidget(query_, 2, 5);
+    grid->addWidget(name_label_, 3, 4, 1, 2);
+    add(3, 0, "价格：", price_);
+    add(4, 0, "数量：", quantity_);
+    add(4, 3, "类型：", lx_);
+    grid->addWidget(types_, 5, 4);
+    grid->addWidget(margin_label_, 5, 5);
+    grid->addWidget(side_box, 5, 0, 1, 3);
+    grid->addWidget(funds_label_, 6, 0, 1, 3);
+    grid->addWidget(buyable_label_, 6, 3, 1, 3);
+    return fields;
+}
+
+QWidget* TForm_chuli::build_buttons() {
+    auto* buttons = new QWidget;
+    auto* grid = new QGridLayout(buttons);
+    grid->setContentsMargins(0, 8, 0, 0);
+    auto add = [&](int row, int column, const char* caption, const char* name, void (TForm_chuli::*command)()) {
+        auto* button = new QPushButton(caption);
+        button->setObjectName(name);
+        button->setMinimumHeight(30);
+        connect(button, &QPushButton::clicked, this, command);
+        grid->addWidget(button, row, column);
+        return button;
+    };
+    buy_ = add(0, 0, "买入或做多开仓", "buy", &TForm_chuli::buy);
+    short_open_ = add(0, 1, "卖空开仓", "short_open", &TForm_chuli::buy);
+    cancel_ = add(0, 2, "取消委托", "cancel", &TForm_chuli::cancel_order);
+    sell_ = add(1, 0, "卖出或做多平仓", "sell", &TForm_chuli::sell);
+    short_close_ = add(1, 1, "卖空平仓", "short_close", &TForm_chuli::sell);
+    confirm_ = add(1, 2, "确认结算", "confirm", &TForm_chuli::confirm);
+    toggle_ = add(2, 0, ">", "toggle", &TForm_chuli::toggle_mode);
+    toggle_->setToolTip(kToggleHint);
+    add(2, 1, "帮助", "help", &TForm_chuli::show_help);
+    auto* close = new QPushButton("关闭");
+    close->setObjectName("close");
+    close->setMinimumHeight(30);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    grid->addWidget(close, 2, 2);
+    return buttons;
+}
+
+// The boxes into the form's fields; the long/short side and the order date are the form's own.
+void TForm_chuli::read_boxes() {
+    ledger::OrderFields& f = form_.fields;
+    f.qsdm = s(broker_->currentText());
+    f.zjzh = s(account_->currentText());
+    f.gddm = s(gddm_->currentText());
+    f.wth = s(wth_->text());
+    f.trade_date = s(trade_date_->text());
+    f.code = s(code_->text());
+    f.price = s(price_->text());
+    f.quantity = s(quantity_->text());
+    f.lx = s(lx_->text());
+}
+
+// The form's fields, labels and enabled controls into the window.
+void TForm_chuli::show_form() {
+    const ledger::OrderFields& f = form_.fields;
+    set_edit_text(broker_, f.qsdm);
+    set_edit_text(account_, f.zjzh);
+    set_edit_text(gddm_, f.gddm);
+    set_text(wth_, f.wth);
+    set_text(trade_date_, f.trade_date);
+    set_text(code_, f.code);
+    set_text(price_, f.price);
+    set_text(quantity_, f.quantity);
+    set_text(lx_, f.lx);
+    {
+        QSignalBlocker quiet(types_);
+        types_->setCurrentIndex(types_->findData(q(f.lx)));
+    }
+    side_->button(form_.long_side() ? kLongChoice : kShortChoice)->setChecked(true);
+    name_label_->setText(q(form_.name_label));
+    funds_label_->setText(q(form_.funds_label));
+    buyable_label_->setText(q(form_.buyable_label));
+    margin_label_->setText(q(form_.margin_label));
+    currency_label_->setText(q(form_.currency_label));
+    rate_label_->setText(q(form_.rate_label));
+
+    const ledger::OrderForm::Enabled e = form_.enabled();
+    code_->setEnabled(e.code);
+    wth_->setEnabled(e.wth);
+    trade_date_->setEnabled(e.trade_date);
+    query_->setEnabled(e.query);
+    for (QAbstractButton* b : side_->buttons()) b->setEnabled(e.long_short);
+    buy_->setEnabled(e.long_commands);
+    sell_->setEnabled(e.long_commands);
+    short_open_->setEnabled(e.short_commands);
+    short_close_->setEnabled(e.short_commands);
+    cancel_->setEnabled(e.cancel);
+    confirm_->setEnabled(e.confirm);
+    toggle_->setText(q(e.toggle));
+}
+
+void TForm_chuli::show_broker_name(const std::string& qs) { qs_label_->setText(q("券商:" + qs)); }
+
+// The accounts of the broker; an account of another broker gives way to the first one.
+void TForm_chuli::fill_accounts() {
+    std::vector<std::string> accounts = form_.accounts(form_.fields.qsdm);
+    set_items(account_, accounts);
+    std::string& zjzh = form_.fields.zjzh;
+    if (!accounts.empty() && std::find(accounts.begin(), accounts.end(), zjzh) == accounts.end())
+        zjzh = accounts.front();
+}
+
+// The shareholder codes of the account; after a choice in the pickers the box shows the
+// last of them.
+void TForm_chuli::fill_shareholder_codes(bool follow_last) {
+    std::vector<std::string> codes = form_.shareholder_codes(form_.fields.qsdm, form_.fields.zjzh);
+    set_items(gddm_, codes);
+    if (follow_last && !codes.empty()) form_.fields.gddm = codes.back();
+}
+
+void TForm_chuli::open(const shell::OrderRequest& request, const std::string& wth, const Date& order_date) {
+    ledger::OrderFields f;
+    f.qsdm = request.qsdm;
+    f.zjzh = request.zjzh;
+    f.gddm = request.gddm;
+    f.wth = wth;
+    f.code = request.code;
+    f.lx = request.lx;
+    f.price = general_format(request.price);
+    f.quantity = general_format(request.amt);
+    f.order_date = order_date;
+    form_.open(f, request.confirm, request.long_side);
+    show_broker_name(request.qs);
+    show_form();
+    if (isVisible()) refresh();  // a window already shown is not shown again
+}
+
+void TForm_chuli::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) refresh();
+}
+
+// Each showing reads the cash figures and the picker lists again.
+void TForm_chuli::refresh() {
+    read_boxes();
+    run_command(session_.prompter(), [&] {
+        set_items(broker_, form_.brokers());
+        fill_accounts();
+        fill_shareholder_codes(false);
+        form_.show();
+    });
+    show_form();
+}
+
+void TForm_chuli::toggle_mode() {
+    read_boxes();
+    form_.toggle();
+    show_form();
+}
+
+void TForm_chuli::new_order_mode() {
+    read_boxes();
+    form_.set_mode(OrderMode::NewOrder);
+    show_form();
+}
+
+void TForm_chuli::choose_side(int id) {
+    read_boxes();
+    run_command(session_.prompter(), [&] { form_.choose_long(id == kLongChoice); });
+    show_form();
+}
+
+void TForm_chuli::choose_broker() {
+    read_boxes();
+    run_command(session_.prompter(), [&] {
+        show_broker_name(session_.lookups().qsdm_to_qs(form_.fields.qsdm));
+        fill_accounts();
+        fill_shareholder_codes(true);
+    });
+    show_form();
+}
+
+void TForm_chuli::choose_account() {
+    read_boxes();
+    run_command(session_.prompter(), [&] { fill_shareholder_codes(true); });
+    show_form();
+}
+
+void TForm_chuli::choose_type(int index) {
+    if (index < 0) return;
+    read_boxes();
+    run_command(session_.prompter(), [&] { form_.type_chosen(s(types_->itemData(index).toString())); });
+    show_form();
+}
+
+void TForm_chuli::code_typed(const QString& code) {
+    read_boxes();
+    run_command(session_.prompter(), [&] { form_.code_typed(s(code)); });
+    show_form();
+}
+
+void TForm_chuli::price_typed(const QString& price) {
+    read_boxes();
+    form_.price_typed(s(price));
+    show_form();
+}
+
+void TForm_chuli::query() {
+    if (!stock_codes_) return;
+    stock_codes_->move(200, 30);
+    stock_codes_->show();
+    stock_codes_->raise();
+    stock_codes_->activateWindow();
+}
+
+// The stock code window's choice: as if the code had been typed, with the name and the
+// price that window showed.
+void TForm_chuli::stock_chosen(const QString& code, const QString& name, const QString& price) {
+    if (!isVisible()) return;
+    read_boxes();
+    run_command(session_.prompter(), [&] { form_.code_typed(s(code)); });
+    form_.name_label = s(name);
+    form_.price_typed(s(price));
+    show_form();
+}
+
+// A command that ran to its end closes the window; one that stopped leaves it open.
+void TForm_chuli::run_and_close(const std::function<void()>& command) {
+    read_boxes();
+    bool done = run_command(session_.prompter(), command);
+    show_form();
+    if (done) close();
+}
+
+void TForm_chuli::buy() { run_and_close([&] { form_.buy(); }); }
+
+void TForm_chuli::sell() { run_and_close([&] { form_.sell(); }); }
+
+void TForm_chuli::cancel_order() { run_and_close([&] { form_.cancel(); }); }
+
+// A confirmation closes the window whatever its outcome.
+void TForm_chuli::confirm() {
+    read_boxes();
+    run_command(session_.prompter(), [&] { form_.confirm(); });
+    show_form();
+    close();
+}
+
+void TForm_chuli::show_help() {
+    run_command(session_.prompter(),
+                [&] { show_help_topic(this, session_.prompter(), session_.installation_dir(), "buysell"); });
+}
+
+// Closing recalculates the holdings; the main window then refreshes its lists.
+void TForm_chuli::closeEvent(QCloseEvent* event) {
+    run_command(session_.prompter(), [&] { session_.holdings().up_calc(); });
+    emit closed();
+    event->accept();
+}
+
+bool TForm_chuli::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick && (watched == wth_ || watched == code_)) new_order_mode();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace durafin::app
