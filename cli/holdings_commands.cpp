@@ -4,6 +4,8 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "core/common/numbers.h"
+#include "core/ledger/holdings_edit.h"
+#include "core/ledger/holdings_report.h"
 #include "core/shell/holdings_view.h"
 
 namespace durafin::cli {
@@ -73,6 +75,53 @@ void recalc(Context& ctx) {
               << "折扣总值\t" << general_format(t.discount) << "\n";
 }
 
+struct ReportArgs {
+    bool closed = false;
+    std::int64_t from = 0;
+    std::string out;
+};
+
+void report(Context& ctx, const ReportArgs& a) {
+    shell::Session& s = ctx.session();
+    const ledger::EditorView view = a.closed ? ledger::EditorView::Closed : ledger::EditorView::Holdings;
+    if (a.from != 0 && !a.closed) throw std::invalid_argument("--from只用于--closed");
+    const char* question = ledger::report_question(view);
+    if (!s.prompter().ask(question)) throw Stopped(question);
+    std::optional<std::int64_t> from;
+    if (a.from != 0) from = a.from;
+    std::vector<std::string> lines = ledger::holdings_report(s.db(), view, s.clock(), from);
+    std::filesystem::path file =
+        a.out.empty() ? ledger::default_report_path(s.data_dir(), s.clock().today()) : std::filesystem::path(a.out);
+    ledger::write_report(file, lines);
+    std::cout << file.string() << "\n";
+}
+
+void add_editor_commands(CLI::App* h, Context& ctx) {
+    auto r = std::make_shared<ReportArgs>();
+    CLI::App* rep = h->add_subcommand("report", "持仓或平仓报告, 写入报告文件");
+    rep->add_flag("--closed", r->closed, "平仓报告");
+    rep->add_option("--from", r->from, "平仓报告从这一行 (_row) 往下");
+    rep->add_option("--out", r->out, "报告文件 (默认 数据目录/report/hold日期.txt)");
+    rep->callback([&ctx, r] { report(ctx, *r); });
+
+    h->add_subcommand("fill-names", "补充汉字: 填好空的名称、券商名和类型名")->callback([&ctx] {
+        shell::Session& s = ctx.session();
+        std::cout << ledger::fill_names(s.db(), s.lookups()) << "\n";
+    });
+
+    auto row = std::make_shared<std::int64_t>(0);
+    CLI::App* copy = h->add_subcommand("copy", "复制记录, 打印新记录的行号");
+    copy->add_option("--row", *row, "行号 (_row)")->required();
+    copy->callback([&ctx, row] { std::cout << ledger::copy_row(ctx.session().db(), *row) << "\n"; });
+
+    h->add_subcommand("import-old", "把旧版持仓文件tr0.dbf拷贝到持仓文件 (现有数据将删除)")->callback([&ctx] {
+        shell::Session& s = ctx.session();
+        std::optional<ledger::ImportResult> r = ledger::import_tr0(s.db(), s.prompter());
+        if (!r) throw Stopped("拷贝数据没有进行");
+        std::cout << r->copied << "\t" << r->skipped << "\n";
+    });
+}
+
 }  // namespace
 
 void add_holdings_commands(CLI::App& app, Context& ctx) {
@@ -82,7 +131,10 @@ void add_holdings_commands(CLI::App& app, Context& ctx) {
     h->add_option("--code", a->code, "列出这个代码的明细");
     h->add_option("--qsdm", a->qsdm, "券商代码 (和--zjzh一起列出资金帐户的明细)");
     h->add_option("--zjzh", a->zjzh, "资金帐号");
-    h->callback([&ctx, a] { show(ctx, *a); });
+    h->callback([&ctx, a, h] {
+        if (h->get_subcommands().empty()) show(ctx, *a);
+    });
+    add_editor_commands(h, ctx);
     app.add_subcommand("recalc", "更新计算持仓, 打印成本、市价和折扣三个总值")->callback([&ctx] { recalc(ctx); });
 }
 

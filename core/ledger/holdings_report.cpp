@@ -1,0 +1,146 @@
+#include "core/ledger/holdings_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "core/common/numbers.h"
+#include "core/common/text.h"
+
+namespace durafin::ledger {
+
+namespace fs = std::filesystem;
+using tables::Tr2Row;
+
+namespace {
+
+constexpr int kLatestRowsBefore = kReportPageRows - 1;
+constexpr const char* kStarNote = "带*的是委托号字段非空的记录";
+
+std::string rule() {
+    std::string s;
+    for (int i = 0; i < 49; ++i) s += "—";
+    return s;
+}
+
+// Pads with blanks to `width` GBK bytes; a longer text is kept whole.
+std::string pad(std::string s, int width) {
+    const int w = gbk_width(s);
+    if (w < width) s.append(static_cast<size_t>(width - w), ' ');
+    return s;
+}
+
+std::string cell(std::string_view text, int width) { return pad(trim(text), width); }
+
+// A whole number of any size; the report never stops on a large amount.
+std::string whole(double x) { return general_format(std::trunc(x)); }
+
+std::string heading(EditorView view) {
+    const bool open = view == EditorView::Holdings;
+    return pad(" 券商", 9) + pad("资金帐号", 9) + pad("股东代码", 10) + pad("代码", 7) + pad("名称", 10) +
+           pad("数量", 10) + pad(open ? "买价" : "交易价", 7) + pad(open ? "买日期" : "交易日期", 11) +
+           pad(open ? "当前价" : "卖出价", 7) + pad("市值", 9) + pad("增值率", 6);
+}
+
+std::string row_line(const Tr2Row& r) {
+    return std::string(r.wth.empty() ? " " : "*") + cell(r.qs, 9) + cell(r.zjzh, 9) + cell(r.gddm, 10) +
+           cell(r.code, 7) + cell(r.name, 10) + cell(whole(r.amt), 10) + cell(general_format(r.price1), 7) +
+           cell(r.date1.iso(), 11) + cell(general_format(r.price2), 7) + cell(whole(r.cost2), 9) +
+           cell(general_format(r.inc), 6);
+}
+
+std::string stamp(const DateTime& t) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return t.date.iso() + " " + time;
+}
+
+void page_header(std::vector<std::string>& lines, EditorView view, int page, int pages, const DateTime& at) {
+    lines.push_back("  ");
+    lines.push_back(std::string(38, ' ') + (view == EditorView::Holdings ? "持仓报告" : "平仓报告"));
+    lines.push_back("  ");
+    lines.push_back(std::string(25, ' ') + "第" + std::to_string(page) + "页， 共" + std::to_string(pages) +
+                    "页   打印时间:" + stamp(at));
+    lines.push_back(rule());
+    lines.push_back(heading(view));
+    lines.push_back(rule());
+}
+
+}  // namespace
+
+const char* report_question(EditorView view) {
+    return view == EditorView::Holdings ? kReportHoldingsQuestion : kReportClosedQuestion;
+}
+
+std::vector<Tr2Row> report_rows(tables::Database& db, EditorView view, std::optional<std::int64_t> current_row) {
+    std::vector<Tr2Row> rows = tables::load_rows<Tr2Row>(db, order_of(view));
+    if (view == EditorView::Holdings) return rows;
+    auto at = rows.empty() ? rows.end() : rows.end() - 1;
+    if (current_row) {
+        at = std::find_if(rows.begin(), rows.end(), [&](const Tr2Row& r) { return r.row_id == *current_row; });
+        if (at == rows.end())
+            throw std::invalid_argument("平仓文件中没有第" + std::to_string(*current_row) + "号记录");
+    }
+    if (at == rows.end()) return rows;  // no closed rows
+    size_t start = static_cast<size_t>(at - rows.begin());
+    if (start == rows.size() - 1) {
+        for (int before = 0; before < kLatestRowsBefore && start > 0;)
+            if (rows[--start].amt >= 0) ++before;
+    }
+    std::vector<Tr2Row> shown;
+    for (size_t i = start; i < rows.size(); ++i)
+        if (rows[i].amt >= 0) shown.push_back(rows[i]);
+    return shown;
+}
+
+std::vector<std::string> report_lines(const std::vector<Tr2Row>& rows, EditorView view, const DateTime& printed_at) {
+    // An empty selection still gives one page: its header and the closing rule.
+    const int count = static_cast<int>(rows.size());
+    const int pages = std::max(1, (count + kReportPageRows - 1) / kReportPageRows);
+    std::vector<std::string> lines;
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1) {
+            lines.push_back(rule());
+            lines.push_back(kStarNote);
+            lines.insert(lines.end(), 8, "   ");
+        }
+        page_header(lines, view, page, pages, printed_at);
+        const int end = std::min(count, page * kReportPageRows);
+        for (int i = (page - 1) * kReportPageRows; i < end; ++i) lines.push_back(row_line(rows[static_cast<size_t>(i)]));
+    }
+    lines.push_back(rule());
+    return lines;
+}
+
+std::vector<std::string> holdings_report(tables::Database& db, EditorView view, Clock& clock,
+                                         std::optional<std::int64_t> current_row) {
+    return report_lines(report_rows(db, view, current_row), view, clock.now());
+}
+
+fs::path default_report_path(const fs::path& data_dir, const Date& today) {
+    return data_dir / "report" / ("hold" + today.iso() + ".txt");
+}
+
+void write_report(const fs::path& file, const std::vector<std::string>& lines) {
+    const fs::path part = fs::path(file).concat(".part");
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : lines) out << line << '\n';
+        out.close();
+        if (!out) {
+            fs::remove(part, ec);
+            throw std::runtime_error("无法写入报告文件" + file.string());
+        }
+    }
+    fs::rename(part, file, ec);
+    if (ec) {
+        fs::remove(part, ec);
+        throw std::runtime_error("无法写入报告文件" + file.string());
+    }
+}
+
+}  // namespace durafin::ledger
