@@ -276,18 +276,8 @@ void TForm_chuli::fill_shareholder_codes(bool follow_last) {
     if (follow_last && !codes.empty()) form_.fields.gddm = codes.back();
 }
 
-void TForm_chuli::open(const shell::OrderRequest& request, const std::string& wth, const Date& order_date) {
-    ledger::OrderFields f;
-    f.qsdm = request.qsdm;
-    f.zjzh = request.zjzh;
-    f.gddm = request.gddm;
-    f.wth = wth;
-    f.code = request.code;
-    f.lx = request.lx;
-    f.price = general_format(request.price);
-    f.quantity = general_format(request.amt);
-    f.order_date = order_date;
-    form_.open(f, request.confirm, request.long_side);
+void TForm_chuli::open(const shell::OrderRequest& request) {
+    form_.open(request.fields(), request.confirm, request.long_side);
     show_broker_name(request.qs);
     show_form();
     if (isVisible()) refresh();  // a window already shown is not shown again

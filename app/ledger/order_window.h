@@ -34,10 +34,9 @@ public:
 
     ledger::OrderForm& form() { return form_; }
 
-    // Fills the window from a row of the main window's order list, with the row's order
-    // number and date, in confirm mode for an unconfirmed order and in new-order mode
-    // otherwise.
-    void open(const shell::OrderRequest& request, const std::string& wth, const Date& order_date);
+    // Fills the window from a row of the main window's order list, in confirm mode for an
+    // unconfirmed order and in new-order mode otherwise.
+    void open(const shell::OrderRequest& request);
 
 public slots:
     void toggle_mode();          // "<" / ">"

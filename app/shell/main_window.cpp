@@ -338,15 +338,11 @@ void TForm7::edit_holdings() {
     editor_->open_at(key);
 }
 
-// The order window on the current detail row, with the row's order number and date.
+// The order window on the current detail row.
 void TForm7::process_order() {
-    const size_t row = static_cast<size_t>(detail_row());
     std::optional<shell::OrderRequest> request = order_request_for_current_row();
     if (!request) return;
-    bool filled = run_command(session_->prompter(), [&] {
-        const tables::QueryResult& detail = view_->detail();
-        order_window_->open(*request, detail.text(row, "委托号"), Date::parse(detail.text(row, "日期1")));
-    });
+    bool filled = run_command(session_->prompter(), [&] { order_window_->open(*request); });
     if (!filled) return;
     order_window_->move(120, 30);
     order_window_->show();

@@ -1,5 +1,7 @@
 #include "core/shell/holdings_view.h"
 
+#include "core/common/numbers.h"
+
 namespace durafin::shell {
 
 using tables::QueryParams;
@@ -134,7 +136,19 @@ std::optional<OrderRequest> HoldingsView::order_request(size_t row, Prompter& pr
     const std::string wth = detail_.text(row, "委托号");
     r.confirm = wth > "0" && wth < "999999999";
     r.price = detail_.number(row, r.confirm ? "价格1" : "价格2");
+    r.wth = wth;
+    r.order_date = Date::parse(detail_.text(row, "日期1"));
     return r;
+}
+
+ledger::OrderFields OrderRequest::fields() const {
+    ledger::OrderFields f;
+    f.qsdm = qsdm, f.zjzh = zjzh, f.gddm = gddm, f.wth = wth, f.code = code, f.lx = lx;
+    f.price = general_format(price);
+    f.quantity = general_format(amt);
+    f.order_date = order_date;
+    f.bs = long_side ? 1 : -1;
+    return f;
 }
 
 }  // namespace durafin::shell

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/common/prompter.h"
+#include "core/ledger/orders.h"
 #include "core/tables/local_sql.h"
 
 namespace durafin::shell {
@@ -25,6 +26,11 @@ struct OrderRequest {
     std::string gddm, qsdm, qs, zjzh, lx, name, code;
     double amt = 0;
     double price = 0;       // 价格1 for an unconfirmed order, else 价格2
+    std::string wth;        // 委托号
+    Date order_date;        // 日期1
+
+    // The order window's fields as this row fills them.
+    ledger::OrderFields fields() const;
 };
 
 class HoldingsView {
