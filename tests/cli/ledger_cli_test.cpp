@@ -1,6 +1,8 @@
 // The holdings, lookup, recalc, account and order commands end to end on a demo book.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "cli/run_cli.h"
@@ -121,6 +123,32 @@ TEST_F(LedgerCli, QuestionsAreAnsweredFromTheCommandLineOrEndTheCommand) {
     EXPECT_EQ(yes.code, 0);
     EXPECT_EQ(yes.err, question + " -> yes\nmessage: 撤消委托处理成功,按Yes继续！\n");
     EXPECT_TRUE(cli_json({"table", "dump", "tr2", "--where", "WTH=26121109311"}).empty());
+}
+
+TEST_F(LedgerCli, EditorCommandsReportCopyAndFillNames) {
+    std::string out = (dir.path() / "r.txt").string();
+    CliResult declined = cli({"--no", "holdings", "report", "--out", out});
+    EXPECT_EQ(declined.code, 1);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    CliResult report = cli({"--yes", "holdings", "report", "--out", out});
+    ASSERT_EQ(report.code, 0) << report.err;
+    std::ifstream in(out);
+    std::string line, all;
+    while (std::getline(in, line)) all += line + "\n";
+    EXPECT_NE(all.find("持仓报告"), std::string::npos);
+    EXPECT_NE(all.find("招商银行"), std::string::npos);
+    EXPECT_NE(all.find("第1页， 共1页   打印时间:2026-12-14"), std::string::npos);
+
+    json maotai = cli_json({"table", "dump", "tr2", "--where", "CODE=600519"});
+    CliResult copy = cli({"holdings", "copy", "--row", std::to_string(maotai[0]["_row"].get<int>())});
+    ASSERT_EQ(copy.code, 0) << copy.err;
+    EXPECT_EQ(cli_json({"table", "dump", "tr2", "--where", "CODE=600519"}).size(), 2u);
+
+    json row = cli_json({"table", "dump", "tr2", "--where", "CODE=000858"}).at(0);
+    ASSERT_EQ(cli({"table", "update", "tr2", "--row", std::to_string(row["_row"].get<int>()), "NAME="}).code, 0);
+    CliResult filled = cli({"holdings", "fill-names"});
+    EXPECT_EQ(filled.out, "1\n");
+    EXPECT_EQ(cli_json({"table", "dump", "tr2", "--where", "CODE=000858"}).at(0)["NAME"], "五粮液");
 }
 
 TEST_F(LedgerCli, NewFundAccountOnceOnly) {
