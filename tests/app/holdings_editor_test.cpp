@@ -19,6 +19,7 @@
 
 #include "app/ledger/holdings_editor.h"
 #include "app/shell/help_window.h"
+#include "app/demo_main_window.h"
 #include "app/shell/main_window.h"
 #include "app/tables/new_fund_account_window.h"
 #include "core/ledger/holdings_report.h"
@@ -33,19 +34,11 @@ namespace fs = std::filesystem;
 using ledger::EditorView;
 using tables::Tr2Row;
 
-class HoldingsEditorTest : public ::testing::Test {
+class HoldingsEditorTest : public DemoMainWindowTest {
 protected:
     void SetUp() override {
-        tables::create_installation(dir.path(), true);
-        login = std::make_unique<shell::Login>(dir.path(), prompter, clock);
-        main = new TForm7(login->log_in(tables::kDemoAccount, ""));
-        main->show();
+        DemoMainWindowTest::SetUp();
         editor = main->holdings_editor();
-    }
-    void TearDown() override {
-        if (main) main->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(prompter.all_used()) << "an expected message was not shown";
     }
 
     template <class W = QPushButton>
@@ -84,11 +77,6 @@ protected:
         return tables::load_rows<Tr2Row>(main->session().db(), "No_PC", {"\"CODE\" = ?", {code}});
     }
 
-    test::TempDir dir;
-    ScriptedPrompter prompter;
-    FixedClock clock{DateTime{Date(2026, 12, 12), 10, 0, 0}};
-    std::unique_ptr<shell::Login> login;
-    QPointer<TForm7> main;
     TForm2* editor = nullptr;
 };
 

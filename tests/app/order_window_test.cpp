@@ -14,6 +14,7 @@
 
 #include "app/ledger/order_window.h"
 #include "app/shell/help_window.h"
+#include "app/demo_main_window.h"
 #include "app/shell/main_window.h"
 #include "app/tables/stock_code_window.h"
 #include "core/ledger/order_form.h"
@@ -25,19 +26,11 @@ namespace {
 
 using shell::DisplayChoice;
 
-class OrderWindowTest : public ::testing::Test {
+class OrderWindowTest : public DemoMainWindowTest {
 protected:
     void SetUp() override {
-        tables::create_installation(dir.path(), true);
-        login = std::make_unique<shell::Login>(dir.path(), prompter, clock);
-        main = new TForm7(login->log_in(tables::kDemoAccount, ""));
-        main->show();
+        DemoMainWindowTest::SetUp();
         order = main->order_window();
-    }
-    void TearDown() override {
-        if (main) main->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(prompter.all_used()) << "an expected message was not shown";
     }
 
     QPushButton* button(const char* name) { return order->findChild<QPushButton*>(name); }
@@ -71,11 +64,6 @@ protected:
     // The rows of the main window's detail list.
     const tables::QueryResult& detail() { return main->holdings_view().detail(); }
 
-    test::TempDir dir;
-    ScriptedPrompter prompter;
-    FixedClock clock{DateTime{Date(2026, 12, 12), 10, 0, 0}};
-    std::unique_ptr<shell::Login> login;
-    QPointer<TForm7> main;
     TForm_chuli* order = nullptr;
 };
 
