@@ -260,12 +260,7 @@ void TForm2::copy_row() {
 }
 
 void TForm2::insert_row() {
-    int row = model_->append_row();
-    QModelIndex cell = model_->index(row, 0);
-    grid_->setCurrentIndex(cell);
-    grid_->scrollTo(cell);
-    grid_->setFocus();
-    grid_->edit(cell);
+    append_and_edit(*grid_, *model_);
 }
 
 void TForm2::fill_names() {

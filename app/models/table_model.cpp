@@ -186,4 +186,12 @@ void bind_grid(QTableView& grid, TableModel& model) {
                      &TableModel::current_row_changed);
 }
 
+void append_and_edit(QTableView& grid, TableModel& model) {
+    QModelIndex cell = model.index(model.append_row(), 0);
+    grid.setCurrentIndex(cell);
+    grid.scrollTo(cell);
+    grid.setFocus();
+    grid.edit(cell);
+}
+
 }  // namespace durafin::app

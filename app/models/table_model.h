@@ -71,4 +71,7 @@ private:
 // Binds a grid to the model so that leaving a row writes its edits.
 void bind_grid(QTableView& grid, TableModel& model);
 
+// Appends an empty row to the grid's table and opens its first cell for typing.
+void append_and_edit(QTableView& grid, TableModel& model);
+
 }  // namespace durafin::app

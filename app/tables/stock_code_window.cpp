@@ -96,12 +96,7 @@ void TForm_gpdm::delete_row() {
 }
 
 void TForm_gpdm::insert_row() {
-    int row = model_->append_row();
-    QModelIndex cell = model_->index(row, 0);
-    grid_->setCurrentIndex(cell);
-    grid_->scrollTo(cell);
-    grid_->setFocus();
-    grid_->edit(cell);
+    append_and_edit(*grid_, *model_);
 }
 
 void TForm_gpdm::choose() {

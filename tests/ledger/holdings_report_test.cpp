@@ -85,18 +85,20 @@ TEST(HoldingsReport, HoldingsViewListsEveryOpenRowInHoldingsOrder) {
 // Closed rows 1..n in closed order (by deal number); the rows in `negative` sell more than
 // they held and carry a negative quantity. One open row stands before them.
 std::vector<Tr2Row> closed_book(tables::Database& db, int n, const std::set<int>& negative) {
-    save(db, position("", "01", "国泰", "1001", "A1", "600000", "浦发银行", 100, 10, Date(2026, 1, 5), 11, 1100, 10));
     std::vector<Tr2Row> rows;
-    for (int i = n; i >= 1; --i) {
-        char deal[8];
-        std::snprintf(deal, sizeof deal, "D%03d", i);
-        const double amt = (negative.count(i) ? -100.0 : 100.0) * i;
-        Tr2Row r = position("P2026061500", "01", "国泰", "1001", "A1", std::to_string(600000 + i),
-                            "测试" + std::to_string(i), amt, 10 + i * 0.01, Date(2026, 1, 1).plus_days(i), 11.5,
-                            amt * 11.5, i * 0.5);
-        r.cj_dh = deal;
-        rows.insert(rows.begin(), save(db, r));
-    }
+    db.command([&] {
+        save(db, position("", "01", "国泰", "1001", "A1", "600000", "浦发银行", 100, 10, Date(2026, 1, 5), 11, 1100, 10));
+        for (int i = n; i >= 1; --i) {
+            char deal[8];
+            std::snprintf(deal, sizeof deal, "D%03d", i);
+            const double amt = (negative.count(i) ? -100.0 : 100.0) * i;
+            Tr2Row r = position("P2026061500", "01", "国泰", "1001", "A1", std::to_string(600000 + i),
+                                "测试" + std::to_string(i), amt, 10 + i * 0.01, Date(2026, 1, 1).plus_days(i), 11.5,
+                                amt * 11.5, i * 0.5);
+            r.cj_dh = deal;
+            rows.insert(rows.begin(), save(db, r));
+        }
+    });
     return rows;
 }
 
