@@ -13,11 +13,27 @@ namespace {
 
 bool is_total(const std::string& qsdm) { return qsdm == "zzc" || qsdm == "zzz"; }
 
-// Writes the rows that changed since they were read.
-void save_changed(tables::Database& db, std::vector<Tr2Row>& rows, const std::vector<Tr2Row>& before,
+// The rows as read, both as stored and as typed rows to work on.
+struct ReadRows {
+    std::vector<tables::Record> stored;
+    std::vector<Tr2Row> rows;
+};
+
+ReadRows read_rows(tables::Database& db) {
+    ReadRows r;
+    r.stored = db.select(Tr2Row::def(), "No_PC");
+    r.rows.reserve(r.stored.size());
+    for (const tables::Record& x : r.stored) r.rows.push_back(Tr2Row::from_record(x));
+    return r;
+}
+
+// Writes the fields that changed since the rows were read; appends the new rows.
+void save_changed(tables::Database& db, std::vector<Tr2Row>& rows, const std::vector<tables::Record>& stored,
                   size_t count) {
-    for (size_t i = 0; i < count; ++i)
-        if (i >= before.size() || !(rows[i] == before[i])) tables::save_row(db, rows[i]);
+    for (size_t i = 0; i < count; ++i) {
+        if (i >= stored.size()) tables::save_row(db, rows[i]);
+        else if (!(rows[i] == Tr2Row::from_record(stored[i]))) db.update_changed(rows[i].to_record(), stored[i]);
+    }
 }
 
 void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, double value) {
@@ -117,8 +133,9 @@ void Holdings::append_missing_totals(std::vector<Tr2Row>& rows) {
 
 void Holdings::up_calc() {
     db_.command([&] {
-        std::vector<Tr2Row> rows = tables::load_rows<Tr2Row>(db_, "No_PC");
-        const std::vector<Tr2Row> before = rows;
+        ReadRows read = read_rows(db_);
+        std::vector<Tr2Row>& rows = read.rows;
+        const std::vector<tables::Record>& before = read.stored;
         const Totals previous = totals_;
         totals_ = Totals{};
         for (size_t i = 0; i < rows.size(); ++i) {

@@ -70,7 +70,7 @@ const std::vector<Migration> kMigrations = {add_query_indexes};
 }  // namespace
 
 Database::Database(const fs::path& file, const fs::path& dir)
-    : db_(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE), installation_dir_(dir) {
+    : db_(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX), installation_dir_(dir) {
     db_.exec("PRAGMA cache_size = -65536");  // 64 MB: a large book stays in memory during a walk
 }
 
@@ -220,7 +220,7 @@ std::vector<Record> Database::select(const TableDef& t, std::string_view order, 
         Record r(t);
         r.set_row_id(st.getColumn(0).getInt64());
         for (size_t i = 0; i < t.fields.size(); ++i)
-            r.set_cell(i, column(st.getColumn(static_cast<int>(i + 1)), t.fields[i].type));
+            r.set_stored_cell(i, column(st.getColumn(static_cast<int>(i + 1)), t.fields[i].type));
         rows.push_back(std::move(r));
     }
     return rows;
@@ -241,7 +241,7 @@ std::optional<Record> Database::read(const TableDef& t, std::int64_t row_id) {
     Record r(t);
     r.set_row_id(row_id);
     for (size_t i = 0; i < t.fields.size(); ++i)
-        r.set_cell(i, column(st.getColumn(static_cast<int>(i)), t.fields[i].type));
+        r.set_stored_cell(i, column(st.getColumn(static_cast<int>(i)), t.fields[i].type));
     st.reset();
     return r;
 }
@@ -279,6 +279,23 @@ void Database::update(const Record& r) {
     SQLite::Statement& st = statement("UPDATE " + sql_name(t.name) + " SET " + sets + " WHERE rowid = ?");
     for (size_t i = 0; i < t.fields.size(); ++i) bind(st, static_cast<int>(i + 1), r.cell(i));
     st.bind(static_cast<int>(t.fields.size() + 1), static_cast<std::int64_t>(r.row_id()));
+    st.exec();
+    touch(t);
+}
+
+void Database::update_changed(const Record& r, const Record& before) {
+    const TableDef& t = r.def();
+    std::vector<size_t> changed;
+    std::string sets;
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        if (r.cell(i) == before.cell(i)) continue;
+        sets += (changed.empty() ? "" : ", ") + sql_name(t.fields[i].name) + " = ?";
+        changed.push_back(i);
+    }
+    if (changed.empty()) return;
+    SQLite::Statement& st = statement("UPDATE " + sql_name(t.name) + " SET " + sets + " WHERE rowid = ?");
+    for (size_t k = 0; k < changed.size(); ++k) bind(st, static_cast<int>(k + 1), r.cell(changed[k]));
+    st.bind(static_cast<int>(changed.size() + 1), static_cast<std::int64_t>(r.row_id()));
     st.exec();
     touch(t);
 }

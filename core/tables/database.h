@@ -62,6 +62,9 @@ public:
 
     std::int64_t insert(Record& r);  // sets and returns the new row id
     void update(const Record& r);    // by row id
+    // Writes only the fields whose cells differ from `before`, the same row as it was read,
+    // so that the indexes over fields that kept their values are left alone.
+    void update_changed(const Record& r, const Record& before);
     void remove(const TableDef& t, std::int64_t row_id);
     void empty(const TableDef& t);
 
