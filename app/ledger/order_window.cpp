@@ -294,8 +294,8 @@ void TForm_chuli::refresh() {
     run_command(session_.prompter(), [&] {
         set_items(broker_, form_.brokers());
         fill_accounts();
-        fill_shareholder_codes(false);
-        form_.show();
+        form_.show();  // walks the account's shareholder codes too
+        set_items(gddm_, form_.shareholders);
     });
     show_form();
 }

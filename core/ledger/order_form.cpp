@@ -157,6 +157,7 @@ std::vector<std::string> OrderForm::shareholder_codes(const std::string& qsdm, c
         if (r.lx != "xj" && (out.empty() || out.back() != r.gddm)) out.push_back(r.gddm);
     currency_label = to_upper_ascii(orders_.lookups().zjzh_to_bi(qsdm, zjzh));
     rate_label = general_format(orders_.lookups().zjzh_to_birate(qsdm, zjzh));
+    shareholders = out;
     return out;
 }
 

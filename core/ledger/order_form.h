@@ -40,6 +40,7 @@ public:
 
     OrderFields fields;           // the window's boxes
     std::string name_label;       // the security's name
+    std::vector<std::string> shareholders;  // the shareholder picker's list, as last walked
     std::string funds_label, buyable_label, margin_label, currency_label, rate_label;
 
     // Fills the form from the main window's order list row and sets its mode.
@@ -61,7 +62,7 @@ public:
 
     std::vector<std::string> brokers();
     std::vector<std::string> accounts(const std::string& qsdm);
-    // Also sets the currency and rate labels of the account.
+    // Also sets `shareholders` and the currency and rate labels of the account.
     std::vector<std::string> shareholder_codes(const std::string& qsdm, const std::string& zjzh);
 
     // The commands; each recalculates the holdings afterwards. Buy and sell give the order
