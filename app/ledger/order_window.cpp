@@ -257,28 +257,15 @@ void TForm_chuli::show_form() {
     toggle_->setText(q(e.toggle));
 }
 
-void TForm_chuli::show_broker_name(const std::string& qs) { qs_label_->setText(q("券商:" + qs)); }
-
-// The accounts of the broker; an account of another broker gives way to the first one.
-void TForm_chuli::fill_accounts() {
-    std::vector<std::string> accounts = form_.accounts(form_.fields.qsdm);
-    set_items(account_, accounts);
-    std::string& zjzh = form_.fields.zjzh;
-    if (!accounts.empty() && std::find(accounts.begin(), accounts.end(), zjzh) == accounts.end())
-        zjzh = accounts.front();
-}
-
-// The shareholder codes of the account; after a choice in the pickers the box shows the
-// last of them.
-void TForm_chuli::fill_shareholder_codes(bool follow_last) {
-    std::vector<std::string> codes = form_.shareholder_codes(form_.fields.qsdm, form_.fields.zjzh);
-    set_items(gddm_, codes);
-    if (follow_last && !codes.empty()) form_.fields.gddm = codes.back();
+// The pickers' lists and the broker label as the form last walked them.
+void TForm_chuli::show_pickers() {
+    set_items(account_, form_.account_list);
+    set_items(gddm_, form_.shareholders);
+    qs_label_->setText(q(form_.broker_label));
 }
 
 void TForm_chuli::open(const shell::OrderRequest& request) {
     form_.open(request.fields(), request.confirm, request.long_side);
-    show_broker_name(request.qs);
     show_form();
     if (isVisible()) refresh();  // a window already shown is not shown again
 }
@@ -293,9 +280,8 @@ void TForm_chuli::refresh() {
     read_boxes();
     run_command(session_.prompter(), [&] {
         set_items(broker_, form_.brokers());
-        fill_accounts();
-        form_.show();  // walks the account's shareholder codes too
-        set_items(gddm_, form_.shareholders);
+        form_.show();
+        show_pickers();
     });
     show_form();
 }
@@ -321,16 +307,18 @@ void TForm_chuli::choose_side(int id) {
 void TForm_chuli::choose_broker() {
     read_boxes();
     run_command(session_.prompter(), [&] {
-        show_broker_name(session_.lookups().qsdm_to_qs(form_.fields.qsdm));
-        fill_accounts();
-        fill_shareholder_codes(true);
+        form_.broker_chosen();
+        show_pickers();
     });
     show_form();
 }
 
 void TForm_chuli::choose_account() {
     read_boxes();
-    run_command(session_.prompter(), [&] { fill_shareholder_codes(true); });
+    run_command(session_.prompter(), [&] {
+        form_.account_chosen();
+        show_pickers();
+    });
     show_form();
 }
 

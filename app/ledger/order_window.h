@@ -71,9 +71,7 @@ private:
     void refresh();
     void read_boxes();
     void show_form();
-    void show_broker_name(const std::string& qs);
-    void fill_accounts();
-    void fill_shareholder_codes(bool follow_last);
+    void show_pickers();
     void run_and_close(const std::function<void()>& command);
 
     shell::Session& session_;

@@ -1,5 +1,6 @@
 #include "core/ledger/order_form.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/common/numbers.h"
@@ -91,12 +92,31 @@ bool OrderForm::choose_long(bool long_side) {
 }
 
 void OrderForm::show() {
+    refresh_broker();
     cash_a_ = holdings_.zjzhxj1(fields.qsdm, fields.zjzh);
     cash_b_ = holdings_.zjzhxj(fields.qsdm, fields.zjzh);
     funds_label = available_funds_text(cash_a_, cash_b_);
     refresh_buyable();
     shareholder_codes(fields.qsdm, fields.zjzh);
     margin_label = margin_text(orders_.lookups().lx_bzj_rate(fields.lx));
+}
+
+void OrderForm::refresh_broker() {
+    broker_label = "券商:" + orders_.lookups().qsdm_to_qs(fields.qsdm);
+    account_list = accounts(fields.qsdm);
+    if (!account_list.empty() &&
+        std::find(account_list.begin(), account_list.end(), fields.zjzh) == account_list.end())
+        fields.zjzh = account_list.front();
+}
+
+void OrderForm::broker_chosen() {
+    refresh_broker();
+    account_chosen();
+}
+
+void OrderForm::account_chosen() {
+    shareholder_codes(fields.qsdm, fields.zjzh);
+    if (!shareholders.empty()) fields.gddm = shareholders.back();
 }
 
 void OrderForm::refresh_buyable() {

@@ -40,7 +40,9 @@ public:
 
     OrderFields fields;           // the window's boxes
     std::string name_label;       // the security's name
+    std::vector<std::string> account_list;  // the fund-account picker's list, as last walked
     std::vector<std::string> shareholders;  // the shareholder picker's list, as last walked
+    std::string broker_label;               // "券商:" + the broker's name
     std::string funds_label, buyable_label, margin_label, currency_label, rate_label;
 
     // Fills the form from the main window's order list row and sets its mode.
@@ -55,7 +57,13 @@ public:
     bool choose_long(bool long_side);
     bool long_side() const { return long_side_; }
 
-    void show();  // cash figures, buyable counts, shareholder codes and margin label
+    // Broker label, accounts, cash labels, buyable counts, shareholder codes, margin label.
+    void show();
+    // A broker picked: its label and accounts (an account of another broker gives way to the
+    // first of this one), then as account_chosen.
+    void broker_chosen();
+    // An account picked: its shareholder codes; the box shows the last of them.
+    void account_chosen();
     void code_typed(const std::string& code);
     void price_typed(const std::string& price);
     void type_chosen(const std::string& lx);
@@ -74,6 +82,7 @@ public:
     const std::string& last_order_number() const { return last_wth_; }
 
 private:
+    void refresh_broker();
     void refresh_buyable();
 
     Orders& orders_;

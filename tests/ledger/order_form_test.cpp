@@ -90,6 +90,17 @@ TEST_F(OrderFormTest, PickersWalkTheHoldingsOrder) {
     EXPECT_EQ(form.shareholder_codes("01", "1001"), (std::vector<std::string>{"A1", "A2"}));
     EXPECT_EQ(form.currency_label, "USD");
     EXPECT_EQ(form.rate_label, "7.1");
+
+    form.fields.qsdm = "01", form.fields.zjzh = "2001";  // an account of another broker
+    form.broker_chosen();
+    EXPECT_EQ(form.broker_label, "券商:国泰");
+    EXPECT_EQ(form.account_list, (std::vector<std::string>{"1001", "1002"}));
+    EXPECT_EQ(form.fields.zjzh, "1001");
+    EXPECT_EQ(form.fields.gddm, "A2");  // the box follows the last code walked
+    form.fields.zjzh = "1002";
+    form.account_chosen();
+    EXPECT_TRUE(form.shareholders.empty());
+    EXPECT_EQ(form.fields.gddm, "A2");
 }
 
 TEST_F(OrderFormTest, TypingACodeFillsNamePriceAndType) {
