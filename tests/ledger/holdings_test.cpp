@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "core/ledger/holdings.h"
-#include "support/book.h"
+#include "support/ledger_fixture.h"
 
 namespace durafin::ledger {
 namespace {
 
 using tables::Tr2Row;
 
-class Recalc : public ::testing::Test {
+class Recalc : public test::LedgerTest {
 protected:
     void SetUp() override {
         test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
@@ -41,12 +41,6 @@ protected:
         return {};
     }
 
-    test::Book b;
-    ScriptedPrompter p;
-    FixedClock clock{{Date(2026, 12, 13), 10, 0, 0}};
-    tables::StockList stocks{*b.db};
-    tables::Lookups lookups{*b.db, p, stocks};
-    Holdings holdings{*b.db, lookups, p, clock};
 };
 
 TEST_F(Recalc, ValuesEachKindOfRow) {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ledger/order_form.h"
-#include "support/book.h"
+#include "support/ledger_fixture.h"
 
 namespace durafin::ledger {
 namespace {
@@ -18,9 +18,10 @@ TEST(OrderFormLabels, AvailableFundsAndBuyableCounts) {
     EXPECT_EQ(margin_text(0.123456f), "保证金:0.123倍");
 }
 
-class OrderFormTest : public ::testing::Test {
+class OrderFormTest : public test::LedgerTest {
 protected:
     void SetUp() override {
+        clock.set({Date(2026, 12, 14), 10, 0, 0});
         test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Bzj_rate", "1"}});
         test::add_row(*b.db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Bzj_rate", "0.1"}, {"Oversell", "1"}});
         test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
@@ -41,13 +42,6 @@ protected:
             tables::save_row(*b.db, r);
         }
     }
-    test::Book b;
-    ScriptedPrompter p;
-    FixedClock clock{{Date(2026, 12, 14), 10, 0, 0}};
-    tables::StockList stocks{*b.db};
-    tables::Lookups lookups{*b.db, p, stocks};
-    Holdings holdings{*b.db, lookups, p, clock};
-    Orders orders{*b.db, lookups, stocks, p, clock};
     OrderForm form{orders, holdings, stocks, clock};
 };
 

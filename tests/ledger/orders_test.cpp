@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/ledger/orders.h"
-#include "support/book.h"
+#include "support/ledger_fixture.h"
 
 namespace durafin::ledger {
 namespace {
 
 using tables::Tr2Row;
 
-class OrdersTest : public ::testing::Test {
+class OrdersTest : public test::LedgerTest {
 protected:
     void SetUp() override {
         test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
@@ -59,12 +59,6 @@ protected:
         return out;
     }
 
-    test::Book b;
-    ScriptedPrompter p;
-    FixedClock clock{{Date(2026, 12, 11), 9, 31, 5}};
-    tables::StockList stocks{*b.db};
-    tables::Lookups lookups{*b.db, p, stocks};
-    Orders orders{*b.db, lookups, stocks, p, clock};
     Tr2Row cash;
 };
 
