@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <limits>
 
 namespace durafin {
@@ -24,18 +24,43 @@ bool fits32(double v) {
            v <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
 }
 
+std::int64_t checked_whole(double r, double x) {
+    if (!std::isfinite(r) || std::fabs(r) > kWholeLimit) throw NumberOutOfRange(x);
+    return static_cast<std::int64_t>(r);
+}
+
+// Optional sign, digits with at most one point (at least one digit), optional exponent.
+bool is_decimal(const char* s, const char* end) {
+    if (s < end && (*s == '+' || *s == '-')) ++s;
+    int digits = 0;
+    while (s < end && std::isdigit(static_cast<unsigned char>(*s))) ++s, ++digits;
+    if (s < end && *s == '.') {
+        ++s;
+        while (s < end && std::isdigit(static_cast<unsigned char>(*s))) ++s, ++digits;
+    }
+    if (digits == 0) return false;
+    if (s < end && (*s == 'e' || *s == 'E')) {
+        ++s;
+        if (s < end && (*s == '+' || *s == '-')) ++s;
+        int exponent_digits = 0;
+        while (s < end && std::isdigit(static_cast<unsigned char>(*s))) ++s, ++exponent_digits;
+        if (exponent_digits == 0) return false;
+    }
+    return s == end;
+}
+
 }  // namespace
 
 NumberOutOfRange::NumberOutOfRange(double value)
     : std::range_error("数值超出整数范围: " + describe(value)), value_(value) {}
 
-std::int32_t round_half_even(double x) {
+std::int64_t round_half_even(double x) {
     // nearbyint honours the current rounding mode, which is round-to-nearest-even unless
     // somebody changed it; the program never does.
-    double r = std::nearbyint(x);
-    if (!std::isfinite(r) || !fits32(r)) throw NumberOutOfRange(x);
-    return static_cast<std::int32_t>(r);
+    return checked_whole(std::nearbyint(x), x);
 }
+
+std::int64_t trunc_whole(double x) { return checked_whole(std::trunc(x), x); }
 
 std::int32_t trunc32(double x) {
     double r = std::trunc(x);
@@ -45,7 +70,7 @@ std::int32_t trunc32(double x) {
 
 double to_decimals(double x, int k) {
     double scale = std::pow(10.0, k);
-    return round_half_even(x * scale) / scale;
+    return static_cast<double>(round_half_even(x * scale)) / scale;
 }
 
 std::string general_format(double x) {
@@ -88,13 +113,13 @@ std::string fixed(double x, int decimals) {
 
 double parse_number(const std::string& text) {
     const char* begin = text.c_str();
-    while (*begin == ' ' || *begin == '\t') ++begin;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(begin, &end);
-    if (end == begin) throw std::invalid_argument("不是数字: \"" + text + "\"");
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0' || !std::isfinite(v)) throw std::invalid_argument("不是数字: \"" + text + "\"");
+    const char* end = begin + text.size();
+    while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
+    if (!is_decimal(begin, end)) throw std::invalid_argument("不是数字: \"" + text + "\"");
+    const double v = std::strtod(std::string(begin, end).c_str(), nullptr);
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        throw std::invalid_argument("数值超出范围: \"" + text + "\"");
     return v;
 }
 

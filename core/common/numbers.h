@@ -8,8 +8,9 @@
 
 namespace durafin {
 
-// Thrown when a rounding or truncation does not fit a 32-bit signed integer. The amounts
-// are never wrapped silently; the command that met such a value stops with this message.
+// Thrown when a rounding or truncation has no exact whole-number result: beyond 2^53 no
+// 64-bit float holds every whole number, and a 32-bit field cannot take more than 32 bits.
+// Values are never wrapped silently; the command that met such a value stops with this message.
 class NumberOutOfRange : public std::range_error {
 public:
     explicit NumberOutOfRange(double value);
@@ -22,13 +23,20 @@ private:
 // Working values that the calculations keep in 32 bits.
 using Working = float;
 
-// Nearest integer, halves to the even neighbour, as a 32-bit signed integer.
-std::int32_t round_half_even(double x);
+// The largest whole number up to which every whole number is a 64-bit float: 2^53.
+inline constexpr double kWholeLimit = 9007199254740992.0;
 
-// Cut towards zero, as a 32-bit signed integer.
+// Nearest whole number, halves to the even neighbour. Works in 64 bits, so amounts past
+// 2,147,483,647 are rounded like small ones; beyond 2^53 it throws NumberOutOfRange.
+std::int64_t round_half_even(double x);
+
+// Cut towards zero, as a whole number in 64 bits (up to 2^53, as above).
+std::int64_t trunc_whole(double x);
+
+// Cut towards zero, as a 32-bit signed integer (for the integer fields of the tables).
 std::int32_t trunc32(double x);
 
-// round(x * 10^k) * 10^-k, with the 32-bit rounding above.
+// round(x * 10^k) * 10^-k, with the rounding above.
 double to_decimals(double x, int k);
 
 // The general format: at most 15 significant digits, the shortest text that shows them,
@@ -43,7 +51,10 @@ std::string general_format(float x);
 std::string fixed(double x, int decimals);
 
 // Parses a decimal number typed by a user or held in a text field; blanks around it are
-// allowed. Throws std::invalid_argument naming the text when it is not a number.
+// allowed. Only plain decimal notation is taken (digits, one point, an exponent): "0x10",
+// "nan" and "inf" are not numbers, and a value outside the range of a 32-bit float
+// ("1e39") is refused, since every number typed may become a 32-bit working value.
+// Throws std::invalid_argument naming the text.
 double parse_number(const std::string& text);
 
 }  // namespace durafin

@@ -1,6 +1,7 @@
 #include "core/tables/record.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
@@ -33,6 +34,14 @@ std::int64_t integer_from_double(const TableDef& t, const FieldDef& f, double v)
     if (!std::isfinite(v) || v != std::trunc(v) || std::fabs(v) > 9e15)
         throw FieldValueError("字段" + where(t, f) + "应为整数: " + general_format(v));
     return checked_integer(t, f, static_cast<std::int64_t>(v));
+}
+
+// A stored number must read back as what was meant: finite and inside the range of a
+// 32-bit float, which every stored number may become in a calculation.
+double checked_float(const TableDef& t, const FieldDef& f, double v) {
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        throw FieldValueError("字段" + where(t, f) + "的值超出范围: " + general_format(v));
+    return v;
 }
 
 }  // namespace
@@ -81,7 +90,7 @@ void Record::set_cell(size_t i, Cell value) {
     if (auto s = std::get_if<std::string>(&value)) {
         cells_[i] = parse(f, *s);
     } else if (auto d = std::get_if<double>(&value)) {
-        if (f.type == FieldType::Float) cells_[i] = *d;
+        if (f.type == FieldType::Float) cells_[i] = checked_float(*def_, f, *d);
         else if (f.type == FieldType::Text || f.type == FieldType::Date) cells_[i] = parse(f, general_format(*d));
         else cells_[i] = integer_from_double(*def_, f, *d);
     } else {

@@ -1,6 +1,9 @@
 #include "core/tables/rows.h"
 
+#include <cmath>
 #include <variant>
+
+#include "core/common/numbers.h"
 
 namespace durafin::tables {
 
@@ -13,7 +16,17 @@ public:
     explicit Cells(Record& r) : r_(&r), w_(&r) {}
 
     std::string text() { return std::get<std::string>(r_->cell(i_++)); }
-    double number() { return std::get<double>(r_->cell(i_++)); }
+    // A stored infinity or NaN (written by another program) is reported, never used.
+    double number() {
+        const double v = std::get<double>(r_->cell(i_));
+        if (!std::isfinite(v)) {
+            const TableDef& t = r_->def();
+            throw FieldValueError("表" + t.file + "第" + std::to_string(r_->row_id()) + "号记录的字段" +
+                                  t.fields[i_].name + "不是有效的数值: " + general_format(v));
+        }
+        ++i_;
+        return v;
+    }
     int integer() { return static_cast<int>(std::get<std::int64_t>(r_->cell(i_++))); }
     bool boolean() { return std::get<std::int64_t>(r_->cell(i_++)) != 0; }
     Date date() { return Date::parse(text()); }

@@ -8,22 +8,26 @@ namespace {
 TEST(Numbers, RoundsHalfToEvenAndTruncatesTowardZero) {
     struct Case {
         double x;
-        int round, trunc;
-    } cases[] = {{0.5, 0, 0}, {1.5, 2, 1}, {2.5, 2, 2}, {-0.5, 0, 0}, {-1.5, -2, -1},
-                 {-2.5, -2, -2}, {1007.49, 1007, 1007}, {-3.7, -4, -3}, {2147483647.0, 2147483647, 2147483647}};
+        std::int64_t round, trunc;
+    } cases[] = {{0.5, 0, 0},       {1.5, 2, 1},     {2.5, 2, 2},   {-0.5, 0, 0},
+                 {-1.5, -2, -1},    {-2.5, -2, -2},  {1007.49, 1007, 1007}, {-3.7, -4, -3},
+                 {2147483647.0, 2147483647, 2147483647},
+                 // past 32 bits the same rules hold
+                 {3000000000.5, 3000000000, 3000000000}, {-4294967297.5, -4294967298, -4294967297},
+                 {9007199254740992.0, 9007199254740992, 9007199254740992}};
     for (const auto& c : cases) {
         EXPECT_EQ(round_half_even(c.x), c.round) << c.x;
-        EXPECT_EQ(trunc32(c.x), c.trunc) << c.x;
+        EXPECT_EQ(trunc_whole(c.x), c.trunc) << c.x;
     }
+    EXPECT_EQ(trunc32(-2147483648.9), -2147483647 - 1);
 }
 
-TEST(Numbers, ValuesOutsideThirtyTwoBitsAreReportedNotWrapped) {
-    EXPECT_THROW(round_half_even(2147483647.5 + 1), NumberOutOfRange);
-    EXPECT_THROW(round_half_even(-2147483649.0), NumberOutOfRange);
-    EXPECT_THROW(trunc32(1e12), NumberOutOfRange);
+TEST(Numbers, WholeNumbersWithoutAnExactFloatAreReportedNotWrapped) {
+    EXPECT_THROW(round_half_even(9007199254740994.0), NumberOutOfRange);
+    EXPECT_THROW(trunc_whole(-1e300), NumberOutOfRange);
     EXPECT_THROW(round_half_even(std::numeric_limits<double>::quiet_NaN()), NumberOutOfRange);
-    // 21.5 million to two decimals no longer fits 32 bits once scaled
-    EXPECT_THROW(to_decimals(21474836.48, 2), NumberOutOfRange);
+    EXPECT_THROW(trunc32(2147483648.0), NumberOutOfRange);  // a 32-bit field keeps its range
+    EXPECT_DOUBLE_EQ(to_decimals(21474836.48, 2), 21474836.48);
 }
 
 TEST(Numbers, ToDecimalsRoundsTheScaledValue) {
@@ -61,6 +65,11 @@ TEST(Numbers, FixedAndParse) {
     EXPECT_THROW(parse_number("12,5"), std::invalid_argument);
     EXPECT_THROW(parse_number(""), std::invalid_argument);
     EXPECT_THROW(parse_number("-.---"), std::invalid_argument);
+    EXPECT_DOUBLE_EQ(parse_number("-.5e+2"), -50);
+    EXPECT_DOUBLE_EQ(parse_number("3.4e38"), 3.4e38);
+    // only plain decimals inside the range of a 32-bit float
+    for (const char* bad : {"0x10", "1e39", "-1e39", "nan", "inf", "-INF", "1e", "1.2.3", "1 2", "+", "."})
+        EXPECT_THROW(parse_number(bad), std::invalid_argument) << bad;
 }
 
 }  // namespace
