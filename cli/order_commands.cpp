@@ -1,5 +1,5 @@
 // "order buy|sell|cancel|confirm": orders entered by hand, as the order window enters them;
-// each runs the holdings recalculation afterwards.
+// each runs the holdings recalculation afterwards, in the same command.
 #include <iostream>
 
 #include "cli/commands.h"
@@ -14,6 +14,7 @@ using tables::Tr2Row;
 
 struct OrderArgs {
     std::string qsdm, zjzh, gddm, code, qty, price, date, wth, lx;
+    std::int64_t row = 0;
     bool is_short = false;
 };
 
@@ -31,16 +32,38 @@ ledger::OrderFields new_order(Context& ctx, const OrderArgs& a) {
     return f;
 }
 
-// The pending order with this number, as the main window's order list gives it.
+// Narrows a condition by a field when the option was given.
+void narrow(tables::Condition& c, const char* sql, const std::string& value) {
+    if (value.empty()) return;
+    c.sql += sql;
+    c.values.emplace_back(value);
+}
+
+// "第3行 券商gtja 代码600000 数量-100 日期2026-12-11", one line per pending order.
+std::string list_orders(const std::vector<Tr2Row>& rows) {
+    std::string s;
+    for (const Tr2Row& r : rows)
+        s += "\n  --row " + std::to_string(r.row_id) + "  券商" + r.qsdm + " 代码" + r.code + " 数量" +
+             general_format(r.amt) + " 日期" + r.date1.iso();
+    return s;
+}
+
+// The pending order with this number, as the main window's order list gives it. Several
+// orders with the number (two "0???" remainders of one broker, say) are listed, and
+// --qsdm, --code or --row chooses one.
 ledger::OrderFields pending_order(Context& ctx, const OrderArgs& a) {
     tables::Condition c{"\"WTH\" = ? AND \"CODE\" <> 'xj'", {a.wth}};
-    if (!a.qsdm.empty()) {
-        c.sql += " AND \"QSDM\" = ?";
-        c.values.emplace_back(a.qsdm);
+    narrow(c, " AND \"QSDM\" = ?", a.qsdm);
+    narrow(c, " AND \"CODE\" = ?", a.code);
+    if (a.row != 0) {
+        c.sql += " AND rowid = ?";
+        c.values.emplace_back(std::in_place_type<std::int64_t>, a.row);
     }
     auto rows = tables::load_rows<Tr2Row>(ctx.session().db(), "No_PC", c);
     if (rows.empty()) throw std::invalid_argument("没有委托号为" + a.wth + "的未确认委托");
-    if (rows.size() > 1) throw std::invalid_argument("委托号" + a.wth + "不止一个券商有, 请用--qsdm指定");
+    if (rows.size() > 1)
+        throw std::invalid_argument("委托号" + a.wth + "有" + std::to_string(rows.size()) +
+                                    "个未确认委托, 请用--code或--row指定:" + list_orders(rows));
     const Tr2Row& r = rows.front();
     ledger::OrderFields f;
     f.qsdm = r.qsdm, f.zjzh = r.zjzh, f.gddm = r.gddm, f.code = r.code, f.lx = r.lx, f.bs = r.bs;
@@ -68,7 +91,9 @@ void add_new_order(CLI::App* order, Context& ctx, const char* name, const char* 
     o->callback([&ctx, a, buying] {
         ledger::OrderFields f = new_order(ctx, *a);
         std::string wth;
-        ledger::with_recalculation(ctx.session().holdings(), [&] { wth = buying ? ctx.session().orders().buy(f) : ctx.session().orders().sell(f); });
+        ledger::Orders& orders = ctx.session().orders();
+        // The order and the recalculation are one command; the number shows once it is kept.
+        ledger::with_recalculation(ctx.session().holdings(), [&] { wth = buying ? orders.buy(f) : orders.sell(f); });
         std::cout << wth << "\n";
     });
 }
@@ -78,6 +103,8 @@ void add_pending_order(CLI::App* order, Context& ctx, const char* name, const ch
     CLI::App* o = order->add_subcommand(name, help);
     o->add_option("--wth", a->wth, "委托号")->required();
     o->add_option("--qsdm", a->qsdm, "券商代码");
+    o->add_option("--code", a->code, "证券代码 (同一委托号有多个委托时)");
+    o->add_option("--row", a->row, "记录号 (同一委托号有多个委托时)");
     if (confirming) {
         o->add_option("--date", a->date, "交易日期 (默认委托日期)");
         o->add_option("--qty", a->qty, "数量 (默认委托数量, 卖出为负)");

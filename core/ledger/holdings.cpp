@@ -54,21 +54,37 @@ std::string ten_thousands(double amount) { return fixed(to_decimals(amount * 0.0
 Holdings::Holdings(tables::Database& db, tables::Lookups& lookups, Prompter& prompter, Clock& clock)
     : db_(db), lookups_(lookups), prompter_(prompter), clock_(clock) {}
 
+void value_costs(Tr2Row& r, float m, float p2) {
+    const float a = static_cast<float>(r.amt);
+    const float p1 = static_cast<float>(r.price1);
+    r.cost1 = a * p1 * m;
+    r.cost2 = static_cast<double>(
+        round_half_even(r.cost1 + r.bs * static_cast<double>(a) * (static_cast<double>(p2) - p1)));
+}
+
+void value_gains(Tr2Row& r, float c, float s) {
+    r.sxf = std::fabs(r.cost1) * c;
+    r.yhs = std::fabs(r.cost1) * s;
+    r.income = r.cost2 - r.cost1 - r.sxf - r.yhs;
+}
+
+void set_gain_rate(Tr2Row& r) { r.inc = std::trunc(r.cost1) != 0 ? r.income * 100 / r.cost1 : 9999.9; }
+
+void value_position(Tr2Row& r, tables::Lookups& lookups, float p2) {
+    value_costs(r, lookups.lx_bzj_rate(r.lx), p2);
+    value_gains(r, lookups.lx_to_sxf_rate(r.lx), lookups.lx_to_yhs_rate(r.lx));
+    set_gain_rate(r);
+}
+
 void Holdings::first_pass(Tr2Row& r) {
     if (r.birate == 0) r.birate = 1;
     if (is_total(r.qsdm)) return;
-    const float a = static_cast<float>(r.amt);
-    const float p1 = static_cast<float>(r.price1);
-    float p2 = static_cast<float>(r.price2);
-    const float m = lookups_.lx_bzj_rate(r.lx);
-    r.cost1 = a * p1 * m;
     if (r.bs != -1) r.bs = 1;
+    if (r.lx == "xj") r.price1 = r.price2 = 1;  // cash is worth its amount, whatever its row says
     if (r.price2 == 0 &&
-        prompter_.ask("发现一个名为" + r.name + "的证券当前价(价格2)是0，改为和买入价(价格1)相同吗？")) {
-        p2 = p1;
-        r.price2 = p1;
-    }
-    r.cost2 = round_half_even(r.cost1 + r.bs * static_cast<double>(a) * (static_cast<double>(p2) - p1));
+        prompter_.ask("发现一个名为" + r.name + "的证券当前价(价格2)是0，改为和买入价(价格1)相同吗？"))
+        r.price2 = static_cast<float>(r.price1);
+    value_costs(r, lookups_.lx_bzj_rate(r.lx), static_cast<float>(r.price2));
     if (r.zk_rate == 0) r.zk_rate = 1;
     if (r.date1.empty() && r.code != "xj" && r.code != "zzc" && r.code != "zzz") r.date1 = clock_.today();
     if (r.name.empty()) r.name = lookups_.code_to_name(r.code);
@@ -94,20 +110,16 @@ void Holdings::second_pass(Tr2Row& r) {
         fill_total(r, "zzc", "市价总值", totals_.cost, totals_.market);
         r.income = static_cast<double>(totals_.market) - totals_.cost;
     } else if (r.lx == "zzz") {
-        fill_total(r, "zzz", "折扣总值", totals_.cost, round_half_even(totals_.discount));
+        fill_total(r, "zzz", "折扣总值", totals_.cost, static_cast<double>(round_half_even(totals_.discount)));
         r.price2 = totals_.cost != 0 ? static_cast<double>(totals_.discount) / totals_.cost : 0;
         r.income = static_cast<double>(totals_.discount) - totals_.cost;
     } else {
-        const float c = lookups_.lx_to_sxf_rate(r.lx);
-        const float s = lookups_.lx_to_yhs_rate(r.lx);
-        r.sxf = std::fabs(r.cost1) * c;
-        r.yhs = std::fabs(r.cost1) * s;
-        r.income = r.cost2 - r.cost1 - r.sxf - r.yhs;
+        value_gains(r, lookups_.lx_to_sxf_rate(r.lx), lookups_.lx_to_yhs_rate(r.lx));
     }
-    r.inc = std::trunc(r.cost1) != 0 ? r.income * 100 / r.cost1 : 9999.9;
+    set_gain_rate(r);
     double b = 1;
     if (!is_total(r.lx)) b = r.birate > 0 ? r.birate : lookups_.zjzh_to_birate(r.qsdm, r.zjzh);
-    r.per = round_half_even(r.cost2 * 10000 * b / totals_.market) * 0.01;
+    r.per = static_cast<double>(round_half_even(r.cost2 * 10000 * b / totals_.market)) * 0.01;
 }
 
 void Holdings::append_missing_totals(std::vector<Tr2Row>& rows) {
@@ -162,17 +174,23 @@ std::string Holdings::market_label() const { return "市值=" + ten_thousands(to
 
 std::string Holdings::discount_label() const { return "折扣总值=" + ten_thousands(totals_.discount) + "万"; }
 
-std::int32_t Holdings::zjzhxj1(const std::string& qsdm, const std::string& zjzh) {
-    auto rows = tables::load_rows<Tr2Row>(db_, "No_PC",
-                                          {"\"QSDM\" = ? AND \"ZJZH\" = ? AND \"CODE\" = 'xj'", {qsdm, zjzh}});
-    if (rows.empty()) {
+std::optional<Tr2Row> cash_row(tables::Database& db, const std::string& qsdm, const std::string& zjzh) {
+    auto rows = tables::load_rows<Tr2Row>(
+        db, "No_PC", {"\"QSDM\" = ? AND \"ZJZH\" = ? AND \"CODE\" = 'xj' AND \"WTH\" = ''", {qsdm, zjzh}});
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+}
+
+std::int64_t Holdings::zjzhxj1(const std::string& qsdm, const std::string& zjzh) {
+    std::optional<Tr2Row> cash = cash_row(db_, qsdm, zjzh);
+    if (!cash) {
         prompter_.inform(kNoFundAccount);
         return 0;
     }
-    return trunc32(rows.front().amt);
+    return trunc_whole(cash->amt);
 }
 
-std::int32_t Holdings::zjzhxj(const std::string& qsdm, const std::string& zjzh) {
+std::int64_t Holdings::zjzhxj(const std::string& qsdm, const std::string& zjzh) {
     auto rows = tables::load_rows<Tr2Row>(db_, "No_PC", {"\"QSDM\" = ? AND \"ZJZH\" = ?", {qsdm, zjzh}});
     if (rows.empty()) {
         prompter_.inform(kNoFundAccount);
@@ -181,7 +199,7 @@ std::int32_t Holdings::zjzhxj(const std::string& qsdm, const std::string& zjzh) 
     double sum = 0;
     for (const Tr2Row& r : rows)
         if (r.code == "xj") sum += r.amt;
-    return trunc32(sum);
+    return trunc_whole(sum);
 }
 
 }  // namespace durafin::ledger

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/common/clock.h"
@@ -39,10 +40,12 @@ public:
     std::string market_label() const;
     std::string discount_label() const;
 
-    // Cash of a fund account: the first cash row, or all its cash rows (with the
-    // frozen funds), truncated to whole money. Missing accounts show a message and give 0.
-    std::int32_t zjzhxj1(const std::string& qsdm, const std::string& zjzh);
-    std::int32_t zjzhxj(const std::string& qsdm, const std::string& zjzh);
+    // Cash of a fund account: its cash row, or all its cash rows (with the frozen
+    // funds), truncated to whole money. Missing accounts show a message and give 0.
+    std::int64_t zjzhxj1(const std::string& qsdm, const std::string& zjzh);
+    std::int64_t zjzhxj(const std::string& qsdm, const std::string& zjzh);
+
+    tables::Database& db() { return db_; }
 
 private:
     void first_pass(tables::Tr2Row& r);
@@ -56,6 +59,19 @@ private:
     Totals totals_;
     bool out_of_date_ = true;
 };
+
+// The cash row of a fund account: code "xj" with no record mark. Frozen-funds rows carry
+// an order number and are never the account's cash.
+std::optional<tables::Tr2Row> cash_row(tables::Database& db, const std::string& qsdm, const std::string& zjzh);
+
+// The value fields of a security position, in the 32-bit working values of the
+// recalculation: COST1 and COST2 at current price p2 with margin ratio m; then SXF, YHS,
+// INCOME and INC with commission rate c and stamp-duty rate s; INC alone for any row.
+void value_costs(tables::Tr2Row& r, float m, float p2);
+void value_gains(tables::Tr2Row& r, float c, float s);
+void set_gain_rate(tables::Tr2Row& r);
+// All of them with the rates of the row's own type.
+void value_position(tables::Tr2Row& r, tables::Lookups& lookups, float p2);
 
 // "万" label of an amount: ten-thousands with two decimals.
 std::string ten_thousands(double amount);

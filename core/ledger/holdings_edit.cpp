@@ -25,6 +25,7 @@ std::int64_t copy_row(tables::Database& db, std::int64_t row_id) {
         to.code = from.code, to.lx = from.lx, to.name = from.name, to.amt = from.amt, to.price1 = from.price1;
         to.date1 = from.date1, to.price2 = from.price2, to.date2 = from.date2, to.zk_rate = from.zk_rate;
         to.lxm = from.lxm;
+        to.bs = from.bs, to.birate = from.birate;  // a copied short stays short, a foreign row keeps its rate
         to.cost1 = from.amt * from.price1;
         to.cost2 = from.amt * from.price2;
         tables::save_row(db, to);

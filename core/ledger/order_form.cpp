@@ -13,9 +13,16 @@ using tables::Tr2Row;
 namespace {
 
 // Amounts in ten-thousands with two decimals, cut rather than rounded.
-std::string wan(std::int32_t x) { return general_format(std::trunc(x * 0.01) * 0.01); }
+std::string wan(std::int64_t x) { return general_format(std::trunc(static_cast<double>(x) * 0.01) * 0.01); }
 
-std::string count(std::int32_t cash, double p) { return std::to_string(trunc32(cash / p)); }
+// Shares that cash buys at price p; a count past 2^53 (a price near 0) cannot be shown.
+std::string count(std::int64_t cash, double p) {
+    try {
+        return std::to_string(trunc_whole(static_cast<double>(cash) / p));
+    } catch (const NumberOutOfRange&) {
+        return "?????";
+    }
+}
 
 std::optional<double> number_or_none(const std::string& text) {
     try {
@@ -27,12 +34,12 @@ std::optional<double> number_or_none(const std::string& text) {
 
 }  // namespace
 
-std::string available_funds_text(std::int32_t a, std::int32_t b) {
+std::string available_funds_text(std::int64_t a, std::int64_t b) {
     if (a >= b) return "可用资金：" + wan(b) + "万元";
     return "可用资金：" + wan(a) + "--" + wan(b) + "万元";
 }
 
-std::string buyable_text(std::int32_t a, std::int32_t b, double p) {
+std::string buyable_text(std::int64_t a, std::int64_t b, double p) {
     std::string na = p != 0 ? count(a, p) : "?????";
     std::string nb = p != 0 ? count(b, p) : "?????";
     if (a >= b) return "可买股票：" + nb + "股";
@@ -41,14 +48,28 @@ std::string buyable_text(std::int32_t a, std::int32_t b, double p) {
 
 std::string margin_text(float ratio) { return "保证金:" + general_format(ratio).substr(0, 5) + "倍"; }
 
-void with_recalculation(Holdings& holdings, const std::function<void()>& command) {
+namespace {
+
+// A stop of the recalculation has shown its message; the order command stands.
+void recalculate(Holdings& holdings) {
     try {
-        command();
-    } catch (const Stopped&) {
         holdings.up_calc();
-        throw;
+    } catch (const Stopped&) {
     }
-    holdings.up_calc();
+}
+
+}  // namespace
+
+void with_recalculation(Holdings& holdings, const std::function<void()>& command) {
+    holdings.db().command([&] {
+        try {
+            command();
+        } catch (const Stopped&) {
+            recalculate(holdings);
+            throw;
+        }
+        recalculate(holdings);
+    });
 }
 
 OrderForm::OrderForm(Orders& orders, Holdings& holdings, tables::StockList& stocks, Clock& clock)

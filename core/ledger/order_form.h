@@ -20,13 +20,15 @@ inline constexpr const char* kShortRefused =
 inline constexpr const char* kZeroListPrice = "该股价格表中价格0,可能是因为停牌。";
 
 // "可用资金：…万元" for first-row cash A and pooled cash B.
-std::string available_funds_text(std::int32_t a, std::int32_t b);
+std::string available_funds_text(std::int64_t a, std::int64_t b);
 // "可买股票：…股" at price p; "?????" counts when p is 0.
-std::string buyable_text(std::int32_t a, std::int32_t b, double p);
+std::string buyable_text(std::int64_t a, std::int64_t b, double p);
 // "保证金:" + the first five characters of the margin ratio + "倍".
 std::string margin_text(float ratio);
 
-// Runs an order command, then the holdings recalculation whatever the command's outcome.
+// Runs an order command, then the holdings recalculation whatever the command's outcome,
+// as one command: an unexpected error in either undoes both. A documented stop of the
+// recalculation shows its message and leaves the order command done.
 void with_recalculation(Holdings& holdings, const std::function<void()>& command);
 
 class OrderForm {
@@ -91,7 +93,7 @@ private:
     Clock& clock_;
     OrderMode mode_ = OrderMode::NewOrder;
     bool long_side_ = true;
-    std::int32_t cash_a_ = 0, cash_b_ = 0;
+    std::int64_t cash_a_ = 0, cash_b_ = 0;
     std::string last_wth_;
 };
 

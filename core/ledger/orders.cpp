@@ -1,5 +1,7 @@
 #include "core/ledger/orders.h"
 
+#include <cmath>
+
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 
@@ -27,6 +29,18 @@ Date parse_date_field(const std::string& text, const char* label) {
     }
 }
 
+// The next whole number of the same length, leading zeros kept ("0999" gives "1000").
+std::string next_number(std::string n) {
+    for (size_t i = n.size(); i-- > 0;) {
+        if (n[i] != '9') {
+            ++n[i];
+            return n;
+        }
+        n[i] = '0';
+    }
+    throw std::invalid_argument("无法产生新的委托号: 已到" + std::string(n.size(), '9'));
+}
+
 }  // namespace
 
 Orders::Orders(tables::Database& db, tables::Lookups& lookups, tables::StockList& stocks, Prompter& prompter,
@@ -49,7 +63,9 @@ OrderValues Orders::read(const OrderFields& f) {
     v.qs = lookups_.qsdm_to_qs(v.qsdm);
     v.lxm = lookups_.lx_to_lxm(v.lx);
     v.name = stocks_.code_to_name(v.code);
+    if (v.price < 0) throw std::invalid_argument("价格不能是负数: \"" + f.price + "\"");
     v.value = v.quantity * v.price;
+    if (!std::isfinite(v.value)) throw std::invalid_argument("数量乘价格超出数值范围");
     v.birate = lookups_.zjzh_to_birate(v.qsdm, v.zjzh);
     return v;
 }
@@ -85,22 +101,33 @@ Tr2Row Orders::frozen_row(const OrderValues& v, const std::string& wth, const Da
 std::string Orders::enter(const OrderFields& f, bool buying) {
     if (trim(f.code).empty()) stop_with(prompter_, kNoCode);
     OrderValues v = read(f);
+    if (!(v.quantity > 0)) throw std::invalid_argument("数量必须大于0: \"" + f.quantity + "\"");
     std::string wth = v.wth;
+    const bool generated = wth.empty();
     if (buying) {
-        if (wth.empty()) wth = clock_.now().yymmddhhnn() + std::to_string(counter_);
+        if (generated) wth = clock_.now().yymmddhhnn() + std::to_string(counter_);
         ++counter_;
-    } else if (wth.empty()) {
+    } else if (generated) {
         wth = clock_.now().mmddhhnnss();
     }
     const float quantity = buying ? v.quantity : -v.quantity;
     Tr2Row order = order_row(v, wth, quantity);
     db_.command([&] {
+        if (generated) order.wth = free_number(v.qsdm, order.wth);
         tables::save_row(db_, order);
-        Tr2Row frozen = frozen_row(v, wth, v.trade_date, quantity);
+        Tr2Row frozen = frozen_row(v, order.wth, v.trade_date, quantity);
         tables::save_row(db_, frozen);
     });
     prompter_.inform(buying ? kBuyDone : kSellDone);
     return order.wth;  // as stored: cut to the width of the field
+}
+
+std::string Orders::free_number(const std::string& qsdm, std::string wth) {
+    const size_t width = static_cast<size_t>(Tr2Row::def().field("WTH").width);
+    if (wth.size() > width) wth.resize(width);  // digits only, so a byte cut is a character cut
+    while (db_.count(Tr2Row::def(), {"\"QSDM\" = ? AND (\"WTH\" = ? OR \"CJ_DH\" = ?)", {qsdm, wth, wth}}) > 0)
+        wth = next_number(wth);
+    return wth;
 }
 
 std::string Orders::buy(const OrderFields& f) { return enter(f, true); }

@@ -49,7 +49,8 @@ public:
     OrderValues read(const OrderFields& f);
 
     // Each is one command and gives the order number it wrote. Documented stops show
-    // their message and end with durafin::Stopped.
+    // their message and end with durafin::Stopped. A new order's quantity must be above 0
+    // and no price may be negative (std::invalid_argument, nothing written).
     std::string buy(const OrderFields& f);
     std::string sell(const OrderFields& f);
     void cancel(const OrderFields& f);
@@ -75,6 +76,9 @@ public:
 
 private:
     std::string enter(const OrderFields& f, bool buying);
+    // A generated order number, cut to its field, raised by one until no row of the broker
+    // has it as order or deal number.
+    std::string free_number(const std::string& qsdm, std::string wth);
 
     tables::Database& db_;
     tables::Lookups& lookups_;

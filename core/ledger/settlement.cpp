@@ -3,10 +3,18 @@
 // holdings order, splitting the last lot), closes its own row with its fees, and moves the
 // fund account's cash. The whole settlement is one command: it completes, stops at one of
 // its documented questions, or leaves the table exactly as it was.
+//
+// Cash follows the money that really moves. Opening a position pays its margin share of
+// the value and the fees; closing one gets back the margin share of what the lots cost
+// plus the gain or loss on them (for a short, the fall in price), less the fees. For a
+// long stock position (margin 1) that is exactly the sale's value less its fees. Each
+// closed lot keeps its realised values, computed as the recalculation values an open lot
+// but at the closing price.
 #include <cmath>
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/ledger/holdings.h"
 #include "core/ledger/orders.h"
 
 namespace durafin::ledger {
@@ -88,17 +96,23 @@ private:
         tables::save_row(db_, order_);
     }
 
+    // Closes a lot (or the part of one that a split closes): the closing price, date and
+    // mark, its realised values, and its gain towards the cash movement.
     void close_row(Tr2Row& r) {
         r.price2 = v_.price;
         r.date2 = v_.trade_date;
         r.cj_dh = v_.wth;
         r.wth = mark();
+        value_position(r, look_, v_.price);
+        const double taken = static_cast<float>(r.amt);
+        realised_ += (r.bs - static_cast<double>(m_)) * taken * (static_cast<double>(v_.price) - r.price1);
         tables::save_row(db_, r);
     }
 
     std::string mark() const { return "P" + DateTime{v_.trade_date}.yyyymmddhh(); }
 
-    // Closes open lots for the sold quantity; gives what could not be closed.
+    // Closes open lots for the sold quantity; gives what could not be closed. Quantities
+    // are compared as the 32-bit values the order works in.
     float close_lots() {
         tables::Condition c;
         c.sql = "\"WTH\" = '' AND \"QSDM\" = ? AND \"GDDM\" = ? AND \"CODE\" = ? AND \"BS\" = ?";
@@ -107,7 +121,7 @@ private:
         std::vector<Tr2Row> lots = tables::load_rows<Tr2Row>(db_, "No_PC", c);
         float left = -v_.quantity;
         for (Tr2Row& lot : lots)
-            if (lot.amt == left) {
+            if (static_cast<float>(lot.amt) == left) {
                 close_row(lot);
                 return 0;
             }
@@ -125,20 +139,16 @@ private:
         return left;
     }
 
+    // The lot holds more than is left to close: its closed part keeps the row, and the
+    // rest stays open as a new row with all the lot's own fields.
     void split(Tr2Row& lot, float closing, float d) {
-        const double price1 = lot.price1;
-        const Date date1 = lot.date1;
+        Tr2Row rest = lot;
         lot.amt = closing;
         close_row(lot);
-        Tr2Row rest;
-        rest.qsdm = v_.qsdm, rest.qs = v_.qs, rest.gddm = v_.gddm, rest.zjzh = v_.zjzh;
-        rest.lx = v_.lx, rest.lxm = look_.lx_to_lxm(v_.lx), rest.code = v_.code, rest.name = v_.name;
-        rest.price1 = price1, rest.date1 = date1;
-        rest.price2 = v_.price, rest.date2 = v_.trade_date;
+        rest.row_id = 0;
         rest.amt = -d;
-        rest.bs = v_.bs;
-        rest.birate = v_.birate;
-        rest.zk_rate = z_;
+        rest.price2 = v_.price, rest.date2 = v_.trade_date;
+        value_position(rest, look_, v_.price);
         tables::save_row(db_, rest);
     }
 
@@ -168,28 +178,27 @@ private:
         tables::save_row(db_, order_);
     }
 
+    // Moves the account's cash row by the margin share of the value and the fees of
+    // quantity q, and by the gains of the lots closed.
     void move_cash(float q) {
         const float c = look_.lx_to_sxf_rate(v_.lx);
         const float s = look_.lx_to_yhs_rate(v_.lx);
         const float p = v_.price;
         const float fees = std::fabs(q) * p * (c + s);
-        tables::Condition where;
-        where.sql = "\"QSDM\" = ? AND \"ZJZH\" = ? AND \"CODE\" = 'xj'";
-        where.values = {tables::Cell(v_.qsdm), tables::Cell(v_.zjzh)};
-        std::vector<Tr2Row> cash = tables::load_rows<Tr2Row>(db_, "No_PC", where);
-        if (!cash.empty()) {
-            Tr2Row& row = cash.front();
-            row.amt = row.amt - static_cast<double>(m_) * (static_cast<double>(q * p) + fees);
-            tables::save_row(db_, row);
+        if (std::optional<Tr2Row> row = cash_row(db_, v_.qsdm, v_.zjzh)) {
+            row->amt = row->amt - static_cast<double>(m_) * (static_cast<double>(q * p) + fees) + realised_;
+            tables::save_row(db_, *row);
             return;
         }
         Tr2Row row;
-        row.qsdm = v_.qsdm, row.qs = v_.qs, row.zjzh = v_.zjzh;
+        row.qsdm = v_.qsdm, row.qs = v_.qs, row.zjzh = v_.zjzh, row.gddm = "xj";
         row.code = row.lx = "xj";
-        row.name = "现金";
-        row.amt = static_cast<double>(m_) * (static_cast<double>(-q * p) - fees);
+        row.name = row.lxm = "现金";
+        row.amt = static_cast<double>(m_) * (static_cast<double>(-q * p) - fees) + realised_;
+        row.price1 = row.price2 = 1;
+        row.bs = 1;
         row.birate = v_.birate;
-        row.zk_rate = z_;
+        row.zk_rate = 1;
         tables::save_row(db_, row);
         p_.inform(kCashRowAdded);
     }
@@ -202,6 +211,7 @@ private:
     OrderValues v_;
     Tr2Row order_;
     float m_ = 1, z_ = 1;
+    double realised_ = 0;  // the closed lots' gains beyond the margin share of their value
 };
 
 }  // namespace

@@ -6,17 +6,37 @@
 
 namespace durafin::tables {
 
+namespace {
+
+inline constexpr const char* kNoCurrency = "货币没有选好,退出重来!";
+
+// A typed currency code must be one of bi.db (in any case, as the lookups compare them);
+// gives it as bi.db spells it.
+std::string known_currency(Lookups& lookups, const std::string& bicode) {
+    std::string known;
+    for (const Lookups::Currency& c : lookups.currencies()) {
+        if (to_lower_ascii(c.code) == to_lower_ascii(bicode)) return c.code;
+        known += (known.empty() ? "" : ", ") + c.code;
+    }
+    throw std::invalid_argument(std::string(kNoCurrency) + " 货币代码\"" + bicode + "\"不在货币定义表中, 可用的货币代码: " +
+                                known);
+}
+
+}  // namespace
+
 void create_fund_account(Database& db, Lookups& lookups, Prompter& prompter, const NewFundAccount& a) {
-    const std::string qsdm = trim(a.qsdm), qs = trim(a.qs), zjzh = trim(a.zjzh), bicode = trim(a.bicode);
+    const std::string qsdm = trim(a.qsdm), qs = trim(a.qs), zjzh = trim(a.zjzh);
+    std::string bicode = trim(a.bicode);
     if (qsdm.empty()) stop_with(prompter, "券商代码没有填好或选好，退出重来!");
     if (qs.empty()) stop_with(prompter, "券商名没有填好,退出重来!");
     if (zjzh.empty()) stop_with(prompter, "资金帐号没有填好,退出重来!");
-    if (bicode.empty()) stop_with(prompter, "货币没有选好,退出重来!");
+    if (bicode.empty()) stop_with(prompter, kNoCurrency);
+    bicode = known_currency(lookups, bicode);
     double cash = 0;
     try {
         cash = trim(a.cash).empty() ? 0.0 : parse_number(a.cash);
-    } catch (const std::invalid_argument&) {
-        stop_with(prompter, "现金数量不是有效的数字: " + a.cash);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("现金数量: ") + e.what());
     }
     Tr2Row cash_row;
     cash_row.qsdm = qsdm, cash_row.zjzh = zjzh;
@@ -32,8 +52,11 @@ void create_fund_account(Database& db, Lookups& lookups, Prompter& prompter, con
         cash_row.qs = qs;
         cash_row.amt = cash;
         cash_row.birate = lookups.zjzh_to_birate(qsdm, zjzh);
-        cash_row.lx = cash_row.code = "xj";
+        cash_row.lx = cash_row.code = cash_row.gddm = "xj";
         cash_row.lxm = cash_row.name = "现金";
+        cash_row.price1 = cash_row.price2 = 1;  // cash is worth its amount
+        cash_row.bs = 1;
+        cash_row.zk_rate = 1;
         save_row(db, cash_row);
     });
     prompter.inform("资金帐户建立成功。");

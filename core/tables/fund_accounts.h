@@ -16,7 +16,9 @@ struct NewFundAccount {
 
 // Checks the boxes in order, refuses an account that already has rows, then appends the
 // currency row and the cash row in one command and reports success. Every refusal shows
-// its message and ends with durafin::Stopped before anything is written.
+// its message and ends with durafin::Stopped before anything is written; a cash amount
+// that is not a number, or a currency code that bi.db does not know, throws
+// std::invalid_argument with the message (and the known codes).
 void create_fund_account(Database& db, Lookups& lookups, Prompter& prompter, const NewFundAccount& account);
 
 }  // namespace durafin::tables

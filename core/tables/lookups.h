@@ -48,6 +48,9 @@ public:
         bool now = false;
     };
 
+    // The currencies of bi.db in their natural order.
+    const std::vector<Currency>& currencies() { return currencies_.get(); }
+
 private:
     const Type* type(const std::string& lx);
     const Currency* currency_of(const std::string& qsdm, const std::string& zjzh);

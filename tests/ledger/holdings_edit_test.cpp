@@ -47,6 +47,7 @@ TEST(CopyRow, AppendsTheListedFieldsWithValuesFromQuantityAndPrices) {
     expected.gddm = from.gddm, expected.code = from.code, expected.lx = from.lx, expected.name = from.name;
     expected.amt = 300, expected.price1 = 10.5, expected.date1 = from.date1, expected.price2 = 12.25;
     expected.date2 = from.date2, expected.zk_rate = 0.8, expected.lxm = from.lxm;
+    expected.bs = -1, expected.birate = 7;  // a short stays short, a foreign row keeps its rate
     expected.cost1 = 3150, expected.cost2 = 3675;
     const std::vector<Tr2Row> rows = all_rows(*b.db);
     ASSERT_EQ(rows.size(), 3u);

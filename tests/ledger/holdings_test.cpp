@@ -150,6 +150,33 @@ TEST_F(Recalc, CashOfAFundAccount) {
     EXPECT_EQ(holdings.zjzhxj1("09", "1001"), 0);
     p.expect_message(kNoFundAccount);
     EXPECT_EQ(holdings.zjzhxj("09", "1001"), 0);
+    // frozen funds are never an account's cash row
+    b.add("2612110932", "02", "2001", "xj", -800, "冻结资金");
+    p.expect_message(kNoFundAccount);
+    EXPECT_EQ(holdings.zjzhxj1("02", "2001"), 0);
+    EXPECT_EQ(holdings.zjzhxj("02", "2001"), -800);
+    EXPECT_TRUE(p.all_used());
+}
+
+TEST_F(Recalc, CashIsWorthItsAmountWithoutAQuestion) {
+    Tr2Row cash = lot("xj", "xj", 100000, 0, 0);  // as older versions made a new account's cash row
+    holdings.up_calc();
+    EXPECT_TRUE(p.seen().empty());
+    EXPECT_DOUBLE_EQ(reread(cash).price1, 1);
+    EXPECT_DOUBLE_EQ(reread(cash).cost2, 100000);
+    EXPECT_FLOAT_EQ(holdings.totals().market, 100000);
+    EXPECT_FLOAT_EQ(holdings.totals().discount, 100000);
+}
+
+TEST_F(Recalc, ABookPastTwoBillionIsValued) {
+    Tr2Row big = lot("600000", "a", 300000000, 10, 10);  // 3,000,000,000
+    holdings.up_calc();
+    EXPECT_DOUBLE_EQ(reread(big).cost2, 3000000000.0);
+    EXPECT_DOUBLE_EQ(reread(big).per, 100);
+    EXPECT_DOUBLE_EQ(total("zzc").cost2, 3000000000.0);
+    EXPECT_DOUBLE_EQ(total("zzz").cost2, 2400000000.0);  // 0.8 of it, in 32-bit steps of 256
+    EXPECT_EQ(holdings.market_label(), "市值=300000.00万");
+    EXPECT_EQ(holdings.discount_label(), "折扣总值=240000.00万");
 }
 
 }  // namespace

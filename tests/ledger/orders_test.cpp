@@ -2,6 +2,9 @@
 // numbers, cancel, and the close-out of sells against open lots with the cash movement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "core/ledger/orders.h"
 #include "support/ledger_fixture.h"
 
@@ -163,15 +166,148 @@ TEST_F(OrdersTest, ASellBeyondTheHoldingsLeavesAnOversoldOrder) {
     EXPECT_DOUBLE_EQ(reread(cash).amt, 50000 + 992.5);
 }
 
-TEST_F(OrdersTest, OrderNumbersOfBuysInOneMinuteDifferByTheCounter) {
+// Cash moves by what the trade really brings: the margin share of the lots' cost plus their
+// gain, less the margin share of the fees; each closed lot keeps its realised values.
+TEST_F(OrdersTest, SettlementCashAndRealisedValues) {
+    struct Lot {
+        double amt, price1;
+        int bs;
+        const char* zjzh;
+    };
+    struct Case {
+        const char* name;
+        const char* lx;
+        int bs;
+        std::vector<Lot> lots;
+        const char* sold;
+        const char* price;
+        double cash;                          // change of the account's cash row
+        double cost1, cost2, sxf, yhs, income;  // the first closed lot
+        double open_left;                     // quantity of the security still open
+    } cases[] = {
+        // 100 x 10 less 0.75 % fees, as for any stock sale
+        {"stock long", "a", 1, {{100, 9, 1, "1001"}}, "100", "10", 992.5, 900, 1000, 2.7, 4.05, 93.25, 0},
+        // margin 0.1: 0.1 x 7600 back plus the gain of 200, less 0.1 x 1.56 fees
+        {"futures long", "f", 1, {{2, 3800, 1, "1001"}}, "2", "3900", 959.844, 760, 960, 0.152, 0, 199.848, 0},
+        // a short gains the fall: 0.1 x 3600 + 100 - 0.1 x 0.7
+        {"futures short", "f", -1, {{1, 3600, -1, "1001"}}, "1", "3500", 459.93, 360, 460, 0.072, 0, 99.928, 0},
+        // 2 of a short lot of 3 held in another fund account: the rest stays there
+        {"short split", "f", -1, {{3, 3600, -1, "1002"}}, "2", "3500", 919.86, 720, 920, 0.144, 0, 199.856, 1},
+        // an exact lot is found by its 32-bit quantity, before the older lot of 100
+        {"exact lot", "a", 1, {{100, 9, 1, "1001"}, {1234.56, 9, 1, "1001"}}, "1234.56", "10", 12253.008,
+         11111.041, 12346, 33.333, 49.9997, 1151.627, 100},
+        // only the 100 held bring cash; the other 200 stay pending as "0???"
+        {"shortage", "a", 1, {{100, 9, 1, "1001"}}, "300", "10", 992.5, 900, 1000, 2.7, 4.05, 93.25, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.db->empty(Tr2Row::def());
+        cash = b.add("", "01", "1001", "xj", 50000);
+        for (const Lot& l : c.lots) {
+            Tr2Row r;
+            r.qsdm = "01", r.zjzh = l.zjzh, r.gddm = "A1", r.code = "600000", r.lx = c.lx, r.bs = l.bs;
+            r.amt = l.amt, r.price1 = l.price1, r.date1 = Date(2026, 1, 5), r.birate = 7.1, r.note = "原批";
+            tables::save_row(*b.db, r);
+        }
+        OrderFields f = fields(c.sold, c.price);
+        f.lx = c.lx, f.bs = c.bs;
+        const std::string wth = sell(f);
+        f.wth = wth, f.quantity = std::string("-") + c.sold;
+        if (std::string(c.name) == "shortage")
+            p.expect_message("01 A1 600000多空参数为1的持仓数量不足, 卖出多余记录将被移入平仓文件(在手工处理窗口选<看平仓文件>可见并修改)。此记录将带有0???.");
+        p.expect_message("确认成交处理成功,按OK继续！(左手按空格键选择亦可)");
+        orders.confirm(f);
+        EXPECT_NEAR(reread(cash).amt - 50000, c.cash, 0.001);
+        std::vector<Tr2Row> closed;
+        for (const Tr2Row& r : rows("For_PC"))
+            if (r.amt > 0) closed.push_back(r);
+        ASSERT_FALSE(closed.empty());
+        std::sort(closed.begin(), closed.end(), [](auto& x, auto& y) { return x.row_id < y.row_id; });
+        const Tr2Row& lot = closed.back();  // the last lot closed: the split or exact one
+        EXPECT_NEAR(lot.cost1, c.cost1, 0.001);
+        EXPECT_DOUBLE_EQ(lot.cost2, c.cost2);
+        EXPECT_NEAR(lot.sxf, c.sxf, 0.001);
+        EXPECT_NEAR(lot.yhs, c.yhs, 0.001);
+        EXPECT_NEAR(lot.income, c.income, 0.001);
+        EXPECT_NEAR(lot.inc, c.income * 100 / c.cost1, 0.001);
+        double open = 0;
+        for (const Tr2Row& r : rows("No_PC"))
+            if (r.code == "600000" && r.wth.empty()) {
+                open += r.amt;
+                EXPECT_EQ(r.zjzh, c.lots.back().zjzh);  // a split keeps the lot's own fields
+                EXPECT_EQ(r.note, "原批");
+                EXPECT_FLOAT_EQ(static_cast<float>(r.birate), 7.1f);
+                EXPECT_EQ(r.bs, c.bs);
+            }
+        EXPECT_NEAR(open, c.open_left, 1e-9);
+        EXPECT_TRUE(p.all_used());
+    }
+}
+
+TEST_F(OrdersTest, ABuyAndSellOfFuturesBringTheirProfitIntoCash) {
+    struct Case {
+        int bs;
+        const char *open, *close;
+        double net;
+    } cases[] = {{1, "3800", "3900", 199.692}, {-1, "3600", "3500", 99.858}};
+    for (const Case& c : cases) {
+        b.db->empty(Tr2Row::def());
+        cash = b.add("", "01", "1001", "xj", 50000);
+        OrderFields f = fields(c.bs == 1 ? "2" : "1", c.open);
+        f.lx = "f", f.bs = c.bs;
+        confirm(f, buy(f), f.quantity);
+        OrderFields g = fields(f.quantity, c.close);
+        g.lx = "f", g.bs = c.bs;
+        confirm(g, sell(g), "-" + g.quantity);
+        EXPECT_NEAR(reread(cash).amt - 50000, c.net, 0.001) << c.bs;
+    }
+}
+
+TEST_F(OrdersTest, CashIsBookedOnThePlainCashRowNeverOnFrozenFunds) {
+    tables::delete_row(*b.db, cash);
+    const std::string first = buy(fields("100"));
+    const std::string second = buy(fields("50"));
+    p.expect_message("没找到相应的现金记录, 已插入一个新的现金记录！");
+    confirm(fields("50"), second, "50");
+    std::optional<Tr2Row> made = cash_row(*b.db, "01", "1001");
+    ASSERT_TRUE(made);
+    EXPECT_DOUBLE_EQ(made->amt, -503.75);
+    EXPECT_DOUBLE_EQ(made->price1, 1);
+    EXPECT_DOUBLE_EQ(made->price2, 1);
+    EXPECT_EQ(made->lxm, "现金");
+    EXPECT_EQ(where(first)[1].amt, -1000);  // the other order's frozen funds are untouched
+    p.expect_message(kCancelDone);
+    OrderFields f = fields("100");
+    f.wth = first;
+    orders.cancel(f);
+    EXPECT_DOUBLE_EQ(reread(*made).amt, -503.75);  // cancelling it leaves the cash
+    EXPECT_TRUE(p.all_used());
+}
+
+TEST_F(OrdersTest, GeneratedOrderNumbersAreNeverTakenTwice) {
     std::vector<std::string> numbers;
     for (int i = 0; i < 10; ++i) numbers.push_back(buy(fields("100")));
     EXPECT_EQ(numbers[0], "26121109311");
     EXPECT_EQ(numbers[1], "26121109312");
-    EXPECT_EQ(numbers[9], "26121109311");  // "…10" cut to the 11 characters of the field
+    // "…10" cut to the 11 characters of the field is "…1", taken: the next free number
+    EXPECT_EQ(numbers[9], "26121109320");
     EXPECT_EQ(orders.counter(), 11);
     EXPECT_EQ(buy(fields("100", "10", "abc")), "abc");  // a typed number is kept
-    EXPECT_EQ(orders.counter(), 12);
+    EXPECT_EQ(buy(fields("100", "10", "abc")), "abc");
+    EXPECT_EQ(orders.counter(), 13);
+    // A new window (a new counter), and sells in the same second: a settled number (kept
+    // as the deal number of a holding) is not given again either.
+    Orders other(*b.db, lookups, stocks, p, clock);
+    confirm(fields("100"), numbers[0], "100");
+    p.expect_message(kBuyDone);
+    EXPECT_EQ(other.buy(fields("100")), "26121109321");  // …311 to …320 are taken
+    lot(100, 9, Date(2026, 1, 5));
+    EXPECT_EQ(sell(fields("10")), "1211093105");
+    EXPECT_EQ(sell(fields("10")), "1211093106");
+    std::set<std::string> all;
+    for (const Tr2Row& r : rows(tables::kNaturalOrder))
+        if (r.code != "xj" && !(r.wth + r.cj_dh).empty()) all.insert(r.wth.empty() ? r.cj_dh : r.wth);
+    EXPECT_EQ(all.size(), 14u);  // 15 orders, "abc" typed twice
 }
 
 TEST_F(OrdersTest, SecondSettlementOfTheSameNumberAsksFirst) {
