@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -53,13 +54,19 @@ bool CliPrompter::ask(const std::string& text) {
 
 void Context::prepare() {
     prompter_.set_answers(options.yes, options.no, options.answers);
+    if (options.today.empty() && options.time.empty()) return;
+    DateTime now = SystemClock().now();
     if (!options.today.empty()) {
-        Date day = Date::parse(options.today);
-        if (day.empty()) throw std::invalid_argument("--today不能为空");
-        DateTime now = SystemClock().now();
-        now.date = day;
-        clock_ = std::make_unique<FixedClock>(now);
+        now.date = Date::parse(options.today);
+        if (now.date.empty()) throw std::invalid_argument("--today不能为空");
     }
+    if (!options.time.empty()) {
+        char end = 0;
+        if (std::sscanf(options.time.c_str(), "%2d:%2d:%2d%c", &now.hour, &now.minute, &now.second, &end) != 3 ||
+            now.hour > 23 || now.minute > 59 || now.second > 59 || now.hour < 0 || now.minute < 0 || now.second < 0)
+            throw std::invalid_argument("--time应为hh:mm:ss: \"" + options.time + "\"");
+    }
+    clock_ = std::make_unique<FixedClock>(now);
 }
 
 std::filesystem::path Context::home() const {

@@ -39,6 +39,7 @@ struct GlobalOptions {
     std::string account;
     std::string password;
     std::string today;
+    std::string time;  // the time of day, "hh:mm:ss"; with --today it fixes the clock
     bool yes = false;
     bool no = false;
     std::string answers;

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     app.add_option("--account", o.account, "管理帐户名");
     app.add_option("--password", o.password, "口令 (默认为空)");
     app.add_option("--today", o.today, "今天的日期 yyyy-mm-dd");
+    app.add_option("--time", o.time, "现在的时间 hh:mm:ss (委托号由它产生)");
     app.add_flag("--yes", o.yes, "所有问题回答是");
     app.add_flag("--no", o.no, "所有问题回答否");
     app.add_option("--answers", o.answers, "依次回答问题: y,n,...");

@@ -152,21 +152,33 @@ std::optional<Tr2Row> Orders::find_row(const std::string& wth, const std::string
     return rows.front();
 }
 
+std::optional<Tr2Row> Orders::frozen_of(const Tr2Row& order) {
+    auto rows = tables::load_rows<Tr2Row>(
+        db_, "No_PC",
+        {"\"WTH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ? AND \"CODE\" = 'xj'", {order.wth, order.qsdm, order.date1.iso()}});
+    if (rows.empty()) return std::nullopt;
+    const float frozen = lookups_.lx_bzj_rate(order.lx) *
+                         (-static_cast<float>(order.amt) * static_cast<float>(order.price1));
+    for (const Tr2Row& r : rows)
+        if (r.amt == static_cast<double>(frozen)) return r;
+    return rows.front();
+}
+
 void Orders::cancel_rows(const OrderValues& v) {
-    std::optional<Tr2Row> frozen = find_row(v.wth, v.qsdm, v.order_date, "xj");
-    std::optional<Tr2Row> order;
-    for (const Tr2Row& r : tables::load_rows<Tr2Row>(
-             db_, "No_PC", {"\"WTH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ?", {v.wth, v.qsdm, v.order_date.iso()}}))
-        if (!frozen || r.row_id != frozen->row_id) {
-            order = r;
-            break;
-        }
+    tables::Condition c{"\"WTH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ? AND \"CODE\" <> 'xj'",
+                        {v.wth, v.qsdm, v.order_date.iso()}};
+    if (!v.code.empty()) {
+        c.sql += " AND \"CODE\" = ?";
+        c.values.emplace_back(v.code);
+    }
+    auto orders = tables::load_rows<Tr2Row>(db_, "No_PC", c);
     // The order row is looked for before anything is deleted, so a cancel that cannot find
     // it changes nothing.
-    if (!order) stop_with(prompter_, kOrderNotFound);
-    if (frozen) tables::delete_row(db_, *frozen);
+    if (orders.empty()) stop_with(prompter_, kOrderNotFound);
+    const Tr2Row& order = orders.front();
+    if (std::optional<Tr2Row> frozen = frozen_of(order)) tables::delete_row(db_, *frozen);
     else if (!prompter_.ask(kFrozenMissing)) throw Stopped(kFrozenMissing);
-    tables::delete_row(db_, *order);
+    tables::delete_row(db_, order);
 }
 
 void Orders::cancel(const OrderFields& f) {

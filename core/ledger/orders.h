@@ -71,7 +71,11 @@ public:
     // Finds rows by the keys an order is known by (order number, broker code, order date).
     std::optional<tables::Tr2Row> find_row(const std::string& wth, const std::string& qsdm, const Date& date1,
                                            const std::string& code = "", std::optional<int> bs = std::nullopt);
-    // Cancels inside the caller's command (settlement of a zero quantity uses it).
+    // The frozen-funds row of a pending order row: of its number, broker and date, the one
+    // whose amount the order froze (two "0???" remainders of a broker share the rest).
+    std::optional<tables::Tr2Row> frozen_of(const tables::Tr2Row& order);
+    // Cancels inside the caller's command (settlement of a zero quantity uses it); the
+    // order row is the one of the order's code when the code is known.
     void cancel_rows(const OrderValues& v);
 
 private:

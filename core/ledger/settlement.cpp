@@ -77,7 +77,7 @@ private:
     }
 
     void remove_frozen_funds() {
-        if (std::optional<Tr2Row> frozen = o_.find_row(v_.wth, v_.qsdm, v_.order_date, "xj"))
+        if (std::optional<Tr2Row> frozen = o_.frozen_of(order_))
             tables::delete_row(db_, *frozen);
         else if (!p_.ask(kFrozenMissing))
             throw Stopped(kFrozenMissing);

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "cli/run_cli.h"
@@ -18,7 +20,7 @@ protected:
     void SetUp() override { ASSERT_EQ(run_cli({"init", home(), "--demo"}).code, 0); }
     std::string home() const { return (dir.path() / "i").string(); }
     CliResult cli(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--home", home(), "--today", "2026-12-14"});
+        args.insert(args.begin(), {"--home", home(), "--today", "2026-12-14", "--time", "10:00:00"});
         return run_cli(args);
     }
     json cli_json(std::vector<std::string> args) {
@@ -159,6 +161,128 @@ TEST_F(LedgerCli, NewFundAccountOnceOnly) {
     CliResult again = cli(args);
     EXPECT_EQ(again.code, 1);
     EXPECT_EQ(again.err, "message: 资金帐户已经存在，放弃建立。\n");
+}
+
+// A new installation with one fund account of 100,000 and no other rows; the clock stands
+// at 10:00:00, so every order of a test is entered in the same minute.
+class FreshBookCli : public LedgerCli {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(run_cli({"init", home()}).code, 0);
+        CliResult made = cli({"account", "new", "--qsdm", "gtja", "--qs", "国泰", "--zjzh", "555", "--cash", "100000",
+                              "--bi", "rmb"});
+        ASSERT_EQ(made.code, 0) << made.err;
+    }
+    double cash() { return LedgerCli::cash("gtja"); }
+    std::string order(const std::string& side, const std::string& code, const std::string& qty,
+                      const std::string& price) {
+        CliResult r = cli({"order", side, "--qsdm", "gtja", "--zjzh", "555", "--gddm", "A1", "--code", code, "--qty",
+                           qty, "--price", price});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.out.substr(0, r.out.find('\n'));
+    }
+    void confirm(const std::vector<std::string>& how) {
+        std::vector<std::string> args = {"order", "confirm"};
+        args.insert(args.end(), how.begin(), how.end());
+        CliResult r = cli(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+    }
+    // The two database files as bytes.
+    std::string files() {
+        std::string all;
+        for (const char* f : {"i/durafin.db", "i/user/account.db"}) {
+            std::ifstream in(dir.path() / f, std::ios::binary);
+            all += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return all;
+    }
+};
+
+TEST_F(FreshBookCli, CashIsRightFromTheFirstRecalculationThroughATrade) {
+    CliResult first = cli({"--json", "recalc"});
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.err, "");  // no question about the price of cash
+    json totals = json::parse(first.out);
+    EXPECT_EQ(totals["market"], 100000);
+    EXPECT_EQ(totals["discount"], 100000);
+
+    confirm({"--wth", order("buy", "600036", "100", "10")});
+    EXPECT_DOUBLE_EQ(cash(), 100000 - 1002.5);  // 1000 and 0.25 % fees
+    confirm({"--wth", order("sell", "600036", "100", "12")});
+    EXPECT_DOUBLE_EQ(cash(), 100000 - 1002.5 + 1197);  // 1200 less 0.25 %
+    totals = cli_json({"recalc"});
+    EXPECT_EQ(totals["cost"], 100194.5);
+    EXPECT_EQ(totals["market"], 100194);  // a row's market value is a whole number, halves to even
+}
+
+TEST_F(FreshBookCli, OrdersOfOneMinuteGetDifferentNumbersAndEachCanBeConfirmed) {
+    std::set<std::string> numbers;
+    for (int i = 0; i < 12; ++i) numbers.insert(order("buy", "600036", "100", "10"));
+    for (int i = 0; i < 3; ++i) numbers.insert(order("sell", "600036", "100", "10"));
+    EXPECT_EQ(numbers.size(), 15u);
+    EXPECT_EQ(numbers.count("26121410001") + numbers.count("26121410012") + numbers.count("1214100002"), 3u);
+    for (const std::string& n : numbers)  // buys sort before sells: "2…" after "1…", so sells last
+        if (n.size() == 11) confirm({"--wth", n});
+    for (const std::string& n : numbers)
+        if (n.size() == 10) confirm({"--wth", n});
+    EXPECT_TRUE(cli_json({"holdings", "--view", "pending"})["detail"].empty());
+    EXPECT_DOUBLE_EQ(cash(), 100000 - 12 * 1002.5 + 3 * 997.5);
+}
+
+TEST_F(FreshBookCli, RefusedValuesLeaveTheBookAsItWas) {
+    cli({"recalc"});
+    const std::string before = files();
+    const std::vector<std::string> buy = {"order", "buy", "--qsdm", "gtja", "--zjzh", "555", "--gddm", "A1",
+                                          "--code", "600036"};
+    auto with = [](std::vector<std::string> a, std::vector<std::string> more) {
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    const std::vector<std::vector<std::string>> refused = {
+        with(buy, {"--qty", "0x10", "--price", "10"}),  with(buy, {"--qty", "1e39", "--price", "10"}),
+        with(buy, {"--qty", "nan", "--price", "10"}),   with(buy, {"--qty", "100", "--price", "inf"}),
+        with(buy, {"--qty", "0", "--price", "10"}),     with(buy, {"--qty", "-5", "--price", "10"}),
+        with(buy, {"--qty", "100", "--price", "-1"}),   with(buy, {"--qty", "1e30", "--price", "1e30"}),
+        {"table", "append", "tr2", "CODE=x", "AMT=inf"}, {"table", "append", "tr2", "CODE=x", "PRICE1=1e39"},
+        {"table", "update", "tr2", "--row", "1", "AMT=nan"},
+        {"account", "new", "--qsdm", "zszq", "--qs", "招商", "--zjzh", "9", "--cash", "1e39", "--bi", "rmb"},
+        {"account", "new", "--qsdm", "zszq", "--qs", "招商", "--zjzh", "9", "--cash", "abc", "--bi", "rmb"},
+        {"account", "new", "--qsdm", "zszq", "--qs", "招商", "--zjzh", "9", "--bi", "eur"},
+    };
+    for (const auto& args : refused) {
+        CliResult r = cli(args);
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        EXPECT_EQ(r.code, 2) << line << r.err;
+        EXPECT_NE(r.err.find("message: "), std::string::npos) << line;
+        EXPECT_EQ(files(), before) << line;
+    }
+    EXPECT_NE(cli(refused.back()).err.find("可用的货币代码: rmb"), std::string::npos);
+}
+
+TEST_F(FreshBookCli, SeveralPendingOrdersOfOneNumberAreListedAndChosen) {
+    // two sells beyond the holdings leave two "0???" remainders of one broker
+    const std::string shortage = "的持仓数量不足";
+    for (const char* code : {"600036", "600000"}) {
+        CliResult r = cli({"order", "confirm", "--wth", order("sell", code, "100", "10")});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find(shortage), std::string::npos);
+    }
+    const double cash_before = cash();
+    CliResult both = cli({"order", "cancel", "--wth", "0???"});
+    EXPECT_EQ(both.code, 2);
+    EXPECT_NE(both.err.find("代码600036"), std::string::npos) << both.err;
+    EXPECT_NE(both.err.find("代码600000"), std::string::npos) << both.err;
+    CliResult one = cli({"order", "cancel", "--wth", "0???", "--code", "600000"});
+    EXPECT_EQ(one.code, 0) << one.err;
+    json left = cli_json({"table", "dump", "tr2", "--where", "WTH=0???"});
+    ASSERT_EQ(left.size(), 2u);  // the other remainder and its own frozen funds
+    for (const auto& row : left) EXPECT_TRUE(row["CODE"] == "600036" || row["CODE"] == "xj") << row["CODE"];
+    const int row = left[0]["CODE"] == "600036" ? left[0]["_row"].get<int>() : left[1]["_row"].get<int>();
+    CliResult chosen = cli({"order", "cancel", "--wth", "0???", "--row", std::to_string(row)});
+    EXPECT_EQ(chosen.code, 0) << chosen.err;
+    EXPECT_TRUE(cli_json({"table", "dump", "tr2", "--where", "WTH=0???"}).empty());
+    EXPECT_DOUBLE_EQ(cash(), cash_before);
 }
 
 }  // namespace
