@@ -178,7 +178,7 @@ SQLite::Statement& Database::statement(const std::string& sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<SQLite::Statement>(db_, sql)).first;
     SQLite::Statement& st = *it->second;
-    st.reset();
+    st.tryReset();  // reset() would raise again the error of a step that failed before
     st.clearBindings();
     return st;
 }

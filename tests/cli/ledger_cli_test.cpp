@@ -215,6 +215,16 @@ TEST_F(FreshBookCli, CashIsRightFromTheFirstRecalculationThroughATrade) {
     EXPECT_EQ(totals["market"], 100194);  // a row's market value is a whole number, halves to even
 }
 
+TEST_F(FreshBookCli, ARecalculationStopAfterAnOrderLeavesTheOrderDone) {
+    ASSERT_EQ(cli({"table", "append", "tr2", "QSDM=gtja", "ZJZH=555", "CODE=600000", "AMT=1"}).code, 0);  // no type
+    CliResult r = cli({"order", "buy", "--qsdm", "gtja", "--zjzh", "555", "--gddm", "A1", "--code", "600036", "--qty",
+                       "100", "--price", "10"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "26121410001\n");
+    EXPECT_EQ(r.err, "message: 买进处理成功,按Yes继续！\nmessage: 类型码未添好,请在手工编辑窗口修改好再计算!\n");
+    EXPECT_EQ(cli_json({"table", "dump", "tr2", "--where", "WTH=26121410001"}).size(), 2u);
+}
+
 TEST_F(FreshBookCli, OrdersOfOneMinuteGetDifferentNumbersAndEachCanBeConfirmed) {
     std::set<std::string> numbers;
     for (int i = 0; i < 12; ++i) numbers.insert(order("buy", "600036", "100", "10"));

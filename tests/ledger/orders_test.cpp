@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/ledger/order_form.h"
 #include "core/ledger/orders.h"
 #include "support/ledger_fixture.h"
 
@@ -364,6 +365,39 @@ TEST_F(OrdersTest, BadFieldsAndUnknownOrdersChangeNothing) {
     p.expect_message(kOrderNotFound);
     EXPECT_THROW(orders.confirm(f), Stopped);
     EXPECT_EQ(rows(tables::kNaturalOrder).size(), 1u);
+}
+
+TEST_F(OrdersTest, AnOrderAndItsRecalculationAreOneCommand) {
+    // an unexpected failure of the recalculation undoes the order too
+    b.db->sql().exec(
+        "CREATE TEMP TRIGGER fail_total BEFORE INSERT ON tr2 WHEN new.CODE = 'zzc' "
+        "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    const std::string before = test::dump_tr2(*b.db);
+    p.expect_message(kBuyDone);
+    EXPECT_THROW(with_recalculation(holdings, [&] { orders.buy(fields("100")); }), std::exception);
+    EXPECT_EQ(test::dump_tr2(*b.db), before);
+    b.db->sql().exec("DROP TRIGGER fail_total");
+    // a documented stop of the recalculation shows its message and the order stands
+    Tr2Row untyped = b.add("", "01", "1001", "600001", 100);
+    untyped.lx.clear();
+    tables::save_row(*b.db, untyped);
+    p.expect_message(kBuyDone);
+    p.expect_message(kEmptyTypeStop);
+    std::string wth;
+    with_recalculation(holdings, [&] { wth = orders.buy(fields("100")); });
+    EXPECT_EQ(where(wth).size(), 2u);
+    EXPECT_TRUE(p.all_used());
+}
+
+TEST_F(OrdersTest, AStoredInfinityIsReportedByFieldAndRow) {
+    Tr2Row held = lot(100, 9, Date(2026, 1, 5));
+    b.db->sql().exec("UPDATE tr2 SET PRICE2 = 9e999 WHERE rowid = " + std::to_string(held.row_id));
+    try {
+        holdings.up_calc();
+        ADD_FAILURE() << "recalculated over an infinity";
+    } catch (const tables::FieldValueError& e) {
+        EXPECT_EQ(std::string(e.what()), "表tr2.dbf第" + std::to_string(held.row_id) + "号记录的字段PRICE2不是有效的数值: INF");
+    }
 }
 
 TEST_F(OrdersTest, AFailureInTheMiddleOfASettlementLeavesTheTableAsBefore) {
