@@ -11,7 +11,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);  // arguments other than Qt's own are ignored
-    QApplication::setApplicationDisplayName(durafin::shell::kProductTitle);
+    // Window captions are the windows' own texts: no application display name is added.
+    QApplication::setOrganizationName("Durafin");
+    QApplication::setApplicationName("durafin");
     QApplication::setQuitOnLastWindowClosed(false);  // the login window alone ends the program
 
     durafin::app::GuiPrompter prompter;

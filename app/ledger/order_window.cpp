@@ -18,6 +18,8 @@
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/tables/stock_code_window.h"
+#include "app/widgets/picker.h"
+#include "app/widgets/placement.h"
 #include "core/common/numbers.h"
 
 namespace durafin::app {
@@ -58,17 +60,14 @@ void set_text(QLineEdit* edit, const std::string& text) {
     if (edit->text() != q(text)) edit->setText(q(text));
 }
 
-void set_edit_text(QComboBox* combo, const std::string& text) {
-    QSignalBlocker quiet(combo);
-    if (combo->currentText() != q(text)) combo->setEditText(q(text));
-}
+void set_edit_text(QComboBox* combo, const std::string& text) { show_in_picker(combo, q(text)); }
 
 void set_items(QComboBox* combo, const std::vector<std::string>& items) {
     QSignalBlocker quiet(combo);
     QString text = combo->currentText();
     combo->clear();
     for (const std::string& item : items) combo->addItem(q(item));
-    combo->setEditText(text);
+    show_in_picker(combo, text);
 }
 
 }  // namespace
@@ -304,7 +303,10 @@ void TForm_chuli::choose_side(int id) {
     show_form();
 }
 
+// A choice runs only when it changes the picker's value: picking the same broker or
+// account again keeps the shareholder code the user sees.
 void TForm_chuli::choose_broker() {
+    if (s(broker_->currentText()) == form_.fields.qsdm) return;
     read_boxes();
     run_command(session_.prompter(), [&] {
         form_.broker_chosen();
@@ -314,6 +316,7 @@ void TForm_chuli::choose_broker() {
 }
 
 void TForm_chuli::choose_account() {
+    if (s(account_->currentText()) == form_.fields.zjzh) return;
     read_boxes();
     run_command(session_.prompter(), [&] {
         form_.account_chosen();
@@ -343,10 +346,10 @@ void TForm_chuli::price_typed(const QString& price) {
 
 void TForm_chuli::query() {
     if (!stock_codes_) return;
-    stock_codes_->move(200, 30);
-    stock_codes_->show();
-    stock_codes_->raise();
-    stock_codes_->activateWindow();
+    // This window stays on top; the stock code window must too, or it opens beneath it.
+    if (!(stock_codes_->windowFlags() & Qt::WindowStaysOnTopHint))
+        stock_codes_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    show_at(stock_codes_, {200, 30});
 }
 
 // The stock code window's choice: as if the code had been typed, with the name and the

@@ -15,6 +15,7 @@
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/shell/main_window.h"
+#include "app/widgets/picker.h"
 
 namespace durafin::app {
 
@@ -60,6 +61,8 @@ void TForm1::build() {
     account_->setEditable(true);  // the drop-down and the account-name box in one
     account_->setInsertPolicy(QComboBox::NoInsert);
     connect(account_, &QComboBox::activated, this, &TForm1::choose_account);
+    // Enter in the account box goes on to the password; Enter there logs in.
+    connect(account_->lineEdit(), &QLineEdit::returnPressed, this, [this] { password_->setFocus(); });
 
     password_ = new QLineEdit;
     password_->setObjectName("password");
@@ -105,26 +108,24 @@ void TForm1::open_account_list() {
         std::vector<std::string> names = login_->account_names();
         for (const std::string& name : names) account_->addItem(QString::fromStdString(name));
         account_->setMaxVisibleItems(std::max<int>(1, static_cast<int>(names.size())));
-        account_->setCurrentText(QString::fromStdString(login_->offered_account()));
+        show_in_picker(account_, QString::fromStdString(login_->offered_account()));
     });
     if (opened) return;
     login_.reset();
-    account_->setEnabled(false);
-    password_->setEnabled(false);
-    enter_->setEnabled(false);
+    set_fields_enabled(false);
 }
 
 void TForm1::choose_account(int index) {
     if (!login_) return;
     QString name = account_->itemText(index);
     if (!run_command(prompter_, [&] { login_->choose_account(name.toStdString()); })) return;
-    account_->setCurrentText(name);
+    show_in_picker(account_, name);
     password_->clear();
     password_->setFocus();
 }
 
-// The login window hides while the account's main window is open, and comes back when the
-// user logs out.
+// The account's main window is shown over the login window, which stays open (its fields
+// idle) and takes the user back when the main window closes.
 void TForm1::log_in() {
     if (!login_ || main_) return;
     run_command(prompter_, [&] {
@@ -132,9 +133,17 @@ void TForm1::log_in() {
         if (!session) return;
         main_ = new TForm7(std::move(session));
         connect(main_, &TForm7::closed, this, &TForm1::main_window_closed);
+        set_fields_enabled(false);
         main_->show();
-        hide();
+        main_->raise();
+        main_->activateWindow();
     });
+}
+
+void TForm1::set_fields_enabled(bool enabled) {
+    account_->setEnabled(enabled);
+    password_->setEnabled(enabled);
+    enter_->setEnabled(enabled);
 }
 
 void TForm1::main_window_closed(bool quit) {
@@ -143,8 +152,11 @@ void TForm1::main_window_closed(bool quit) {
         close();
         return;
     }
+    set_fields_enabled(true);
     password_->clear();
     show();
+    raise();
+    activateWindow();
     password_->setFocus();
 }
 

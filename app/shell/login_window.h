@@ -47,6 +47,7 @@ private:
     void build();
     void open_account_list();
     void main_window_closed(bool quit);
+    void set_fields_enabled(bool enabled);
 
     std::filesystem::path dir_;
     Prompter& prompter_;

@@ -27,6 +27,7 @@
 #include "app/models/query_model.h"
 #include "app/shell/help_window.h"
 #include "app/tables/stock_code_window.h"
+#include "app/widgets/placement.h"
 #include "core/tables/installation.h"
 
 namespace durafin::app {
@@ -344,10 +345,7 @@ void TForm7::process_order() {
     if (!request) return;
     bool filled = run_command(session_->prompter(), [&] { order_window_->open(*request); });
     if (!filled) return;
-    order_window_->move(120, 30);
-    order_window_->show();
-    order_window_->raise();
-    order_window_->activateWindow();
+    show_at(order_window_, {120, 30});
 }
 
 void TForm7::log_out() { close(); }

@@ -118,7 +118,8 @@ TEST_F(LoginWindowTest, LoginLogoutAndLoginToAnotherAccount) {
     TForm7* main = enter("我的帐户", "abc");
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->isVisible());
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->isVisible());  // under the main window, its fields idle
+    EXPECT_FALSE(password()->isEnabled());
     EXPECT_EQ(main->windowTitle(), "资产管理主窗口，管理帐户名：我的帐户");
     EXPECT_EQ(main->session().data_dir(), dir.path() / tables::kOwnerSubdir);
     EXPECT_EQ(rows_of_account(*main), 1);
@@ -129,6 +130,7 @@ TEST_F(LoginWindowTest, LoginLogoutAndLoginToAnotherAccount) {
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(form->main_window(), nullptr);
     EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(password()->isEnabled());
     EXPECT_TRUE(password()->text().isEmpty());
     EXPECT_FALSE(form->login()->database().has_account());
 

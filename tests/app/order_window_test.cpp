@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QComboBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,7 @@ TEST_F(OrderWindowTest, StopsLeaveTheWindowOpenAndTheStockCodeWindowFillsTheSecu
     TForm_gpdm* stocks = main->stock_code_window();
     ASSERT_TRUE(stocks->isVisible());
     EXPECT_EQ(stocks->pos(), QPoint(200, 30));
+    EXPECT_TRUE(stocks->windowFlags() & Qt::WindowStaysOnTopHint);  // not hidden under the order window
     TableModel& m = stocks->model();
     int row = 0;
     while (row < m.rowCount() && m.record(row).text("CODE") != "600519") ++row;
@@ -181,6 +184,45 @@ TEST_F(OrderWindowTest, StopsLeaveTheWindowOpenAndTheStockCodeWindowFillsTheSecu
     EXPECT_EQ(label("name_label"), m.record(row).text("NAME"));
     EXPECT_EQ(box("price"), m.record(row).text("PRICE"));
     EXPECT_EQ(box("lx"), "a");
+}
+
+// Leaving a picker never changes it: Tab through every field of the window in both modes,
+// opened on a row whose shareholder code is not the last of its account.
+TEST_F(OrderWindowTest, TabbingThroughTheFieldsChangesNothing) {
+    auto walk = [&] {
+        QApplication::setActiveWindow(order);
+        order->findChild<QComboBox*>("qsdm")->setFocus();
+        for (int i = 0; i < 20; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    };
+    auto picked = [&](const char* name) { return order->findChild<QComboBox*>(name)->currentText().toStdString(); };
+    open_on("300750");
+    ASSERT_TRUE(order->isVisible());
+    EXPECT_EQ(picked("gddm"), "0167723019");
+    walk();
+    EXPECT_EQ(picked("qsdm"), "zszq");
+    EXPECT_EQ(picked("zjzh"), "32150088");
+    EXPECT_EQ(picked("gddm"), "0167723019");
+    EXPECT_EQ(box("code"), "300750");
+
+    order->findChild<QLineEdit*>("quantity")->setText("450");
+    order->findChild<QLineEdit*>("price")->setText("230");
+    prompter.expect_message(ledger::kSellDone);
+    button("sell")->click();
+    const std::string wth = order->form().last_order_number();
+    main->findChildren<QRadioButton*>().at(2)->click();  // the pending orders
+    choose("detail", "委托号", wth);
+    main->findChild<QPushButton*>("order")->click();
+    ASSERT_TRUE(order->isVisible());
+    walk();
+    EXPECT_EQ(picked("gddm"), "0167723019");
+    prompter.expect_message("确认成交处理成功,按OK继续！(左手按空格键选择亦可)");
+    button("confirm")->click();
+    // the lot of 450 under 0167723019 is closed by the sell
+    auto closed = tables::load_rows<tables::Tr2Row>(main->session().db(), "For_PC",
+                                                     {"\"CJ_DH\" = ?", {wth}});
+    ASSERT_EQ(closed.size(), 2u);
+    for (const auto& r : closed) EXPECT_EQ(r.gddm, "0167723019");
+    EXPECT_TRUE(prompter.all_used());
 }
 
 }  // namespace
