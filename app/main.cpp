@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Durafin");
     QApplication::setApplicationName("durafin");
     QApplication::setQuitOnLastWindowClosed(false);  // the login window alone ends the program
+    durafin::app::install_chinese_translations(app);
 
     durafin::app::GuiPrompter prompter;
     durafin::SystemClock clock;

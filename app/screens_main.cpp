@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/gui_prompter.h"
 #include "app/screens.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     std::string password = argc > 4 ? argv[4] : "";
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    durafin::app::install_chinese_translations(app);
     try {
         for (const auto& file : durafin::app::write_screens(installation, out_dir, account, password))
             std::cout << file.string() << "\n";

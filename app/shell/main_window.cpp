@@ -197,9 +197,11 @@ QWidget* TForm7::build_buttons() {
 }
 
 void TForm7::build_speed_buttons() {
-    QToolBar* bar = addToolBar("speed_buttons");
+    QToolBar* bar = addToolBar("快捷按钮");
     bar->setObjectName("speed_buttons");
     bar->setMovable(false);
+    bar->toggleViewAction()->setVisible(false);  // the speed buttons cannot be hidden by accident
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
     auto add = [&](QStyle::StandardPixmap icon, const char* hint, const char* name, void (TForm7::*command)()) {
         QAction* action = bar->addAction(style()->standardIcon(icon), hint);
         action->setObjectName(name);

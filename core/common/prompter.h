@@ -14,6 +14,11 @@ public:
     virtual ~Prompter() = default;
     virtual void inform(const std::string& text) = 0;
     virtual bool ask(const std::string& text) = 0;
+    // A message the user confirms with a single Yes button ("…,按Yes继续！").
+    virtual void acknowledge(const std::string& text) { inform(text); }
+    // A question whose Yes deletes or overwrites data: No is the default answer, so that a
+    // stray Enter changes nothing.
+    virtual bool ask_default_no(const std::string& text) { return ask(text); }
 };
 
 // A command stopped by one of its documented messages. The message has been shown already;

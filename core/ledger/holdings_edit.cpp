@@ -133,10 +133,10 @@ std::optional<ImportResult> import_tr0(tables::Database& db, Prompter& prompter)
     std::optional<ImportResult> result;
     db.command([&] {
         const fs::path& dir = db.account_dir();
-        if (!prompter.ask(import_question(dir))) return;
+        if (!prompter.ask_default_no(import_question(dir))) return;
         std::optional<fs::path> dbf = find_file(dir, "tr0.dbf");
         if (!dbf || !find_file(dir, "tr0.mdx")) stop_with(prompter, import_missing_message(dir));
-        if (!prompter.ask(kImportConfirm)) return;
+        if (!prompter.ask_default_no(kImportConfirm)) return;
         ImportResult done;
         std::vector<Record> rows = read_tr0(*dbf, done.skipped);  // read whole before anything is deleted
         db.empty(Tr2Row::def());

@@ -118,7 +118,7 @@ std::string Orders::enter(const OrderFields& f, bool buying) {
         Tr2Row frozen = frozen_row(v, order.wth, v.trade_date, quantity);
         tables::save_row(db_, frozen);
     });
-    prompter_.inform(buying ? kBuyDone : kSellDone);
+    prompter_.acknowledge(buying ? kBuyDone : kSellDone);
     return order.wth;  // as stored: cut to the width of the field
 }
 
@@ -177,7 +177,7 @@ void Orders::cancel_rows(const OrderValues& v) {
     if (orders.empty()) stop_with(prompter_, kOrderNotFound);
     const Tr2Row& order = orders.front();
     if (std::optional<Tr2Row> frozen = frozen_of(order)) tables::delete_row(db_, *frozen);
-    else if (!prompter_.ask(kFrozenMissing)) throw Stopped(kFrozenMissing);
+    else if (!prompter_.ask_default_no(kFrozenMissing)) throw Stopped(kFrozenMissing);
     tables::delete_row(db_, order);
 }
 
@@ -185,7 +185,7 @@ void Orders::cancel(const OrderFields& f) {
     OrderValues v = read(f);
     if (v.wth.empty()) stop_with(prompter_, kNoOrderNumber);
     db_.command([&] { cancel_rows(v); });
-    prompter_.inform(kCancelDone);
+    prompter_.acknowledge(kCancelDone);
 }
 
 }  // namespace durafin::ledger

@@ -45,7 +45,7 @@ public:
             return;
         }
         db_.command([&] { settle(); });
-        p_.inform(kSettled);
+        p_.acknowledge(kSettled);
     }
 
 private:

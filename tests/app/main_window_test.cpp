@@ -2,6 +2,7 @@
 // its commands and their shortcuts, and the windows of the account that it owns.
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -162,6 +163,10 @@ TEST_F(MainWindowTest, AnEmptyPendingListFallsBackToListingByCode) {
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
     open();
+    // no context menu names an internal object or hides the speed buttons
+    std::unique_ptr<QMenu> menu(main->createPopupMenu());
+    if (menu)
+        for (QAction* a : menu->actions()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     for (const char* name : {"statistics", "performance", "fund", "update_prices", "order_program", "optimise"}) {
         ASSERT_NE(button(name), nullptr) << name;
         EXPECT_FALSE(button(name)->isEnabled()) << name;

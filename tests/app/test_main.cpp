@@ -1,11 +1,16 @@
 // The windows need a QApplication; the tests draw offscreen, also when gtest lists them.
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include "app/gui_prompter.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    durafin::app::install_chinese_translations(app);
+    QStandardPaths::setTestModeEnabled(true);  // remembered window layouts stay out of the user's settings
     return RUN_ALL_TESTS();
 }
