@@ -24,6 +24,7 @@
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/tables/new_fund_account_window.h"
+#include "app/widgets/window_habits.h"
 #include "core/ledger/holdings.h"
 #include "core/ledger/holdings_report.h"
 
@@ -114,6 +115,7 @@ TForm2::TForm2(shell::Session& session, QWidget* parent)
     show_stored_totals();
     grid_->resizeColumnsToContents();
     resize(800, 600);
+    remember_layout(this, Remember::ColumnsOnly);
 }
 
 TForm2::~TForm2() { model_->commit(); }

@@ -20,6 +20,7 @@
 #include "app/tables/stock_code_window.h"
 #include "app/widgets/picker.h"
 #include "app/widgets/placement.h"
+#include "app/widgets/window_habits.h"
 #include "core/common/numbers.h"
 
 namespace durafin::app {
@@ -85,6 +86,8 @@ TForm_chuli::TForm_chuli(shell::Session& session, TForm_gpdm* stock_codes, QWidg
     if (stock_codes_) connect(stock_codes_, &TForm_gpdm::chosen, this, &TForm_chuli::stock_chosen);
     run_command(session_.prompter(), [&] { set_items(broker_, form_.brokers()); });
     show_form();
+    remember_layout(this, Remember::Everything);  // its place is set each time it opens
+    close_on_escape(this);
 }
 
 TForm_chuli::~TForm_chuli() = default;

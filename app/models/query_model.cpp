@@ -1,5 +1,8 @@
 #include "app/models/query_model.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "core/common/numbers.h"
 
 namespace durafin::app {
@@ -21,7 +24,39 @@ void QueryModel::set_result(const tables::QueryResult& result, std::vector<std::
     beginResetModel();
     result_ = result;
     titles_ = std::move(titles);
+    order_.resize(result_.rows.size());
+    std::iota(order_.begin(), order_.end(), size_t{0});
     endResetModel();
+}
+
+int QueryModel::view_row(size_t source_row) const {
+    auto it = std::find(order_.begin(), order_.end(), source_row);
+    return static_cast<int>(it - order_.begin());
+}
+
+const tables::Cell& QueryModel::cell(int view_row, int column) const {
+    return result_.rows[source_row(view_row)][static_cast<size_t>(column)];
+}
+
+void QueryModel::sort(int column, Qt::SortOrder order) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const std::vector<size_t> before = order_;
+    std::iota(order_.begin(), order_.end(), size_t{0});
+    if (column >= 0 && column < columnCount()) {
+        const auto c = static_cast<size_t>(column);
+        std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+            const tables::Cell &x = result_.rows[a][c], &y = result_.rows[b][c];
+            return order == Qt::AscendingOrder ? x < y : y < x;
+        });
+    }
+    // The current and selected rows stay on the same result rows.
+    std::vector<int> moved_to(order_.size());
+    for (size_t r = 0; r < order_.size(); ++r) moved_to[order_[r]] = static_cast<int>(r);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    for (const QModelIndex& i : from) to << index(moved_to[before[static_cast<size_t>(i.row())]], i.column());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void QueryModel::set_decimals(const std::string& column, int decimals) {
@@ -40,7 +75,7 @@ int QueryModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString QueryModel::display_text(int row, int column) const {
-    const tables::Cell& c = result_.rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    const tables::Cell& c = cell(row, column);
     if (auto s = std::get_if<std::string>(&c)) return QString::fromStdString(*s);
     if (auto n = std::get_if<std::int64_t>(&c)) return QString::number(*n);
     double x = std::get<double>(c);
@@ -52,7 +87,7 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     if (role == Qt::DisplayRole) return display_text(index.row(), index.column());
     if (role == Qt::TextAlignmentRole) {
-        const tables::Cell& c = result_.rows[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())];
+        const tables::Cell& c = cell(index.row(), index.column());
         bool number = !std::holds_alternative<std::string>(c);
         bool left = left_aligned_.count(result_.columns[static_cast<size_t>(index.column())]) > 0;
         return QVariant::fromValue(Qt::AlignVCenter | (number && !left ? Qt::AlignRight : Qt::AlignLeft));

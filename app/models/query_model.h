@@ -1,5 +1,7 @@
 // A read-only grid model over the result of a query: one row per result row, the result's
-// column names as titles (the leading ones may be replaced), numbers right-aligned.
+// column names as titles (the leading ones may be replaced), numbers right-aligned. A click
+// on a column title sorts the rows in the view only: row numbers of the result stay as they
+// were (source rows), and a new result comes in its own order.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -28,6 +30,13 @@ public:
     // These number columns are aligned to the left.
     void set_left_aligned(std::set<std::string> columns);
 
+    // The result row shown at a grid row, and the grid row of a result row.
+    size_t source_row(int view_row) const { return order_.at(static_cast<size_t>(view_row)); }
+    int view_row(size_t source_row) const;
+
+    // Sorts the view by a column (text, or number); a column below 0 restores the result's order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -36,7 +45,10 @@ public:
 private:
     QString display_text(int row, int column) const;
 
+    const tables::Cell& cell(int view_row, int column) const;
+
     tables::QueryResult result_;
+    std::vector<size_t> order_;  // result row of each grid row
     std::vector<std::string> titles_;
     std::map<std::string, int> decimals_;
     std::set<std::string> left_aligned_;

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "app/widgets/window_habits.h"
+
 namespace durafin::app {
 
 namespace fs = std::filesystem;
@@ -26,7 +28,10 @@ HelpWindow::HelpWindow(const fs::path& page, QWidget* owner) : QTextBrowser(owne
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("帮助");
     setOpenExternalLinks(true);
+    setObjectName("help");
     resize(640, 520);
+    remember_layout(this, Remember::Everything);
+    close_on_escape(this);
     setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
 }
 

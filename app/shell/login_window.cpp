@@ -16,6 +16,7 @@
 #include "app/shell/help_window.h"
 #include "app/shell/main_window.h"
 #include "app/widgets/picker.h"
+#include "app/widgets/window_habits.h"
 
 namespace durafin::app {
 
@@ -49,6 +50,7 @@ TForm1::TForm1(std::filesystem::path installation_dir, Prompter& prompter, Clock
     setWindowTitle("Durafin登录窗口");
     build();
     open_account_list();
+    remember_layout(this, Remember::Everything);
 }
 
 TForm1::~TForm1() { delete main_; }

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -62,7 +63,15 @@ QTableView* list_grid(const char* name, QueryModel* model) {
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid->setSortingEnabled(true);  // a title click sorts the view; a refresh brings the listed order back
     return grid;
+}
+
+// Takes the sort indicator off a list about to show a result in its listed order.
+void unsorted(QTableView* grid) {
+    QSignalBlocker quiet(grid->horizontalHeader());
+    grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
 // Amounts of money and percentages show two decimals; other numbers as in QueryModel.
@@ -282,10 +291,12 @@ void TForm7::show_lists() {
     choice_->button(static_cast<int>(view_->choice()))->setChecked(true);
     const auto& [first, second] = view_->master_titles();
     showing_lists_ = true;
+    unsorted(master_);
+    unsorted(detail_);
     master_model_->set_result(view_->master(), {first, second});
     detail_model_->set_result(view_->detail());
     if (master_model_->rowCount() > 0)
-        master_->setCurrentIndex(master_model_->index(static_cast<int>(view_->master_row()), 0));
+        master_->setCurrentIndex(master_model_->index(master_model_->view_row(view_->master_row()), 0));
     showing_lists_ = false;
     master_->resizeColumnsToContents();
     detail_->resizeColumnsToContents();
@@ -293,14 +304,15 @@ void TForm7::show_lists() {
 
 void TForm7::master_row_changed(const QModelIndex& current) {
     if (showing_lists_ || !current.isValid()) return;
-    run_command(session_->prompter(), [&] { view_->set_master_row(static_cast<size_t>(current.row())); });
+    run_command(session_->prompter(), [&] { view_->set_master_row(master_model_->source_row(current.row())); });
+    unsorted(detail_);
     detail_model_->set_result(view_->detail());
     detail_->resizeColumnsToContents();
 }
 
 int TForm7::detail_row() const {
     QModelIndex current = detail_->currentIndex();
-    return current.isValid() ? current.row() : 0;
+    return current.isValid() ? static_cast<int>(detail_model_->source_row(current.row())) : 0;
 }
 
 std::optional<shell::OrderRequest> TForm7::order_request_for_current_row() {
@@ -325,7 +337,7 @@ void TForm7::show_order(const ledger::OrderFields& order, const std::string& wth
     std::optional<size_t> detail;
     run_command(session_->prompter(),
                 [&] { detail = find_row(view_->detail(), {{"委托号", wth}, {"代码", order.code}}); });
-    if (detail) detail_->setCurrentIndex(detail_model_->index(static_cast<int>(*detail), 0));
+    if (detail) detail_->setCurrentIndex(detail_model_->index(detail_model_->view_row(*detail), 0));
 }
 
 // The editor goes to the holdings row of the current detail row.

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/widgets/window_habits.h"
 #include "core/tables/fund_accounts.h"
 
 namespace durafin::app {
@@ -33,6 +34,8 @@ TForm_xjzh::TForm_xjzh(shell::Session& session, QWidget* parent) : QWidget(paren
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle("新建资金帐户");
     build();
+    remember_layout(this, Remember::Everything);
+    close_on_escape(this);
 }
 
 // A drop-down of the broker codes of the broker table, none chosen.

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/widgets/window_habits.h"
 #include "core/tables/stock_list.h"
 
 namespace durafin::app {
@@ -33,6 +34,8 @@ TForm_gpdm::TForm_gpdm(tables::Database& db, Prompter& prompter, QWidget* parent
                                                                           {"PRICE", "价格"}});
     build();
     resize(380, 520);
+    remember_layout(this, Remember::Everything);  // its place is set each time it opens
+    close_on_escape(this);
 }
 
 TForm_gpdm::~TForm_gpdm() = default;

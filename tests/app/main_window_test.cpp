@@ -1,6 +1,8 @@
 // The main window on a demo installation: its holdings lists in the three display choices,
 // its commands and their shortcuts, and the windows of the account that it owns.
 #include <QAction>
+#include <QHeaderView>
+#include <QTest>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
@@ -117,6 +119,30 @@ TEST_F(MainWindowTest, ListsTheHoldingsByCodeAndTheLowerListFollowsTheUpper) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want) << code;
     }
+}
+
+TEST_F(MainWindowTest, ATitleClickSortsTheListedRowsUntilTheNextRefresh) {
+    open();
+    QHeaderView* header = grid("master")->horizontalHeader();
+    const std::vector<std::string> listed = column(grid("master"), "代码");
+    auto click_title = [&](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    };
+    click_title(1);  // 名称
+    std::vector<std::string> names = column(grid("master"), "名称");
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_NE(column(grid("master"), "代码"), listed);
+    // the lower list follows the row chosen in the sorted view
+    move_master_to("600036");
+    EXPECT_EQ(column(grid("detail"), "代码"), std::vector<std::string>{"600036"});
+    click_title(6);  // 市值, twice: descending
+    click_title(6);
+    move_master_to("IF2612");
+    EXPECT_EQ(column(grid("detail"), "代码"), std::vector<std::string>{"IF2612"});
+    main->set_display_choice(DisplayChoice::ByCode);  // a refresh lists in the listed order again
+    EXPECT_EQ(column(grid("master"), "代码"), listed);
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
 }
 
 TEST_F(MainWindowTest, ByAccountThenPendingOrdersWhereTheLowerListStandsAlone) {

@@ -1,5 +1,6 @@
 // The windows need a QApplication; the tests draw offscreen, also when gtest lists them.
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     durafin::app::install_chinese_translations(app);
     QStandardPaths::setTestModeEnabled(true);  // remembered window layouts stay out of the user's settings
+    QSettings().clear();                        // and every run starts from none
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,56 @@
+// Esc closes a window; a window comes back with its size, place and column widths.
+#include <QApplication>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/widgets/window_habits.h"
+
+namespace durafin::app {
+namespace {
+
+// A window with one grid of three columns, as the program's windows are built.
+std::unique_ptr<QWidget> make_window(QStandardItemModel& model, Remember what) {
+    auto window = std::make_unique<QWidget>(nullptr, Qt::Window);
+    window->setObjectName("habits_test");
+    auto* grid = new QTableView;
+    grid->setObjectName("grid");
+    grid->setModel(&model);
+    (new QVBoxLayout(window.get()))->addWidget(grid);
+    window->resize(300, 200);
+    remember_layout(window.get(), what);
+    close_on_escape(window.get());
+    return window;
+}
+
+TEST(WindowHabits, EscClosesAndTheLayoutComesBack) {
+    QStandardItemModel model(2, 3);
+    {
+        auto window = make_window(model, Remember::Everything);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        window->resize(420, 260);
+        window->findChild<QTableView*>()->setColumnWidth(1, 177);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
+    }
+    auto again = make_window(model, Remember::Everything);
+    again->show();
+    EXPECT_EQ(again->size(), QSize(420, 260));
+    EXPECT_EQ(again->findChild<QTableView*>()->columnWidth(1), 177);
+
+    again->close();
+    auto fixed = make_window(model, Remember::ColumnsOnly);  // a window of documented size
+    fixed->show();
+    EXPECT_EQ(fixed->size(), QSize(300, 200));
+    EXPECT_EQ(fixed->findChild<QTableView*>()->columnWidth(1), 177);
+}
+
+}  // namespace
+}  // namespace durafin::app
