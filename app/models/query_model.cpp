@@ -11,12 +11,7 @@ namespace {
 
 // At most three decimals, trailing zeros dropped: prices of shares and funds show as
 // traded ("41.85", "4.215"), averages and ratios without a long tail.
-std::string short_decimal(double x) {
-    std::string s = fixed(x, 3);
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s == "-0" ? "0" : s;
-}
+std::string short_decimal(double x) { return at_most_decimals(x, 3); }
 
 }  // namespace
 

@@ -111,6 +111,15 @@ std::string fixed(double x, int decimals) {
     return s;
 }
 
+std::string at_most_decimals(double x, int decimals) {
+    std::string s = fixed(x, decimals);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    return s == "-0" ? "0" : s;
+}
+
 double parse_number(const std::string& text) {
     const char* begin = text.c_str();
     const char* end = begin + text.size();

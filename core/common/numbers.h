@@ -50,6 +50,9 @@ std::string general_format(float x);
 // Fixed number of decimals, half to even on the decimal text ("%.2f").
 std::string fixed(double x, int decimals);
 
+// At most `decimals` decimals, trailing zeros dropped ("41.85", "3886.4", "0").
+std::string at_most_decimals(double x, int decimals);
+
 // Parses a decimal number typed by a user or held in a text field; blanks around it are
 // allowed. Only plain decimal notation is taken (digits, one point, an exponent): "0x10",
 // "nan" and "inf" are not numbers, and a value outside the range of a 32-bit float

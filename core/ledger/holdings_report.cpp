@@ -32,10 +32,18 @@ std::string pad(std::string s, int width) {
     return s;
 }
 
-std::string cell(std::string_view text, int width) { return pad(trim(text), width); }
+// A cell of a row: padded to its width; a value that fills or overflows its column gets one
+// blank, so that it never runs into the next value.
+std::string cell(std::string_view text, int width) {
+    std::string s = trim(text);
+    return gbk_width(s) >= width ? s + " " : pad(s, width);
+}
 
 // A whole number of any size; the report never stops on a large amount.
 std::string whole(double x) { return general_format(std::trunc(x)); }
+
+// A price with at most four decimals ("41.85", "3886.4", "1.0629").
+std::string price(double x) { return at_most_decimals(x, 4); }
 
 std::string heading(EditorView view) {
     const bool open = view == EditorView::Holdings;
@@ -46,9 +54,8 @@ std::string heading(EditorView view) {
 
 std::string row_line(const Tr2Row& r) {
     return std::string(r.wth.empty() ? " " : "*") + cell(r.qs, 9) + cell(r.zjzh, 9) + cell(r.gddm, 10) +
-           cell(r.code, 7) + cell(r.name, 10) + cell(whole(r.amt), 10) + cell(general_format(r.price1), 7) +
-           cell(r.date1.iso(), 11) + cell(general_format(r.price2), 7) + cell(whole(r.cost2), 9) +
-           cell(general_format(r.inc), 6);
+           cell(r.code, 7) + cell(r.name, 10) + cell(whole(r.amt), 10) + cell(price(r.price1), 7) +
+           cell(r.date1.iso(), 11) + cell(price(r.price2), 7) + cell(whole(r.cost2), 9) + cell(fixed(r.inc, 2), 6);
 }
 
 std::string stamp(const DateTime& t) {

@@ -61,6 +61,11 @@ TEST(Numbers, ThirtyTwoBitValuesShowTheirShortestForm) {
 TEST(Numbers, FixedAndParse) {
     EXPECT_EQ(fixed(1234.5, 2), "1234.50");
     EXPECT_EQ(fixed(-0.001, 2), "0.00");
+    EXPECT_EQ(at_most_decimals(35.19730000001, 4), "35.1973");
+    EXPECT_EQ(at_most_decimals(1.062854163925721, 4), "1.0629");
+    EXPECT_EQ(at_most_decimals(3886.39990234375, 4), "3886.4");
+    EXPECT_EQ(at_most_decimals(-0.00001, 4), "0");
+    EXPECT_EQ(at_most_decimals(1200, 4), "1200");
     EXPECT_DOUBLE_EQ(parse_number(" 12.5 "), 12.5);
     EXPECT_THROW(parse_number("12,5"), std::invalid_argument);
     EXPECT_THROW(parse_number(""), std::invalid_argument);
