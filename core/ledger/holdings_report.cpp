@@ -42,8 +42,12 @@ std::string cell(std::string_view text, int width) {
 // A whole number of any size; the report never stops on a large amount.
 std::string whole(double x) { return general_format(std::trunc(x)); }
 
-// A price with at most four decimals ("41.85", "3886.4", "1.0629").
-std::string price(double x) { return at_most_decimals(x, 4); }
+// A price with at most four decimals ("41.85", "1.0629"). A price stored from a 32-bit
+// working value shows as it was typed (3886.4, not 3886.3999).
+std::string price(double x) {
+    const auto f = static_cast<float>(x);
+    return at_most_decimals(static_cast<double>(f) == x ? parse_number(general_format(f)) : x, 4);
+}
 
 std::string heading(EditorView view) {
     const bool open = view == EditorView::Holdings;

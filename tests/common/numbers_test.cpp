@@ -63,7 +63,7 @@ TEST(Numbers, FixedAndParse) {
     EXPECT_EQ(fixed(-0.001, 2), "0.00");
     EXPECT_EQ(at_most_decimals(35.19730000001, 4), "35.1973");
     EXPECT_EQ(at_most_decimals(1.062854163925721, 4), "1.0629");
-    EXPECT_EQ(at_most_decimals(3886.39990234375, 4), "3886.4");
+    EXPECT_EQ(at_most_decimals(3886.39990234375, 4), "3886.3999");
     EXPECT_EQ(at_most_decimals(-0.00001, 4), "0");
     EXPECT_EQ(at_most_decimals(1200, 4), "1200");
     EXPECT_DOUBLE_EQ(parse_number(" 12.5 "), 12.5);
