@@ -68,7 +68,7 @@ TEST(HoldingsReport, HoldingsViewListsEveryOpenRowInHoldingsOrder) {
                           23.45);
     zzc.lx = "zzc";
     save(db, zzc);
-    save(db, position("", "02", "华泰", "2001", "F88", "IF2612", "股指期货", -2.5, 3850.2f /* as an order stores it */, Date(2026, 11, 2), 3861,
+    save(db, position("", "02", "华泰", "2001", "F88", "IF2612", "股指期货", -2.5, 3886.4f /* as an order stores it */, Date(2026, 11, 2), 3861,
                       -19305, -0.28));
     save(db, position("", "01", "国泰", "1001", "A123456789", "600000", "浦发银行", 1000, 10.5, Date(2026, 1, 5),
                       12.25, 12250, 16.4285714285714));
