@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include <iostream>
 #include <stdexcept>
@@ -17,6 +19,7 @@
 #include "app/tables/new_fund_account_window.h"
 #include "app/tables/stock_code_window.h"
 #include "core/common/clock.h"
+#include "core/ledger/holdings_report.h"
 
 namespace durafin::app {
 
@@ -40,6 +43,19 @@ fs::path save(QWidget& window, const fs::path& out_dir, const char* name) {
     fs::path file = out_dir / name;
     if (!window.grab().save(QString::fromStdString(file.string()), "PNG"))
         throw std::runtime_error("cannot write " + file.string());
+    return file;
+}
+
+// The holdings report printed to a PDF file, as the editor prints it.
+fs::path report_pdf(TForm7& main, const QFont& font, const fs::path& file) {
+    shell::Session& s = main.session();
+    QStringList lines;
+    for (const std::string& line : ledger::holdings_report(s.db(), ledger::EditorView::Holdings, s.clock()))
+        lines << QString::fromStdString(line);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file.string()));
+    print_lines(printer, lines, font);
     return file;
 }
 
@@ -88,6 +104,12 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     editor->set_view(ledger::EditorView::Closed);
     written.push_back(save(*editor, out_dir, "holdings_editor_closed.png"));
     editor->set_view(ledger::EditorView::Holdings);
+    {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, editor);
+        written.push_back(save(dialog, out_dir, "print_dialog.png"));
+    }
+    written.push_back(report_pdf(*main, editor->report_font(), out_dir / "holdings_report.pdf"));
     editor->new_fund_account();
     auto* new_account = editor->findChild<TForm_xjzh*>();
     if (!new_account) throw std::runtime_error("cannot open the new fund account window");

@@ -50,6 +50,9 @@ public:
     // these values of QSDM, ZJZH, GDDM, CODE and AMT when there is one, and shows the window.
     void open_at(const std::vector<std::string>& key);
 
+    // The font the report is printed in: fixed pitch, Chinese two Latin characters wide.
+    QFont report_font() const;
+
 public slots:
     void set_view(ledger::EditorView view);  // "显示持仓记录" / "显示平仓记录"
     void delete_row();        // "删除"
@@ -77,7 +80,6 @@ private:
     std::int64_t current_row_id() const;
     bool go_to_row_id(std::int64_t id, int column = 0);
     void show_stored_totals();
-    QFont report_font() const;
 
     shell::Session& session_;
     tables::Table table_;
