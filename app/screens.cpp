@@ -3,7 +3,12 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -42,6 +47,18 @@ fs::path save(QWidget& window, const fs::path& out_dir, const char* name) {
     QCoreApplication::processEvents();
     fs::path file = out_dir / name;
     if (!window.grab().save(QString::fromStdString(file.string()), "PNG"))
+        throw std::runtime_error("cannot write " + file.string());
+    return file;
+}
+
+// The whole screen, once the window manager has placed and stacked the windows just shown.
+// Offscreen the screen holds no windows; under a real X server this shows how they overlap.
+fs::path save_screen(const fs::path& out_dir, const char* name) {
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+    fs::path file = out_dir / name;
+    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(file.string()), "PNG"))
         throw std::runtime_error("cannot write " + file.string());
     return file;
 }
@@ -122,6 +139,9 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     main->set_display_choice(DisplayChoice::ByCode);
     main->process_order();
     written.push_back(save(*order, out_dir, "order_new.png"));
+    order->findChild<QPushButton*>("query")->click();  // the stock code window opens above it
+    written.push_back(save_screen(out_dir, "screen_order_and_stock_codes.png"));
+    main->stock_code_window()->close();
     order->close();
     main->set_display_choice(DisplayChoice::Pending);
     main->process_order();
