@@ -1,0 +1,210 @@
+// The fund ledger: unit prices, units and totals from the base row on, today's market row
+// from the holdings' discounted total, the short run over the last rows, and the numbering.
+#include <gtest/gtest.h>
+
+#include "core/fund/fund_ledger.h"
+#include "support/ledger_fixture.h"
+
+namespace durafin::fund {
+namespace {
+
+using tables::Fund2Row;
+
+class FundLedgerTest : public test::LedgerTest {
+protected:
+    void SetUp() override {
+        test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Zk_rate", "0.5"}, {"Bzj_rate", "1"}});
+        test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
+    }
+
+    Fund2Row add(Date dt, const std::string& code, double input, double price = 0, double fund = 0) {
+        Fund2Row r;
+        r.dt = dt, r.pycode = code, r.input = input, r.price = price, r.fund = fund;
+        r.name = code == kMarketCode ? "市场" : code;
+        tables::save_row(*b.db, r);
+        return r;
+    }
+    Fund2Row reread(const Fund2Row& r) { return Fund2Row::from_record(*b.db->read(Fund2Row::def(), r.row_id)); }
+    // A holding whose discounted value is `value`: cash, or a share row at discount 0.5.
+    void hold_cash(double amount) { b.add("", "01", "1001", "xj", amount); }
+    void hold_share(double value) {
+        tables::Tr2Row r;
+        r.qsdm = "01", r.zjzh = "1001", r.gddm = "A1", r.code = "600000", r.name = "浦发银行", r.lx = "a";
+        r.amt = value, r.price1 = r.price2 = 1, r.zk_rate = 0.5, r.bs = 1, r.date1 = Date(2026, 1, 5);
+        tables::save_row(*b.db, r);
+    }
+    std::vector<Fund2Row> market_rows() {
+        std::vector<Fund2Row> out;
+        for (const Fund2Row& r : fund.rows())
+            if (r.pycode == kMarketCode) out.push_back(r);
+        return out;
+    }
+
+    FundLedger fund{*b.db, holdings, p, clock};
+    const Date d0{2026, 12, 1};
+};
+
+TEST_F(FundLedgerTest, UpCalcPricesUnitsAndTotals) {
+    Fund2Row manager = add(d0, kManagerCode, 0, 1);
+    Fund2Row zs = add(d0.plus_days(1), "zs", 32000);
+    Fund2Row market = add(d0.plus_days(2), kMarketCode, 5000);
+    Fund2Row ls = add(d0.plus_days(3), "ls", 12345);
+    Fund2Row ww = add(d0.plus_days(4), "ww", 12000000);
+    EXPECT_EQ(fund.up_calc(manager.row_id), 4);
+    struct Case {
+        const Fund2Row& row;
+        double fund, price, inc, unit;
+        int num;
+    } cases[] = {
+        {zs, 32000, 1, 0, 32000, 2},
+        {market, 37000, 1.1562, 15.62, 0, 0},  // 1.15625 and 15.625, halves to even
+        {ls, 49345, 1.156, 0, 10679.07, 3},     // 12345 / 1.156 to cents
+        {ww, 12049345, 1.156, 0, 10380623, 4},  // above ten million: whole units
+    };
+    for (const Case& c : cases) {
+        Fund2Row r = reread(c.row);
+        SCOPED_TRACE(r.pycode);
+        EXPECT_DOUBLE_EQ(r.fund, c.fund);
+        EXPECT_DOUBLE_EQ(r.price, c.price);
+        EXPECT_DOUBLE_EQ(r.inc, c.inc);
+        EXPECT_DOUBLE_EQ(r.unit, c.unit);
+        EXPECT_EQ(r.num, c.num);
+    }
+}
+
+TEST_F(FundLedgerTest, WorkingValuesAreThirtyTwoBitsAndUnitsFollowTheirRules) {
+    struct Case {
+        const char* what;
+        double base_price, base_fund, input, unit_before;
+        const char* code;
+        double price, fund, unit;
+    } cases[] = {
+        // the base price 1.1535 is 1.15349996 in 32 bits: a payment gets 1.153, not 1.154
+        {"32-bit price", 1.1535, 1000, 100, 0, "zs", 1.153, 1100, 86.73},
+        // a total above 2^24 is carried in 32 bits: 16777217 becomes 16777216
+        {"32-bit total", 1, 16777217, 1, 0, "zs", 1, 16777217, 1},
+        {"manager without money", 1, 500, 0, 7, kManagerCode, 1, 500, 0},
+        {"investor without money", 1, 500, 0, 5, "zs", 1, 500, 5},
+        // hundredths of a unit beyond 32 bits: whole units
+        {"large withdrawal", 1.5, 50000000, -40000001, 0, "zs", 1.5, 9999999, -26666667},
+        {"withdrawal in cents", 1.5, 50000000, -30000001, 0, "zs", 1.5, 19999999, -20000000.67},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        b.db->empty(Fund2Row::def());
+        Fund2Row base = add(d0, kManagerCode, 0, c.base_price, c.base_fund);
+        Fund2Row row = add(d0.plus_days(1), c.code, c.input);
+        row.unit = c.unit_before;
+        tables::save_row(*b.db, row);
+        fund.up_calc(base.row_id);
+        Fund2Row r = reread(row);
+        EXPECT_DOUBLE_EQ(r.price, c.price);
+        EXPECT_DOUBLE_EQ(r.fund, c.fund);
+        EXPECT_DOUBLE_EQ(r.unit, c.unit);
+    }
+}
+
+TEST_F(FundLedgerTest, ADateOutOfRangeStopsKeepingEarlierRowsAndNumbersNothing) {
+    Fund2Row manager = add(d0, kManagerCode, 0, 1);
+    Fund2Row zs = add(d0.plus_days(1), "zs", 1000);
+    Fund2Row bad = add(Date(2051, 1, 1), "ls", 500);
+    p.expect_message(kBadDate);
+    EXPECT_THROW(fund.up_calc(manager.row_id), Stopped);
+    EXPECT_DOUBLE_EQ(reread(zs).fund, 1000);  // recomputed and kept
+    EXPECT_EQ(reread(zs).num, 0);             // not numbered
+    EXPECT_DOUBLE_EQ(reread(bad).fund, 0);
+    EXPECT_TRUE(p.all_used());
+}
+
+TEST_F(FundLedgerTest, TodaysMarketRowIsTheGainSinceTheLastDayLessTodaysPayments) {
+    add(d0, kManagerCode, 0, 1);
+    Fund2Row zs = add(d0.plus_days(1), "zs", 32000);
+    fund.up_calc(fund.rows().front().row_id);
+    hold_cash(33000);
+    hold_share(1001);  // 500.5 at discount 0.5
+    add(clock.today(), "ls", 1000);  // today's payment is no market gain
+    fund.get_cost3_total();
+    std::vector<Fund2Row> market = market_rows();
+    ASSERT_EQ(market.size(), 1u);
+    EXPECT_EQ(market[0].dt, clock.today());
+    EXPECT_EQ(market[0].name, "市场");
+    EXPECT_DOUBLE_EQ(market[0].input, 500);  // 33500.5 - 1000 - 32000 = 500.5, to even
+    EXPECT_DOUBLE_EQ(market[0].fund, 33500.5);
+
+    // the same day again: the row is rewritten, measured against the row before it
+    hold_cash(100);
+    fund.get_cost3_total();
+    market = market_rows();
+    ASSERT_EQ(market.size(), 1u);
+    EXPECT_DOUBLE_EQ(market[0].input, 600);  // 33600.5 - 1000 - 32000, to even
+    (void)zs;
+}
+
+TEST_F(FundLedgerTest, NoMarketRowAfterAFutureRowAStoppedTotalOrAnAllTodayLedger) {
+    hold_cash(1000);
+    add(clock.today(), kManagerCode, 0, 1);
+    add(clock.today(), "zs", 1000);
+    fund.get_cost3_total();  // nothing earlier to measure against
+    EXPECT_TRUE(market_rows().empty());
+
+    add(clock.today().plus_days(1), "ls", 10);
+    p.expect_message(kFutureRow);
+    EXPECT_THROW(fund.get_cost3_total(), Stopped);
+    EXPECT_TRUE(market_rows().empty());
+
+    b.db->empty(Fund2Row::def());
+    add(d0, kManagerCode, 0, 1);
+    tables::Tr2Row untyped = b.add("", "01", "1001", "600001", 5);
+    untyped.lx.clear();
+    tables::save_row(*b.db, untyped);
+    p.expect_message(ledger::kEmptyTypeStop);
+    EXPECT_THROW(fund.get_cost3_total(), Stopped);
+    EXPECT_TRUE(market_rows().empty());
+    EXPECT_TRUE(p.all_used());
+}
+
+TEST_F(FundLedgerTest, RecalculatingAtTheLastRowCoversTheLastFifteenRows) {
+    hold_cash(30000);
+    Fund2Row manager = add(d0.plus_days(-40), kManagerCode, 0, 1);
+    for (int i = 0; i < 30; ++i) add(d0.plus_days(-39 + i), "zs", 1000);
+    fund.up_calc(manager.row_id);
+    // clear every stored unit; only the rows the recalculation covers get theirs back
+    b.db->sql().exec("UPDATE fund2 SET UNIT = 0 WHERE PYCODE = 'zs'");
+    fund.recalculate(fund.last_row());
+    std::vector<Fund2Row> all = fund.rows();
+    ASSERT_EQ(all.size(), 32u);  // with today's market row
+    int restored = 0;
+    for (const Fund2Row& r : all)
+        if (r.pycode == "zs" && r.unit == 1000) ++restored;
+    EXPECT_EQ(restored, 14);  // the 15 rows after the base include today's market row
+    EXPECT_EQ(all.back().pycode, kMarketCode);
+}
+
+TEST_F(FundLedgerTest, OpeningAddsTheManagerRowTheDayBeforeTheFirstRow) {
+    add(d0, "zs", 1000);
+    Fund2Row with_index = add(d0.plus_days(1), "ls", 10);
+    with_index.sz = 3100, with_index.shz = 1400;
+    tables::save_row(*b.db, with_index);
+    fund.open();
+    std::vector<Fund2Row> all = fund.rows();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].pycode, kManagerCode);
+    EXPECT_EQ(all[0].dt, d0.plus_days(-1));
+    EXPECT_EQ(all[0].name, "管理人");
+    EXPECT_EQ(all[0].xabc, "y");
+    EXPECT_DOUBLE_EQ(all[0].sz, 3100);
+    EXPECT_DOUBLE_EQ(all[0].shz, 1400);
+    EXPECT_DOUBLE_EQ(all[2].fund, 1010);  // recalculated from it
+    EXPECT_EQ(all[2].num, 3);
+    fund.open();  // a manager row exists: nothing more
+    EXPECT_EQ(fund.rows().size(), 3u);
+
+    b.db->empty(Fund2Row::def());
+    fund.open();  // an empty ledger starts yesterday
+    ASSERT_EQ(fund.rows().size(), 1u);
+    EXPECT_EQ(fund.rows()[0].dt, clock.today().plus_days(-1));
+    EXPECT_DOUBLE_EQ(fund.rows()[0].sz, 3000);
+}
+
+}  // namespace
+}  // namespace durafin::fund
