@@ -21,6 +21,16 @@ inline constexpr const char* kManagerCode = "@@@";
 inline constexpr const char* kBadDate = "错的日期，请修改!";
 inline constexpr const char* kFutureRow = "记录日期超过今天，需修改后再运行！";
 inline constexpr const char* kOutOfRange = "数值超出范围，请修改!";
+inline constexpr const char* kCompressQuestion =
+    "本操作将删除投入数为0的记录，并合并连续的来自市场的赢利(或亏损)的记录，压缩不影响业绩走势和投资人盈亏。"
+    "建议要么常用,要么不用; 如果文件很长并偶然使用并从头重算价格,会产生价格的累积误差. 继续吗?";
+inline constexpr const char* kNoHistory = "缺少历史记录,无法填写名称。";
+inline constexpr const char* kContinue = "继续吗？";
+inline constexpr const char* kCorrectOnlyMarket = "本操作需先用光标指定代码为***的记录";
+inline constexpr const char* kCorrectQuestion =
+    "本操作需先用光标指定代码为***的记录，操作结果使得该记录不使基金价格产生变化。比如更改结算货币时便需要此操作。继续操作?";
+inline constexpr const char* kCodesExplained =
+    "代码***是市场赢利或亏损记录(程序写入); @@@是管理人; $加帐号是与其他管理帐户之间的转帐; 以字母开头的是投资人拼音代码。";
 
 class FundLedger {
 public:
@@ -59,6 +69,19 @@ public:
 
     // The last row (0 for an empty ledger).
     std::int64_t last_row();
+
+    // Commands of the ledger window (ledger_commands.cpp), each one command.
+    // "压缩文件": after its question, deletes market rows without money and merges runs of
+    // market gains (or losses); asks whether to recalculate from the first price of 1.
+    void compress();
+    // "补充汉字": names of rows without one, from the first row of their code; gives how many.
+    int fill_names();
+    // "校正操作" on a market row: it becomes an account payment, so it no longer moves the price.
+    void correct(std::int64_t row_id);
+    // "lower": investment type codes of every row but market rows in lower case.
+    void lower();
+    // "代码解释".
+    void explain_codes();
 
 private:
     int recompute(std::vector<tables::Fund2Row>& rows, size_t from);

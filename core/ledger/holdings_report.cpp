@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/common/text_report.h"
 
 namespace durafin::ledger {
 
@@ -19,24 +19,15 @@ namespace {
 constexpr int kLatestRowsBefore = kReportPageRows - 1;
 constexpr const char* kStarNote = "带*的是委托号字段非空的记录";
 
-std::string rule() {
-    std::string s;
-    for (int i = 0; i < 49; ++i) s += "—";
-    return s;
-}
+std::string rule() { return report_rule(); }
 
-// Pads with blanks to `width` GBK bytes; a longer text is kept whole.
-std::string pad(std::string s, int width) {
-    const int w = gbk_width(s);
-    if (w < width) s.append(static_cast<size_t>(width - w), ' ');
-    return s;
-}
+std::string pad(std::string s, int width) { return report_pad(std::move(s), width); }
 
 // A cell of a row: padded to its width; a value that fills or overflows its column gets one
 // blank, so that it never runs into the next value.
 std::string cell(std::string_view text, int width) {
     std::string s = trim(text);
-    return gbk_width(s) >= width ? s + " " : pad(s, width);
+    return gbk_width(s) >= width ? s + " " : report_cell(s, width);
 }
 
 // A whole number of any size; the report never stops on a large amount.
@@ -62,18 +53,12 @@ std::string row_line(const Tr2Row& r) {
            cell(r.date1.iso(), 11) + cell(price(r.price2), 7) + cell(whole(r.cost2), 9) + cell(fixed(r.inc, 2), 6);
 }
 
-std::string stamp(const DateTime& t) {
-    char time[16];
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-    return t.date.iso() + " " + time;
-}
-
 void page_header(std::vector<std::string>& lines, EditorView view, int page, int pages, const DateTime& at) {
     lines.push_back("  ");
     lines.push_back(std::string(38, ' ') + (view == EditorView::Holdings ? "持仓报告" : "平仓报告"));
     lines.push_back("  ");
     lines.push_back(std::string(25, ' ') + "第" + std::to_string(page) + "页， 共" + std::to_string(pages) +
-                    "页   打印时间:" + stamp(at));
+                    "页   打印时间:" + report_stamp(at));
     lines.push_back(rule());
     lines.push_back(heading(view));
     lines.push_back(rule());
