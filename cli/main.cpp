@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/tables/database.h"
 
 using namespace durafin;
 using namespace durafin::cli;
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         return report(e.what(), kUsage);
     } catch (const NumberOutOfRange& e) {
+        return report(e.what(), kStopped);
+    } catch (const tables::StaleRecord& e) {
         return report(e.what(), kStopped);
     } catch (const std::exception& e) {
         return report(e.what(), kFileError);

@@ -116,19 +116,26 @@ void append(Context& ctx, const TableArgs& a) {
     std::cout << r.row_id() << '\n';
 }
 
+// The row is read inside the command, which holds the write lock, and only the fields
+// given are written.
 void update(Context& ctx, const TableArgs& a) {
     const TableDef& t = table_def(a.name);
     Database& db = ctx.session().db();
-    Record r = existing_row(db, t, a.row);
-    assign(r, a.values);
-    db.command([&] { db.update(r); });
+    db.command([&] {
+        const Record before = existing_row(db, t, a.row);
+        Record r = before;
+        assign(r, a.values);
+        db.update_if_unchanged(r, before);
+    });
 }
 
 void remove(Context& ctx, const TableArgs& a) {
     const TableDef& t = table_def(a.name);
     Database& db = ctx.session().db();
-    existing_row(db, t, a.row);
-    db.command([&] { db.remove(t, a.row); });
+    db.command([&] {
+        existing_row(db, t, a.row);
+        db.remove(t, a.row);
+    });
 }
 
 }  // namespace

@@ -165,12 +165,19 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (row >= rowCount()) return false;  // the row was an empty appended row, now dropped
     bool starting = editing_row_ != row;
     bool typed = run_command(prompter_, [&] {
-        if (starting && !table_.go_to(rows_[static_cast<size_t>(row)].row_id()))
-            throw std::runtime_error("该行已不在表" + table_.def().file + "中");
+        if (starting) {
+            const Record& shown = rows_[static_cast<size_t>(row)];
+            if (!table_.go_to(shown.row_id())) throw std::runtime_error("该行已不在表" + table_.def().file + "中");
+            table_.edit(&shown);  // refused when another command changed the row since it was shown
+        }
         table_.set(field, text);
     });
     if (!typed) {
         if (starting) table_.cancel();
+        if (starting && table_.row_id() == rows_[static_cast<size_t>(row)].row_id()) {
+            rows_[static_cast<size_t>(row)] = table_.current();  // the values stored now
+            emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+        }
         return false;
     }
     editing_row_ = row;
