@@ -82,15 +82,11 @@ std::unique_ptr<Database> Database::open(const fs::path& installation_dir, bool 
     if (create) fs::create_directories(installation_dir);
     try {
         std::unique_ptr<Database> db(new Database(file, installation_dir));
-        try {
-            db->use_wal("main");
-            db->ensure_schema(Alias::Curr, "main", create);
-        } catch (const SQLite::Exception& e) {
-            db->fail(e);
-        }
+        db->use_wal("main");
+        db->ensure_schema(Alias::Curr, "main", create);
         return db;
     } catch (const SQLite::Exception& e) {
-        throw DatabaseError("不能打开数据文件" + file.string() + ": " + e.what());
+        fail(e, file.string(), file.string());
     }
 }
 
@@ -104,7 +100,7 @@ void Database::attach_account(const fs::path& data_dir, bool create) {
         attach.bind(1, file.string());
         attach.exec();
     } catch (const SQLite::Exception& e) {
-        throw DatabaseError("不能打开数据文件" + file.string() + ": " + e.what());
+        fail(e, file.string(), file.string());
     }
     account_dir_ = data_dir;
     try {
@@ -113,7 +109,7 @@ void Database::attach_account(const fs::path& data_dir, bool create) {
         ensure_schema(Alias::Wsp, "wsp", create);
     } catch (const SQLite::Exception& e) {
         detach_account();
-        throw DatabaseError("数据文件" + file.string() + "不能使用: " + e.what());
+        fail(e, file.string(), file.string());
     } catch (...) {
         detach_account();
         throw;
@@ -216,19 +212,25 @@ void Database::command(const std::function<void()>& body) {
 }
 
 void Database::fail(const SQLite::Exception& e) const {
-    const std::string detail = std::string(": ") + e.what();
     const std::string shared = (installation_dir_ / kSharedFile).string();
     const std::string files = account_dir_ ? shared + "或" + (*account_dir_ / kAccountFile).string() : shared;
+    const bool busy = (e.getErrorCode() & 0xff) == SQLITE_BUSY || (e.getErrorCode() & 0xff) == SQLITE_LOCKED;
+    fail(e, files, busy ? busy_file() : files);
+}
+
+void Database::fail(const SQLite::Exception& e, const std::string& file, const std::string& busy_file) {
+    const std::string detail = std::string(": ") + e.what();
     switch (e.getErrorCode() & 0xff) {
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: throw DatabaseBusy("数据文件" + busy_file() + "正被另一个程序使用，请稍后再试。");
-        case SQLITE_FULL: throw DatabaseError("磁盘已满，不能写入数据文件" + files + detail);
+        case SQLITE_LOCKED: throw DatabaseBusy("数据文件" + busy_file + "正被另一个程序使用，请稍后再试。");
+        case SQLITE_FULL: throw DatabaseError("磁盘已满，不能写入数据文件" + file + detail);
         case SQLITE_READONLY:
-        case SQLITE_PERM: throw DatabaseError("数据文件" + files + "是只读的，不能写入" + detail);
-        case SQLITE_IOERR: throw DatabaseError("读写数据文件" + files + "时出错" + detail);
+        case SQLITE_PERM: throw DatabaseError("数据文件" + file + "是只读的，不能写入" + detail);
+        case SQLITE_IOERR: throw DatabaseError("读写数据文件" + file + "时出错" + detail);
         case SQLITE_CORRUPT:
-        case SQLITE_NOTADB: throw DatabaseError("数据文件" + files + "已损坏" + detail);
-        default: throw;
+        case SQLITE_NOTADB: throw DatabaseError("数据文件" + file + "已损坏" + detail);
+        case SQLITE_CANTOPEN: throw DatabaseError("不能打开数据文件" + file + detail);
+        default: throw DatabaseError("数据文件" + file + "出错" + detail);
     }
 }
 

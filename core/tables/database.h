@@ -114,8 +114,10 @@ private:
     void migrate(Alias alias, const std::string& schema, const std::string& file);
     int schema_version(const std::string& schema, const std::string& file);
     void use_wal(const std::string& schema);
-    // The engine's failure as the user's message naming the file it concerns.
+    // The engine's failure as the user's message naming the file it concerns (`busy_file`
+    // for a lock another program holds).
     [[noreturn]] void fail(const SQLite::Exception& e) const;
+    [[noreturn]] static void fail(const SQLite::Exception& e, const std::string& file, const std::string& busy_file);
     std::string busy_file() const;
     // Writes the changed fields (optionally only over a row that still equals `before`);
     // gives the number of rows written, -1 when no field changed.
