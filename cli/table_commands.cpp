@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "core/shell/passwords.h"
 #include "core/tables/database.h"
 #include "core/tables/filter.h"
+#include "core/tables/rows.h"
 
 namespace durafin::cli {
 
@@ -63,15 +63,20 @@ Record existing_row(Database& db, const TableDef& t, std::int64_t row) {
     return *r;
 }
 
-// The account list keeps passwords as salted hashes: a password typed here is hashed.
-bool is_password_field(const TableDef& t, const std::string& field) {
-    return t.name == "z" && t.field(field).name == "User_password";
+inline constexpr const char* kAccountListOwnCommands = "管理帐户清单只能由管理帐户和口令命令修改";
+
+// The account list holds every account's password hash and data directory: only its own
+// commands write it, never the generic table editor.
+const TableDef& writable_table(Context& ctx, const std::string& name) {
+    const TableDef& t = table_def(name);
+    if (&t == &AccountRow::def()) stop_with(ctx.prompter(), kAccountListOwnCommands);
+    return t;
 }
 
 void assign(Record& r, const std::vector<std::string>& assignments) {
     for (const auto& text : assignments) {
         Assignment a = split_assignment(text);
-        r.set_text(a.field, is_password_field(r.def(), a.field) ? shell::hash_password(a.value) : a.value);
+        r.set_text(a.field, a.value);
     }
 }
 
@@ -108,7 +113,7 @@ void dump(Context& ctx, const TableArgs& a) {
 }
 
 void append(Context& ctx, const TableArgs& a) {
-    const TableDef& t = table_def(a.name);
+    const TableDef& t = writable_table(ctx, a.name);
     Database& db = ctx.session().db();
     Record r(t);
     assign(r, a.values);
@@ -119,7 +124,7 @@ void append(Context& ctx, const TableArgs& a) {
 // The row is read inside the command, which holds the write lock, and only the fields
 // given are written.
 void update(Context& ctx, const TableArgs& a) {
-    const TableDef& t = table_def(a.name);
+    const TableDef& t = writable_table(ctx, a.name);
     Database& db = ctx.session().db();
     db.command([&] {
         const Record before = existing_row(db, t, a.row);
@@ -130,7 +135,7 @@ void update(Context& ctx, const TableArgs& a) {
 }
 
 void remove(Context& ctx, const TableArgs& a) {
-    const TableDef& t = table_def(a.name);
+    const TableDef& t = writable_table(ctx, a.name);
     Database& db = ctx.session().db();
     db.command([&] {
         existing_row(db, t, a.row);

@@ -37,6 +37,16 @@ inline constexpr const char* kDemoAccount = "示范帐户";
 inline constexpr const char* kDemoSubdir = "demo";
 // The template directory copied into every new account.
 inline constexpr const char* kTemplateSubdir = "empty";
+// A file present in an installation folder while it is being made; a folder that still
+// holds it was left by an interrupted installation.
+inline constexpr const char* kIncompleteMarker = "durafin.init";
+
+bool is_incomplete_installation(const std::filesystem::path& dir);
+
+// Why `subdir` cannot be an account's data directory ("" when it can): it must be one plain
+// folder name inside the installation, neither empty, nor a path, nor "." or "..", nor the
+// template folder's name.
+std::string subdir_problem(std::string_view subdir);
 
 // Where the shipped data files are: $DURAFIN_DATA if set, else the compiled-in
 // DURAFIN_SOURCE_DATA_DIR.
@@ -48,8 +58,10 @@ std::filesystem::path shipped_data_dir();
 // (subdirectory "user") and "示范帐户" ("demo"), both without password, `Now` on "示范帐户"
 // when `demo` else on "我的帐户"; each account's data directory with its account.db; and
 // dir/empty/account.db, the template for new accounts. With `demo`, fills "示范帐户" with
-// the demonstration book. All or nothing: on any error, what this call created is removed
-// and the error is passed on.
+// the demonstration book. All or nothing: the installation is built in a folder beside
+// `dir` and moved into place when complete (folders 0700, files 0600); on any error
+// nothing is left. What an interrupted call left in `dir` (kIncompleteMarker) is removed
+// and made afresh.
 void create_installation(const std::filesystem::path& dir, bool demo);
 // The same with the data files taken from `data_dir` instead of shipped_data_dir().
 void create_installation(const std::filesystem::path& dir, bool demo, const std::filesystem::path& data_dir);

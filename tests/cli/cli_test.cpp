@@ -96,25 +96,5 @@ TEST_F(Cli, TableCommandsEditLikeTheGrid) {
     EXPECT_EQ(run_cli({"--home", h, "frobnicate"}).code, 2);
 }
 
-TEST_F(Cli, PasswordsAreNeverStoredReadably) {
-    TempDir t;
-    std::string h = (t.path() / "i").string();
-    ASSERT_EQ(run_cli({"init", h}).code, 0);
-    std::string row;
-    for (const auto& a : json::parse(run_cli({"--home", h, "--json", "table", "dump", "z"}).out))
-        if (a["User_name"] == "我的帐户") row = std::to_string(a["_row"].get<int>());
-    ASSERT_FALSE(row.empty());
-    ASSERT_EQ(run_cli({"--home", h, "table", "update", "z", "--row", row, "User_password=Sesame42"}).code, 0);
-    std::ifstream in(t.path() / "i" / "durafin.db", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    EXPECT_EQ(bytes.str().find("Sesame42"), std::string::npos);
-    json z = json::parse(run_cli({"--home", h, "--json", "--account", "我的帐户", "--password", "Sesame42", "table",
-                                  "dump", "z"})
-                             .out);
-    EXPECT_NE(z[0]["User_password"], "Sesame42");
-    EXPECT_EQ(run_cli({"--home", h, "--account", "我的帐户", "login"}).code, 1);
-}
-
 }  // namespace
 }  // namespace durafin::test

@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "cli/run_cli.h"
+#include "core/shell/passwords.h"
 #include "support/temp_dir.h"
 
 namespace durafin::test {
@@ -36,6 +37,53 @@ TEST_F(RefusalsCli, ACommandWaitsForTheLockThenFailsNamingTheFileAndChangesNothi
     EXPECT_EQ(dump("tr2"), before);
     EXPECT_EQ(cli({"order", "cancel", "--wth", "26121109311"}).code, 0);
     EXPECT_NE(dump("tr2"), before);
+}
+
+// The account list is written only by its own commands: the table editor refuses every
+// write to it, whichever account is logged in.
+TEST_F(RefusalsCli, TheTableEditorNeverWritesTheAccountList) {
+    const std::string before = dump("z");
+    const std::vector<std::vector<std::string>> writes = {
+        {"table", "update", "z", "--row", "1", "User_password="},
+        {"table", "update", "z", "--row", "2", "Subdir=/tmp/x"},
+        {"table", "append", "z", "User_name=张三", "Subdir=zs"},
+        {"table", "delete", "z", "--row", "2"},
+    };
+    for (const char* account : {"我的帐户", "示范帐户"})
+        for (auto args : writes) {
+            args.insert(args.begin(), {"--account", account});
+            CliResult r = cli(args);
+            EXPECT_EQ(r.code, 1) << args[4];
+            EXPECT_EQ(r.err, "message: 管理帐户清单只能由管理帐户和口令命令修改\n");
+        }
+    EXPECT_EQ(dump("z"), before);
+}
+
+TEST_F(RefusalsCli, LongNamesAreUnknownAccounts) {
+    for (const char* name : {"示范帐户XYZ", "我的帐户1"}) {
+        CliResult r = cli({"--account", name, "login"});
+        EXPECT_EQ(r.code, 1) << name;
+        EXPECT_EQ(r.err, "message: 对不起,密码错误,请重试!\n");
+    }
+}
+
+// The password may come from the environment instead of the command line.
+TEST_F(RefusalsCli, ThePasswordIsTakenFromTheEnvironment) {
+    {
+        SQLite::Database raw(home + "/durafin.db", SQLite::OPEN_READWRITE);
+        SQLite::Statement set(raw, "UPDATE z SET User_password = ? WHERE User_name = '我的帐户'");
+        set.bind(1, shell::hash_password("Sesame42"));
+        set.exec();
+    }
+    EXPECT_EQ(cli({"--account", "我的帐户", "login"}).code, 1);
+    EXPECT_EQ(cli({"--account", "我的帐户", "--password", "Sesame42", "login"}).code, 0);
+    setenv("DURAFIN_PASSWORD", "Sesame42", 1);
+    CliResult env = cli({"--account", "我的帐户", "login"});
+    CliResult wrong = cli({"--account", "我的帐户", "--password", "x", "login"});  // the option wins
+    unsetenv("DURAFIN_PASSWORD");
+    EXPECT_EQ(env.code, 0) << env.err;
+    EXPECT_EQ(env.out, home + "/user\n");
+    EXPECT_EQ(wrong.code, 1);
 }
 
 }  // namespace
