@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "core/tables/database.h"
 #include "core/tables/filter.h"
 #include "core/tables/rows.h"
@@ -44,7 +45,7 @@ void print_records(const TableDef& t, const std::vector<Record>& rows, bool as_j
             for (size_t i = 0; i < t.fields.size(); ++i) o[t.fields[i].name] = cell_json(t.fields[i], r.cell(i));
             out.push_back(std::move(o));
         }
-        std::cout << out.dump(1) << "\n";
+        std::cout << json_text(out) << "\n";
         return;
     }
     std::cout << "_row";
@@ -97,7 +98,7 @@ void list(Context& ctx) {
         if (ctx.options.json) out.push_back({{"name", t.name}, {"file", t.file}, {"alias", alias}, {"rows", rows}});
         else std::cout << t.name << '\t' << t.file << '\t' << alias << '\t' << rows << '\n';
     }
-    if (ctx.options.json) std::cout << out.dump(1) << "\n";
+    if (ctx.options.json) std::cout << json_text(out) << "\n";
 }
 
 void dump(Context& ctx, const TableArgs& a) {
@@ -109,7 +110,10 @@ void dump(Context& ctx, const TableArgs& a) {
         where.sql += (where.sql.empty() ? "" : " AND ") + one.sql;
         where.values.insert(where.values.end(), one.values.begin(), one.values.end());
     }
-    print_records(t, ctx.session().db().select(t, a.order, where), ctx.options.json);
+    // Every row in the order it was written unless an order is named: the default order of
+    // a table may leave rows out (the open-rows order of tr2 hides every closed row).
+    const std::string order = a.order.empty() ? kNaturalOrder : a.order;
+    print_records(t, ctx.session().db().select(t, order, where), ctx.options.json);
 }
 
 void append(Context& ctx, const TableArgs& a) {
@@ -151,10 +155,10 @@ void add_table_commands(CLI::App& app, Context& ctx) {
 
     table->add_subcommand("list", "列出所有的表")->callback([&ctx] { list(ctx); });
 
-    CLI::App* d = table->add_subcommand("dump", "按索引顺序列出表的记录");
+    CLI::App* d = table->add_subcommand("dump", "列出表的所有记录 (默认按自然顺序)");
     d->add_option("name", args->name, "表名(tr2, tr2.dbf, Fund2.DB ...)")->required();
     d->add_option("--where", args->where, "字段=值 (*为通配符)");
-    d->add_option("--order", args->order, "索引名 (No_PC, For_PC, natural ...)");
+    d->add_option("--order", args->order, "按这个索引的顺序和范围 (No_PC, For_PC, natural ...)");
     d->callback([&ctx, args] { dump(ctx, *args); });
 
     CLI::App* ap = table->add_subcommand("append", "添加一条记录，打印它的行号");

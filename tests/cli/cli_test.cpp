@@ -29,7 +29,8 @@ protected:
 TempDir* Cli::demo_ = nullptr;
 
 TEST_F(Cli, DumpsTheDemoHoldingsInHoldingsOrderWithTotalsLast) {
-    CliResult r = run_cli({"--home", home(), "--account", "示范帐户", "table", "dump", "tr2", "--json"});
+    CliResult r =
+        run_cli({"--home", home(), "--account", "示范帐户", "table", "dump", "tr2", "--order", "No_PC", "--json"});
     ASSERT_EQ(r.code, 0) << r.err;
     json rows = json::parse(r.out);
     ASSERT_GE(rows.size(), 4u);
@@ -39,7 +40,9 @@ TEST_F(Cli, DumpsTheDemoHoldingsInHoldingsOrderWithTotalsLast) {
         EXPECT_NE(rows[i]["QSDM"], "zzc");
         std::string wth = rows[i]["WTH"];
         EXPECT_FALSE(wth >= "P" && wth < "PA") << "closed row in the holdings order: " << wth;
-        if (i > 0) EXPECT_LE(rows[i - 1]["QSDM"].get<std::string>(), rows[i]["QSDM"].get<std::string>());
+        if (i > 0) {
+            EXPECT_LE(rows[i - 1]["QSDM"].get<std::string>(), rows[i]["QSDM"].get<std::string>());
+        }
         EXPECT_TRUE(rows[i].contains("_row"));
     }
     CliResult closed = run_cli({"--home", home(), "table", "dump", "tr2.dbf", "--order", "For_PC", "--json"});

@@ -86,5 +86,41 @@ TEST_F(RefusalsCli, ThePasswordIsTakenFromTheEnvironment) {
     EXPECT_EQ(wrong.code, 1);
 }
 
+// Text reaching a table must be UTF-8 that the fields' GBK code page holds; anything else
+// is refused naming the field, and nothing is written.
+TEST_F(RefusalsCli, TextThatGbkCannotHoldIsRefusedNamingTheField) {
+    const std::string before = dump("tr2");
+    const std::pair<const char*, const char*> refused[] = {
+        {"NAME=\xff\xfe", "不是有效的UTF-8文本"},
+        {"NAME=招商\xe9\x93", "不是有效的UTF-8文本"},     // cut inside a character
+        {"NOTE=\xed\xa0\x80", "不是有效的UTF-8文本"},     // a surrogate
+        {"NAME=笑\xf0\x9f\x98\x80", "含有GBK编码不能表示的字符\"\xf0\x9f\x98\x80\""},
+        {"QS=\xe0\xa4\x85", "含有GBK编码不能表示的字符"},  // Devanagari
+    };
+    for (auto [value, says] : refused) {
+        CliResult append = cli({"table", "append", "tr2", "CODE=600000", value});
+        CliResult update = cli({"table", "update", "tr2", "--row", "1", value});
+        for (const CliResult& r : {append, update}) {
+            EXPECT_EQ(r.code, 2) << value;
+            const std::string field = std::string(value).substr(0, std::string(value).find('='));
+            EXPECT_NE(r.err.find("字段tr2.dbf." + field), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(dump("tr2"), before);
+    EXPECT_EQ(cli({"table", "update", "tr2", "--row", "1", "NOTE=派息·二〇二六"}).code, 0);
+}
+
+// Bytes that another program stored are printed, never a failed command.
+TEST_F(RefusalsCli, JsonPrintsWhateverIsStored) {
+    {
+        SQLite::Database raw(home + "/demo/account.db", SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE tr2 SET NAME = CAST(X'C0FFEE' AS TEXT) WHERE rowid = 1");
+    }
+    CliResult r = cli({"--json", "table", "dump", "tr2", "--where", "CODE=xj"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\xef\xbf\xbd"), std::string::npos);  // U+FFFD in place of the bad bytes
+}
+
 }  // namespace
 }  // namespace durafin::test
