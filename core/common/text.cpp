@@ -23,11 +23,17 @@ int utf8_length(unsigned char lead) {
     return 1;
 }
 
-std::string convert(std::string_view in, const char* to, const char* from, bool lossy,
-                    const char* what) {
+using Converter = std::unique_ptr<void, int (*)(iconv_t)>;
+
+Converter open_converter(const char* to, const char* from) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) throw EncodingError(std::string("iconv 不支持 ") + from);
-    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
+    return Converter(cd, iconv_close);
+}
+
+// Converts with an open converter, which starts from its initial state.
+std::string convert_with(iconv_t cd, std::string_view in, bool lossy, const char* what) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     out.reserve(in.size() * 3 / 2 + 4);
     char* src = const_cast<char*>(in.data());
@@ -47,6 +53,10 @@ std::string convert(std::string_view in, const char* to, const char* from, bool 
         --left;
     }
     return out;
+}
+
+std::string convert(std::string_view in, const char* to, const char* from, bool lossy, const char* what) {
+    return convert_with(open_converter(to, from).get(), in, lossy, what);
 }
 
 }  // namespace
@@ -149,18 +159,13 @@ namespace {
 // Whether GBK holds every character of well-formed UTF-8 text. One converter per thread,
 // since every text written to a table passes here.
 bool gbk_holds(std::string_view utf8) {
-    thread_local std::unique_ptr<void, int (*)(iconv_t)> cd(iconv_open("GBK", "UTF-8"), iconv_close);
-    if (cd.get() == reinterpret_cast<iconv_t>(-1)) throw EncodingError("iconv 不支持 GBK");
-    iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
-    char* src = const_cast<char*>(utf8.data());
-    size_t left = utf8.size();
-    char buf[256];
-    while (left > 0) {
-        char* dst = buf;
-        size_t room = sizeof buf;
-        if (iconv(cd.get(), &src, &left, &dst, &room) == static_cast<size_t>(-1) && errno != E2BIG) return false;
+    thread_local Converter cd = open_converter("GBK", "UTF-8");
+    try {
+        convert_with(cd.get(), utf8, false, "UTF-8");
+        return true;
+    } catch (const EncodingError&) {
+        return false;
     }
-    return true;
 }
 
 }  // namespace
