@@ -112,11 +112,30 @@ std::string subdir_problem(std::string_view subdir) {
     return "";
 }
 
+fs::path installed_share_dir() {
+    std::error_code ec;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return (program.parent_path().parent_path() / "share" / "durafin").lexically_normal();
+}
+
+namespace {
+
+// The installed folder when the running program has one, else the source tree's.
+fs::path installed_or(const char* folder, const char* source_dir) {
+    fs::path installed = installed_share_dir() / folder;
+    return !installed_share_dir().empty() && fs::is_directory(installed) ? installed : fs::path(source_dir);
+}
+
+}  // namespace
+
 fs::path shipped_data_dir() {
     const char* env = std::getenv("DURAFIN_DATA");
     if (env && *env) return fs::path(env);
-    return fs::path(DURAFIN_SOURCE_DATA_DIR);
+    return installed_or("data", DURAFIN_SOURCE_DATA_DIR);
 }
+
+fs::path shipped_help_dir() { return installed_or("help", DURAFIN_SOURCE_HELP_DIR); }
 
 std::vector<CsvRecord> parse_csv(std::string_view text, const std::string& file) {
     std::vector<CsvRecord> out;

@@ -48,9 +48,14 @@ bool is_incomplete_installation(const std::filesystem::path& dir);
 // template folder's name.
 std::string subdir_problem(std::string_view subdir);
 
-// Where the shipped data files are: $DURAFIN_DATA if set, else the compiled-in
-// DURAFIN_SOURCE_DATA_DIR.
+// Where the shipped data files are: $DURAFIN_DATA if set, else the "data" folder installed
+// with the program (installed_share_dir), else the compiled-in DURAFIN_SOURCE_DATA_DIR.
 std::filesystem::path shipped_data_dir();
+// Where the help pages are: the "help" folder installed with the program, else the
+// compiled-in DURAFIN_SOURCE_HELP_DIR.
+std::filesystem::path shipped_help_dir();
+// The shared files of an installed program: <folder of the running program>/../share/durafin.
+std::filesystem::path installed_share_dir();
 
 // Creates an installation in `dir` (which may exist but must not already hold an
 // installation; then InstallationError "该目录已有Durafin安装: <dir>" and nothing changes).
