@@ -134,7 +134,10 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     const Record& r = rows_[static_cast<size_t>(index.row())];
-    const std::string& field = columns_[static_cast<size_t>(index.column())].field;
+    const Column& column = columns_[static_cast<size_t>(index.column())];
+    const std::string& field = column.field;
+    if (role == Qt::DisplayRole && column.decimals >= 0 && r.def().field(field).type == tables::FieldType::Float)
+        return QString::number(r.number(field), 'f', column.decimals);
     if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(r.text(field));
     if (role == Qt::TextAlignmentRole) {
         bool text = r.def().field(field).type == tables::FieldType::Text;
