@@ -1,5 +1,6 @@
 #include "cli/context.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -75,11 +76,39 @@ std::filesystem::path Context::home() const {
     return std::filesystem::current_path();
 }
 
+namespace {
+
+// Reads one line from the terminal with its echo turned off.
+std::string read_hidden_line(const std::string& prompt) {
+    std::cerr << prompt << std::flush;
+    termios saved{};
+    bool restore = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (restore) {
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << std::endl;
+    return line;
+}
+
+}  // namespace
+
+std::string Context::password(const std::string& account) {
+    if (options.password_given) return options.password;
+    if (const char* env = std::getenv("DURAFIN_PASSWORD")) return env;
+    if (isatty(STDIN_FILENO) && login_->needs_password(account)) return read_hidden_line("口令: ");
+    return "";
+}
+
 shell::Session& Context::session() {
     if (session_) return *session_;
     if (!login_) login_ = std::make_unique<shell::Login>(home(), prompter_, *clock_);
     std::string name = options.account.empty() ? login_->offered_account() : options.account;
-    session_ = login_->log_in(name, options.password);
+    session_ = login_->log_in(name, password(name));
     if (!session_) throw Stopped(shell::kWrongPassword);
     return *session_;
 }

@@ -38,6 +38,7 @@ struct GlobalOptions {
     std::string home;
     std::string account;
     std::string password;
+    bool password_given = false;  // --password was on the command line (perhaps empty)
     std::string today;
     std::string time;  // the time of day, "hh:mm:ss"; with --today it fixes the clock
     bool yes = false;
@@ -57,11 +58,15 @@ public:
     Prompter& prompter() { return prompter_; }
     Clock& clock() { return *clock_; }
 
-    // Logs into --account (or the account offered at login) with --password; a wrong
+    // Logs into --account (or the account offered at login) with the password; a wrong
     // password stops with the login's message.
     shell::Session& session();
 
 private:
+    // --password, else $DURAFIN_PASSWORD, else typed at a prompt without echo when the
+    // account has a password and stdin is a terminal, else empty.
+    std::string password(const std::string& account);
+
     CliPrompter prompter_;
     std::unique_ptr<Clock> clock_ = std::make_unique<SystemClock>();
     std::unique_ptr<shell::Login> login_;

@@ -52,7 +52,7 @@ void show(Context& ctx, const HoldingsArgs& a) {
     if (ctx.options.json) {
         nlohmann::json out = {{"master", query_json(view.master())}};
         if (with_detail) out["detail"] = query_json(view.detail());
-        std::cout << out.dump(1) << "\n";
+        std::cout << json_text(out) << "\n";
         return;
     }
     print_query(view.master());

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 
 namespace durafin::cli {
 
@@ -10,8 +11,7 @@ void add_login_command(CLI::App& app, Context& ctx) {
     app.add_subcommand("login", "检查帐户名和口令，打印帐户的数据目录")->callback([&ctx] {
         shell::Session& s = ctx.session();
         if (ctx.options.json)
-            std::cout << nlohmann::json{{"account", s.account_name()}, {"data_dir", s.data_dir().string()}}.dump(1)
-                      << "\n";
+            std::cout << json_text({{"account", s.account_name()}, {"data_dir", s.data_dir().string()}}) << "\n";
         else
             std::cout << s.data_dir().string() << "\n";
     });

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/tables/database.h"
 
 using namespace durafin;
 using namespace durafin::cli;
@@ -27,14 +28,18 @@ int main(int argc, char** argv) {
     GlobalOptions& o = ctx.options;
     app.add_option("--home", o.home, "安装目录 (默认 $DURAFIN_HOME 或当前目录)");
     app.add_option("--account", o.account, "管理帐户名");
-    app.add_option("--password", o.password, "口令 (默认为空)");
+    CLI::Option* password = app.add_option(
+        "--password", o.password, "口令 (其他本机用户能看到命令行; 可改用 $DURAFIN_PASSWORD 或终端提示)");
     app.add_option("--today", o.today, "今天的日期 yyyy-mm-dd");
     app.add_option("--time", o.time, "现在的时间 hh:mm:ss (委托号由它产生)");
     app.add_flag("--yes", o.yes, "所有问题回答是");
     app.add_flag("--no", o.no, "所有问题回答否");
     app.add_option("--answers", o.answers, "依次回答问题: y,n,...");
     app.add_flag("--json", o.json, "以JSON输出");
-    app.parse_complete_callback([&ctx] { ctx.prepare(); });
+    app.parse_complete_callback([&ctx, password] {
+        ctx.options.password_given = password->count() > 0;
+        ctx.prepare();
+    });
     add_init_command(app, ctx);
     add_login_command(app, ctx);
     add_table_commands(app, ctx);
@@ -58,6 +63,8 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         return report(e.what(), kUsage);
     } catch (const NumberOutOfRange& e) {
+        return report(e.what(), kStopped);
+    } catch (const tables::StaleRecord& e) {
         return report(e.what(), kStopped);
     } catch (const std::exception& e) {
         return report(e.what(), kFileError);

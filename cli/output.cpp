@@ -19,6 +19,10 @@ nlohmann::json query_json(const tables::QueryResult& r) {
     return rows;
 }
 
+std::string json_text(const nlohmann::json& value) {
+    return value.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void print_query(const tables::QueryResult& r) {
     for (size_t c = 0; c < r.columns.size(); ++c) std::cout << (c ? "\t" : "") << r.columns[c];
     std::cout << '\n';

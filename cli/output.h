@@ -11,4 +11,8 @@ namespace durafin::cli {
 nlohmann::json query_json(const tables::QueryResult& r);
 void print_query(const tables::QueryResult& r);
 
+// JSON text of a value; text that is not valid UTF-8 (stored by another program) is printed
+// with replacement characters instead of failing the command.
+std::string json_text(const nlohmann::json& value);
+
 }  // namespace durafin::cli

@@ -4,9 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "core/shell/passwords.h"
+#include "cli/output.h"
 #include "core/tables/database.h"
 #include "core/tables/filter.h"
+#include "core/tables/rows.h"
 
 namespace durafin::cli {
 
@@ -44,7 +45,7 @@ void print_records(const TableDef& t, const std::vector<Record>& rows, bool as_j
             for (size_t i = 0; i < t.fields.size(); ++i) o[t.fields[i].name] = cell_json(t.fields[i], r.cell(i));
             out.push_back(std::move(o));
         }
-        std::cout << out.dump(1) << "\n";
+        std::cout << json_text(out) << "\n";
         return;
     }
     std::cout << "_row";
@@ -63,15 +64,20 @@ Record existing_row(Database& db, const TableDef& t, std::int64_t row) {
     return *r;
 }
 
-// The account list keeps passwords as salted hashes: a password typed here is hashed.
-bool is_password_field(const TableDef& t, const std::string& field) {
-    return t.name == "z" && t.field(field).name == "User_password";
+inline constexpr const char* kAccountListOwnCommands = "管理帐户清单只能由管理帐户和口令命令修改";
+
+// The account list holds every account's password hash and data directory: only its own
+// commands write it, never the generic table editor.
+const TableDef& writable_table(Context& ctx, const std::string& name) {
+    const TableDef& t = table_def(name);
+    if (&t == &AccountRow::def()) stop_with(ctx.prompter(), kAccountListOwnCommands);
+    return t;
 }
 
 void assign(Record& r, const std::vector<std::string>& assignments) {
     for (const auto& text : assignments) {
         Assignment a = split_assignment(text);
-        r.set_text(a.field, is_password_field(r.def(), a.field) ? shell::hash_password(a.value) : a.value);
+        r.set_text(a.field, a.value);
     }
 }
 
@@ -92,7 +98,7 @@ void list(Context& ctx) {
         if (ctx.options.json) out.push_back({{"name", t.name}, {"file", t.file}, {"alias", alias}, {"rows", rows}});
         else std::cout << t.name << '\t' << t.file << '\t' << alias << '\t' << rows << '\n';
     }
-    if (ctx.options.json) std::cout << out.dump(1) << "\n";
+    if (ctx.options.json) std::cout << json_text(out) << "\n";
 }
 
 void dump(Context& ctx, const TableArgs& a) {
@@ -104,11 +110,14 @@ void dump(Context& ctx, const TableArgs& a) {
         where.sql += (where.sql.empty() ? "" : " AND ") + one.sql;
         where.values.insert(where.values.end(), one.values.begin(), one.values.end());
     }
-    print_records(t, ctx.session().db().select(t, a.order, where), ctx.options.json);
+    // Every row in the order it was written unless an order is named: the default order of
+    // a table may leave rows out (the open-rows order of tr2 hides every closed row).
+    const std::string order = a.order.empty() ? kNaturalOrder : a.order;
+    print_records(t, ctx.session().db().select(t, order, where), ctx.options.json);
 }
 
 void append(Context& ctx, const TableArgs& a) {
-    const TableDef& t = table_def(a.name);
+    const TableDef& t = writable_table(ctx, a.name);
     Database& db = ctx.session().db();
     Record r(t);
     assign(r, a.values);
@@ -116,19 +125,26 @@ void append(Context& ctx, const TableArgs& a) {
     std::cout << r.row_id() << '\n';
 }
 
+// The row is read inside the command, which holds the write lock, and only the fields
+// given are written.
 void update(Context& ctx, const TableArgs& a) {
-    const TableDef& t = table_def(a.name);
+    const TableDef& t = writable_table(ctx, a.name);
     Database& db = ctx.session().db();
-    Record r = existing_row(db, t, a.row);
-    assign(r, a.values);
-    db.command([&] { db.update(r); });
+    db.command([&] {
+        const Record before = existing_row(db, t, a.row);
+        Record r = before;
+        assign(r, a.values);
+        db.update_if_unchanged(r, before);
+    });
 }
 
 void remove(Context& ctx, const TableArgs& a) {
-    const TableDef& t = table_def(a.name);
+    const TableDef& t = writable_table(ctx, a.name);
     Database& db = ctx.session().db();
-    existing_row(db, t, a.row);
-    db.command([&] { db.remove(t, a.row); });
+    db.command([&] {
+        existing_row(db, t, a.row);
+        db.remove(t, a.row);
+    });
 }
 
 }  // namespace
@@ -139,10 +155,10 @@ void add_table_commands(CLI::App& app, Context& ctx) {
 
     table->add_subcommand("list", "列出所有的表")->callback([&ctx] { list(ctx); });
 
-    CLI::App* d = table->add_subcommand("dump", "按索引顺序列出表的记录");
+    CLI::App* d = table->add_subcommand("dump", "列出表的所有记录 (默认按自然顺序)");
     d->add_option("name", args->name, "表名(tr2, tr2.dbf, Fund2.DB ...)")->required();
     d->add_option("--where", args->where, "字段=值 (*为通配符)");
-    d->add_option("--order", args->order, "索引名 (No_PC, For_PC, natural ...)");
+    d->add_option("--order", args->order, "按这个索引的顺序和范围 (No_PC, For_PC, natural ...)");
     d->callback([&ctx, args] { dump(ctx, *args); });
 
     CLI::App* ap = table->add_subcommand("append", "添加一条记录，打印它的行号");

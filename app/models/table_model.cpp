@@ -134,7 +134,10 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     const Record& r = rows_[static_cast<size_t>(index.row())];
-    const std::string& field = columns_[static_cast<size_t>(index.column())].field;
+    const Column& column = columns_[static_cast<size_t>(index.column())];
+    const std::string& field = column.field;
+    if (role == Qt::DisplayRole && column.decimals >= 0 && r.def().field(field).type == tables::FieldType::Float)
+        return QString::number(r.number(field), 'f', column.decimals);
     if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(r.text(field));
     if (role == Qt::TextAlignmentRole) {
         bool text = r.def().field(field).type == tables::FieldType::Text;
@@ -165,12 +168,19 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (row >= rowCount()) return false;  // the row was an empty appended row, now dropped
     bool starting = editing_row_ != row;
     bool typed = run_command(prompter_, [&] {
-        if (starting && !table_.go_to(rows_[static_cast<size_t>(row)].row_id()))
-            throw std::runtime_error("该行已不在表" + table_.def().file + "中");
+        if (starting) {
+            const Record& shown = rows_[static_cast<size_t>(row)];
+            if (!table_.go_to(shown.row_id())) throw std::runtime_error("该行已不在表" + table_.def().file + "中");
+            table_.edit(&shown);  // refused when another command changed the row since it was shown
+        }
         table_.set(field, text);
     });
     if (!typed) {
         if (starting) table_.cancel();
+        if (starting && table_.row_id() == rows_[static_cast<size_t>(row)].row_id()) {
+            rows_[static_cast<size_t>(row)] = table_.current();  // the values stored now
+            emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+        }
         return false;
     }
     editing_row_ = row;

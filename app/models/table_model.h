@@ -23,6 +23,7 @@ public:
     struct Column {
         std::string field;
         QString title;
+        int decimals = -1;  // a number field shown with this many decimals (money: 2); -1 general format
     };
 
     // Shows `columns` of the table (every field under its own name when empty).

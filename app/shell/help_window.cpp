@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "app/widgets/window_habits.h"
+#include "core/tables/installation.h"
 
 namespace durafin::app {
 
@@ -10,7 +11,7 @@ namespace fs = std::filesystem;
 
 fs::path help_dir(const fs::path& installation_dir) {
     fs::path own = installation_dir / "help";
-    return fs::is_directory(own) ? own : fs::path(DURAFIN_SOURCE_HELP_DIR);
+    return fs::is_directory(own) ? own : tables::shipped_help_dir();
 }
 
 void show_help_topic(QWidget* owner, Prompter& prompter, const fs::path& installation_dir, const std::string& topic) {

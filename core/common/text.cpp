@@ -1,8 +1,11 @@
 #include "core/common/text.h"
 
+#include <algorithm>
+
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 
 namespace durafin {
@@ -20,11 +23,17 @@ int utf8_length(unsigned char lead) {
     return 1;
 }
 
-std::string convert(std::string_view in, const char* to, const char* from, bool lossy,
-                    const char* what) {
+using Converter = std::unique_ptr<void, int (*)(iconv_t)>;
+
+Converter open_converter(const char* to, const char* from) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) throw EncodingError(std::string("iconv 不支持 ") + from);
-    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
+    return Converter(cd, iconv_close);
+}
+
+// Converts with an open converter, which starts from its initial state.
+std::string convert_with(iconv_t cd, std::string_view in, bool lossy, const char* what) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     out.reserve(in.size() * 3 / 2 + 4);
     char* src = const_cast<char*>(in.data());
@@ -44,6 +53,10 @@ std::string convert(std::string_view in, const char* to, const char* from, bool 
         --left;
     }
     return out;
+}
+
+std::string convert(std::string_view in, const char* to, const char* from, bool lossy, const char* what) {
+    return convert_with(open_converter(to, from).get(), in, lossy, what);
 }
 
 }  // namespace
@@ -127,11 +140,48 @@ bool is_valid_utf8(std::string_view s) {
         int n = utf8_length(lead);
         if (n == 1 && lead >= 0x80) return false;
         if (i + static_cast<size_t>(n) > s.size()) return false;
-        for (int k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) >> 6) != 0x2) return false;
+        std::uint32_t code = n == 1 ? lead : lead & (0x7F >> n);
+        for (int k = 1; k < n; ++k) {
+            auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((b >> 6) != 0x2) return false;
+            code = (code << 6) | (b & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not UTF-8.
+        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kSmallest[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
         i += static_cast<size_t>(n);
     }
     return true;
+}
+
+namespace {
+
+// Whether GBK holds every character of well-formed UTF-8 text. One converter per thread,
+// since every text written to a table passes here.
+bool gbk_holds(std::string_view utf8) {
+    thread_local Converter cd = open_converter("GBK", "UTF-8");
+    try {
+        convert_with(cd.get(), utf8, false, "UTF-8");
+        return true;
+    } catch (const EncodingError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string gbk_storable(std::string_view utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(utf8);
+    if (!is_valid_utf8(utf8)) throw std::invalid_argument("不是有效的UTF-8文本");
+    if (gbk_holds(utf8)) return std::string(utf8);
+    for (size_t i = 0; i < utf8.size();) {
+        size_t n = static_cast<size_t>(utf8_length(static_cast<unsigned char>(utf8[i])));
+        if (!gbk_holds(utf8.substr(i, n)))
+            throw std::invalid_argument("含有GBK编码不能表示的字符\"" + std::string(utf8.substr(i, n)) + "\"");
+        i += n;
+    }
+    throw std::invalid_argument("不是有效的UTF-8文本");  // iconv refused a sequence is_valid_utf8 let pass
 }
 
 }  // namespace durafin

@@ -41,4 +41,9 @@ std::string charset_to_utf8(std::string_view bytes, const std::string& charset, 
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view s);
 
+// The text as it is, when it is well-formed UTF-8 of characters that the GBK code page of
+// the table fields can hold; otherwise std::invalid_argument naming the first character
+// that GBK cannot hold.
+std::string gbk_storable(std::string_view utf8);
+
 }  // namespace durafin

@@ -1,6 +1,10 @@
 #include "core/shell/session.h"
 
+#include <algorithm>
+
+#include "core/common/text.h"
 #include "core/shell/passwords.h"
+#include "core/tables/installation.h"
 #include "core/tables/rows.h"
 
 namespace durafin::shell {
@@ -16,6 +20,7 @@ bool has_account_list(const fs::path& dir) { return fs::exists(dir / tables::kSh
 
 Login::Login(fs::path installation_dir, Prompter& prompter, Clock& clock)
     : dir_(std::move(installation_dir)), prompter_(prompter), clock_(clock) {
+    if (tables::is_incomplete_installation(dir_)) stop_with(prompter_, kIncompleteInstallation + dir_.string());
     if (!has_account_list(dir_)) stop_with(prompter_, kMissingAccountList);
     db_ = tables::Database::open(dir_);
 }
@@ -46,12 +51,23 @@ void Login::choose_account(const std::string& name) {
     });
 }
 
-std::unique_ptr<Session> Login::log_in(const std::string& name, const std::string& password) {
+// The accounts of that name; none when the name does not fit the field whole.
+std::vector<AccountRow> Login::accounts_named(const std::string& name) {
     AccountRow typed;
     typed.user_name = name;
     typed = AccountRow::from_record(typed.to_record());  // the name as the field keeps it
+    if (typed.user_name != trim(name)) return {};
+    return tables::load_rows<AccountRow>(*db_, "", {"\"User_name\" = ?", {typed.user_name}});
+}
+
+bool Login::needs_password(const std::string& name) {
+    auto accounts = accounts_named(name);
+    return std::none_of(accounts.begin(), accounts.end(), [](const AccountRow& a) { return a.user_password.empty(); });
+}
+
+std::unique_ptr<Session> Login::log_in(const std::string& name, const std::string& password) {
     const AccountRow* found = nullptr;
-    auto accounts = tables::load_rows<AccountRow>(*db_, "", {"\"User_name\" = ?", {typed.user_name}});
+    auto accounts = accounts_named(name);
     for (const AccountRow& a : accounts)
         if (!found && password_matches(a.user_password, password)) found = &a;
     if (!found) {
@@ -59,6 +75,8 @@ std::unique_ptr<Session> Login::log_in(const std::string& name, const std::strin
         return nullptr;
     }
     if (active_) throw std::logic_error("上一个管理帐户尚未退出");
+    if (!tables::subdir_problem(found->subdir).empty())
+        stop_with(prompter_, kBadSubdir + found->subdir + " (" + tables::subdir_problem(found->subdir) + ")");
     fs::path data_dir = dir_ / found->subdir;
     db_->attach_account(data_dir);
     return std::unique_ptr<Session>(new Session(*this, found->user_name, data_dir));

@@ -14,6 +14,7 @@
 #include "core/ledger/orders.h"
 #include "core/tables/database.h"
 #include "core/tables/lookups.h"
+#include "core/tables/rows.h"
 #include "core/tables/stock_list.h"
 
 namespace durafin::shell {
@@ -23,6 +24,8 @@ inline constexpr const char* kMissingAccountList =
     "找不到管理帐户清单文件。注意：1)执行程序需放在安装目录；2)执行程序快捷键不能直接送到桌面上，"
     "应先产生于安装目录，再送到桌面上。";
 inline constexpr const char* kWrongPassword = "对不起,密码错误,请重试!";
+inline constexpr const char* kBadSubdir = "帐户数据目录不合法: ";
+inline constexpr const char* kIncompleteInstallation = "Durafin安装没有完成，请再运行一次 durafin-cli init 完成安装: ";
 
 class Session;
 
@@ -30,7 +33,8 @@ class Session;
 class Login {
 public:
     // Opens the account list of the installation. When it is missing, shows the
-    // missing-account-list message and stops (durafin::Stopped).
+    // missing-account-list message and stops (durafin::Stopped); an installation left
+    // incomplete by an interrupted init stops with kIncompleteInstallation.
     Login(std::filesystem::path installation_dir, Prompter& prompter, Clock& clock);
     ~Login();
 
@@ -38,9 +42,14 @@ public:
     std::vector<std::string> account_names();
     std::string offered_account();                  // the account flagged `Now`, else the first
     void choose_account(const std::string& name);   // moves the `Now` flag to that account
+    // False when the account has an empty password (or there is no such account, so that a
+    // caller does not learn which names exist).
+    bool needs_password(const std::string& name);
 
     // Checks the name and password; a wrong one shows the wrong-password message and gives
-    // nullptr. A previous session must have ended first.
+    // nullptr. A name longer than its field is no account's name. An account whose data
+    // directory is not one plain folder of the installation stops with kBadSubdir. A
+    // previous session must have ended first.
     std::unique_ptr<Session> log_in(const std::string& name, const std::string& password);
 
     tables::Database& database() { return *db_; }
@@ -49,6 +58,8 @@ public:
 
 private:
     friend class Session;
+    std::vector<tables::AccountRow> accounts_named(const std::string& name);
+
     std::filesystem::path dir_;
     Prompter& prompter_;
     Clock& clock_;

@@ -1,6 +1,7 @@
 #include "core/tables/database.h"
 
 #include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
 
 #include "core/common/prompter.h"
 
@@ -71,6 +72,7 @@ const std::vector<Migration> kMigrations = {add_query_indexes};
 
 Database::Database(const fs::path& file, const fs::path& dir)
     : db_(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX), installation_dir_(dir) {
+    db_.setBusyTimeout(kBusyTimeoutMs);
     db_.exec("PRAGMA cache_size = -65536");  // 64 MB: a large book stays in memory during a walk
 }
 
@@ -78,9 +80,14 @@ std::unique_ptr<Database> Database::open(const fs::path& installation_dir, bool 
     fs::path file = installation_dir / kSharedFile;
     if (!create && !fs::exists(file)) throw DatabaseError("找不到数据库文件" + file.string());
     if (create) fs::create_directories(installation_dir);
-    std::unique_ptr<Database> db(new Database(file, installation_dir));
-    db->ensure_schema(Alias::Curr, "main", create);
-    return db;
+    try {
+        std::unique_ptr<Database> db(new Database(file, installation_dir));
+        db->use_wal("main");
+        db->ensure_schema(Alias::Curr, "main", create);
+        return db;
+    } catch (const SQLite::Exception& e) {
+        fail(e, file.string(), file.string());
+    }
 }
 
 void Database::attach_account(const fs::path& data_dir, bool create) {
@@ -88,17 +95,32 @@ void Database::attach_account(const fs::path& data_dir, bool create) {
     fs::path file = data_dir / kAccountFile;
     if (!create && !fs::exists(file)) throw DatabaseError("找不到帐户数据文件" + file.string());
     if (create) fs::create_directories(data_dir);
-    SQLite::Statement attach(db_, "ATTACH DATABASE ? AS wsp");
-    attach.bind(1, file.string());
-    attach.exec();
-    db_.exec("PRAGMA wsp.cache_size = -65536");
+    try {
+        SQLite::Statement attach(db_, "ATTACH DATABASE ? AS wsp");
+        attach.bind(1, file.string());
+        attach.exec();
+    } catch (const SQLite::Exception& e) {
+        fail(e, file.string(), file.string());
+    }
     account_dir_ = data_dir;
     try {
+        db_.exec("PRAGMA wsp.cache_size = -65536");
+        use_wal("wsp");
         ensure_schema(Alias::Wsp, "wsp", create);
+    } catch (const SQLite::Exception& e) {
+        detach_account();
+        fail(e, file.string(), file.string());
     } catch (...) {
         detach_account();
         throw;
     }
+}
+
+// Write-ahead logging lets a reader go on while another program writes, and a writer wait
+// for the other's commit instead of failing at once.
+void Database::use_wal(const std::string& schema) {
+    SQLite::Statement q(db_, "PRAGMA " + schema + ".journal_mode = WAL");
+    q.executeStep();
 }
 
 std::uint64_t Database::changes(const TableDef& t) const {
@@ -121,6 +143,7 @@ const fs::path& Database::account_dir() const {
 }
 
 void Database::ensure_schema(Alias alias, const std::string& schema, bool create) {
+    const std::string file = (schema == "main" ? installation_dir_ / kSharedFile : *account_dir_ / kAccountFile).string();
     bool has_version = false;
     {
         SQLite::Statement q(db_, "SELECT count(*) FROM " + schema + ".sqlite_master WHERE name = 'schema_version'");
@@ -128,8 +151,8 @@ void Database::ensure_schema(Alias alias, const std::string& schema, bool create
         has_version = q.getColumn(0).getInt() > 0;
     }
     if (!has_version) {
-        if (!create) throw DatabaseError("数据库文件不是Durafin的数据库: " + db_.getFilename());
-        SQLite::Transaction tx(db_);
+        if (!create) throw DatabaseError("数据库文件不是Durafin的数据库: " + file);
+        SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
         db_.exec("CREATE TABLE " + schema + ".schema_version (version INTEGER NOT NULL)");
         db_.exec("INSERT INTO " + schema + ".schema_version VALUES (" + std::to_string(kSchemaVersion) + ")");
         for (const TableDef& t : catalogue()) {
@@ -140,14 +163,24 @@ void Database::ensure_schema(Alias alias, const std::string& schema, bool create
         tx.commit();
         return;
     }
-    int version = 0;
-    {
-        SQLite::Statement q(db_, "SELECT version FROM " + schema + ".schema_version");
-        if (q.executeStep()) version = q.getColumn(0).getInt();
-    }
-    if (version > kSchemaVersion)
-        throw DatabaseError("数据库文件由更新版本的Durafin建立，请升级程序: " + db_.getFilename());
-    SQLite::Transaction tx(db_);
+    if (schema_version(schema, file) != kSchemaVersion) migrate(alias, schema, file);
+}
+
+// The version a file records: a missing, empty or zero version is refused, as is a file of
+// a newer Durafin.
+int Database::schema_version(const std::string& schema, const std::string& file) {
+    SQLite::Statement q(db_, "SELECT version FROM " + schema + ".schema_version");
+    int version = q.executeStep() && q.getColumn(0).isInteger() ? q.getColumn(0).getInt() : 0;
+    if (version < 1) throw DatabaseError("数据库文件的版本号无效: " + file);
+    if (version > kSchemaVersion) throw DatabaseError("数据库文件由更新版本的Durafin建立，请升级程序: " + file);
+    return version;
+}
+
+// Brings an older file to this version, under the write lock so that two programs opening
+// it at once migrate it once.
+void Database::migrate(Alias alias, const std::string& schema, const std::string& file) {
+    SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
+    const int version = schema_version(schema, file);
     for (int v = version; v < kSchemaVersion; ++v) kMigrations.at(static_cast<size_t>(v - 1))(db_, schema, alias);
     if (version != kSchemaVersion)
         db_.exec("UPDATE " + schema + ".schema_version SET version = " + std::to_string(kSchemaVersion));
@@ -159,19 +192,64 @@ void Database::command(const std::function<void()>& body) {
         body();
         return;
     }
-    SQLite::Transaction tx(db_);
-    struct Depth {
-        int& d;
-        explicit Depth(int& x) : d(x) { ++d; }
-        ~Depth() { --d; }
-    } depth(depth_);
     try {
-        body();
-    } catch (const Stopped&) {
+        SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
+        struct Depth {
+            int& d;
+            explicit Depth(int& x) : d(x) { ++d; }
+            ~Depth() { --d; }
+        } depth(depth_);
+        try {
+            body();
+        } catch (const Stopped&) {
+            tx.commit();
+            throw;
+        }
         tx.commit();
-        throw;
+    } catch (const SQLite::Exception& e) {
+        fail(e);
     }
-    tx.commit();
+}
+
+void Database::fail(const SQLite::Exception& e) const {
+    const std::string shared = (installation_dir_ / kSharedFile).string();
+    const std::string files = account_dir_ ? shared + "或" + (*account_dir_ / kAccountFile).string() : shared;
+    const bool busy = (e.getErrorCode() & 0xff) == SQLITE_BUSY || (e.getErrorCode() & 0xff) == SQLITE_LOCKED;
+    fail(e, files, busy ? busy_file() : files);
+}
+
+void Database::fail(const SQLite::Exception& e, const std::string& file, const std::string& busy_file) {
+    const std::string detail = std::string(": ") + e.what();
+    switch (e.getErrorCode() & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: throw DatabaseBusy("数据文件" + busy_file + "正被另一个程序使用，请稍后再试。");
+        case SQLITE_FULL: throw DatabaseError("磁盘已满，不能写入数据文件" + file + detail);
+        case SQLITE_READONLY:
+        case SQLITE_PERM: throw DatabaseError("数据文件" + file + "是只读的，不能写入" + detail);
+        case SQLITE_IOERR: throw DatabaseError("读写数据文件" + file + "时出错" + detail);
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: throw DatabaseError("数据文件" + file + "已损坏" + detail);
+        case SQLITE_CANTOPEN: throw DatabaseError("不能打开数据文件" + file + detail);
+        default: throw DatabaseError("数据文件" + file + "出错" + detail);
+    }
+}
+
+// The file whose write lock another program holds: each file is tried for the lock without
+// waiting; the shared file is named when neither is held any more.
+std::string Database::busy_file() const {
+    std::vector<fs::path> files;
+    if (account_dir_) files.push_back(*account_dir_ / kAccountFile);
+    files.push_back(installation_dir_ / kSharedFile);
+    for (const fs::path& f : files) {
+        try {
+            SQLite::Database probe(f.string(), SQLite::OPEN_READWRITE);
+            probe.exec("BEGIN IMMEDIATE");
+            probe.exec("ROLLBACK");
+        } catch (const SQLite::Exception&) {
+            return f.string();
+        }
+    }
+    return files.back().string();
 }
 
 SQLite::Statement& Database::statement(const std::string& sql) {
@@ -283,7 +361,13 @@ void Database::update(const Record& r) {
     touch(t);
 }
 
-void Database::update_changed(const Record& r, const Record& before) {
+void Database::update_changed(const Record& r, const Record& before) { write_changes(r, before, false); }
+
+void Database::update_if_unchanged(const Record& r, const Record& before) {
+    if (write_changes(r, before, true) == 0) throw StaleRecord(kStaleRecord);
+}
+
+int Database::write_changes(const Record& r, const Record& before, bool only_if_unchanged) {
     const TableDef& t = r.def();
     std::vector<size_t> changed;
     std::string sets;
@@ -292,12 +376,19 @@ void Database::update_changed(const Record& r, const Record& before) {
         sets += (changed.empty() ? "" : ", ") + sql_name(t.fields[i].name) + " = ?";
         changed.push_back(i);
     }
-    if (changed.empty()) return;
-    SQLite::Statement& st = statement("UPDATE " + sql_name(t.name) + " SET " + sets + " WHERE rowid = ?");
-    for (size_t k = 0; k < changed.size(); ++k) bind(st, static_cast<int>(k + 1), r.cell(changed[k]));
-    st.bind(static_cast<int>(changed.size() + 1), static_cast<std::int64_t>(r.row_id()));
-    st.exec();
+    if (changed.empty()) return -1;
+    std::string sql = "UPDATE " + sql_name(t.name) + " SET " + sets + " WHERE rowid = ?";
+    if (only_if_unchanged)
+        for (const FieldDef& f : t.fields) sql += " AND " + sql_name(f.name) + " IS ?";
+    SQLite::Statement& st = statement(sql);
+    int k = 0;
+    for (size_t i : changed) bind(st, ++k, r.cell(i));
+    st.bind(++k, static_cast<std::int64_t>(r.row_id()));
+    if (only_if_unchanged)
+        for (size_t i = 0; i < t.fields.size(); ++i) bind(st, ++k, before.cell(i));
+    int written = st.exec();
     touch(t);
+    return written;
 }
 
 void Database::remove(const TableDef& t, std::int64_t row_id) {

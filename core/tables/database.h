@@ -23,11 +23,32 @@ namespace durafin::tables {
 inline constexpr const char* kSharedFile = "durafin.db";
 inline constexpr const char* kAccountFile = "account.db";
 
-// Raised for a database that cannot be opened or has the wrong shape.
+// Raised for a database that cannot be opened or has the wrong shape, and for an engine
+// failure (disk full, read-only, I/O error, damaged file); the message is Chinese text for
+// the user naming the file, with the engine's English detail after it.
 class DatabaseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Another program kept the file locked for longer than the busy timeout; nothing of the
+// command was written.
+class DatabaseBusy : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// A row read earlier was changed by another command before the edit of it was written;
+// nothing of the edit was written.
+class StaleRecord : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+inline constexpr const char* kStaleRecord = "此记录已被其他操作修改，请刷新后重做。";
+
+// How long a command waits for another program's write to end before it gives up.
+inline constexpr int kBusyTimeoutMs = 5000;
 
 // A condition on rows: SQL over the table's fields with its values bound by position.
 struct Condition {
@@ -48,10 +69,14 @@ public:
     const std::filesystem::path& installation_dir() const { return installation_dir_; }
     const std::filesystem::path& account_dir() const;
 
-    // Runs `body` as one command in one transaction. A documented stop (durafin::Stopped)
-    // keeps what the command saved before it and is passed on; any other exception rolls
-    // everything back and is passed on. Commands called from inside a command join it.
+    // Runs `body` as one command in one transaction, which takes the write lock at once
+    // (waiting up to the busy timeout for another program's command to end). A documented
+    // stop (durafin::Stopped) keeps what the command saved before it and is passed on; any
+    // other exception rolls everything back and is passed on, an engine failure as a
+    // DatabaseError (DatabaseBusy when the lock could not be had). Commands called from
+    // inside a command join it.
     void command(const std::function<void()>& body);
+    void set_busy_timeout(int ms) { db_.setBusyTimeout(ms); }
     bool in_command() const { return depth_ > 0; }
 
     // Rows of a table in one of its named orders ("" = default order), optionally narrowed.
@@ -65,6 +90,10 @@ public:
     // Writes only the fields whose cells differ from `before`, the same row as it was read,
     // so that the indexes over fields that kept their values are left alone.
     void update_changed(const Record& r, const Record& before);
+    // An edit of a row read earlier: writes the fields whose cells differ from `before`,
+    // only if the stored row still holds every value of `before`; otherwise writes nothing
+    // and throws StaleRecord.
+    void update_if_unchanged(const Record& r, const Record& before);
     void remove(const TableDef& t, std::int64_t row_id);
     void empty(const TableDef& t);
 
@@ -82,6 +111,17 @@ public:
 private:
     Database(const std::filesystem::path& file, const std::filesystem::path& dir);
     void ensure_schema(Alias alias, const std::string& schema, bool create);
+    void migrate(Alias alias, const std::string& schema, const std::string& file);
+    int schema_version(const std::string& schema, const std::string& file);
+    void use_wal(const std::string& schema);
+    // The engine's failure as the user's message naming the file it concerns (`busy_file`
+    // for a lock another program holds).
+    [[noreturn]] void fail(const SQLite::Exception& e) const;
+    [[noreturn]] static void fail(const SQLite::Exception& e, const std::string& file, const std::string& busy_file);
+    std::string busy_file() const;
+    // Writes the changed fields (optionally only over a row that still equals `before`);
+    // gives the number of rows written, -1 when no field changed.
+    int write_changes(const Record& r, const Record& before, bool only_if_unchanged);
     std::string membership(const TableDef& t, const OrderDef& o, const Condition& where) const;
 
     SQLite::Database db_;

@@ -30,41 +30,55 @@ struct ReservedAccount {
 };
 constexpr ReservedAccount kReserved[] = {{kOwnerAccount, kOwnerSubdir}, {kDemoAccount, kDemoSubdir}};
 
-// What one call of create_installation made, so that a failure can take back exactly that.
-class Undo {
-public:
-    // Notes the directory before it is made: the outermost directory that does not exist
-    // yet is the one to remove; an existing one is kept.
-    void directory(const fs::path& dir) {
-        fs::path outermost;
-        for (fs::path p = dir; !p.empty() && !fs::exists(p); p = p.parent_path()) {
-            outermost = p;
-            if (p == p.parent_path()) break;
-        }
-        if (!outermost.empty()) trees_.push_back(outermost);
-    }
-    // Notes a database file that is about to be made, with SQLite's side files.
-    void database(const fs::path& file) {
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) files_.push_back(file.string() + suffix);
-    }
-    void run() noexcept {
-        std::error_code ec;
-        for (const auto& f : files_) fs::remove(f, ec);
-        for (auto it = trees_.rbegin(); it != trees_.rend(); ++it) fs::remove_all(*it, ec);
-    }
-
-private:
-    std::vector<fs::path> trees_;
-    std::vector<fs::path> files_;
-};
+// The pieces of an installation that create_installation makes.
+constexpr const char* kPieces[] = {kSharedFile, kOwnerSubdir, kDemoSubdir, kTemplateSubdir};
 
 void refuse_existing(const fs::path& dir) {
-    if (fs::exists(dir / kSharedFile)) throw InstallationError("该目录已有Durafin安装: " + dir.string());
     if (fs::exists(dir) && !fs::is_directory(dir)) throw InstallationError("不是目录: " + dir.string());
+    if (fs::exists(dir / kSharedFile)) throw InstallationError("该目录已有Durafin安装: " + dir.string());
     for (const char* sub : {kOwnerSubdir, kDemoSubdir, kTemplateSubdir}) {
         fs::path file = dir / sub / kAccountFile;
         if (fs::exists(file)) throw InstallationError("该目录已有Durafin帐户数据文件: " + file.string());
     }
+}
+
+// Removes what an interrupted installation left in `dir`, the marker last, so that a
+// second interruption leaves it still recognised as incomplete.
+void clear_incomplete(const fs::path& dir) {
+    for (const char* piece : kPieces) {
+        fs::remove_all(dir / piece);
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(dir / (std::string(piece) + suffix));
+    }
+    fs::remove(dir / kIncompleteMarker);
+}
+
+// Only the user who installed may read the book: folders 0700, files 0600.
+void make_private(const fs::path& dir) {
+    using fs::perms;
+    fs::permissions(dir, perms::owner_all);
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        fs::permissions(e.path(), e.is_directory() ? perms::owner_all : perms::owner_read | perms::owner_write);
+}
+
+void write_marker(const fs::path& dir) {
+    std::ofstream marker(dir / kIncompleteMarker);
+    marker << "Durafin installation in progress\n";
+    if (!marker) throw InstallationError("不能写入安装目录: " + dir.string());
+}
+
+// Moves the finished installation from `built` into `dir`: one rename when `dir` is
+// missing; into an existing folder (which stays the same folder) piece by piece under the
+// marker, removed last.
+void move_into_place(const fs::path& built, const fs::path& dir) {
+    fs::remove(built / kIncompleteMarker);
+    if (!fs::exists(dir)) {
+        fs::rename(built, dir);
+        return;
+    }
+    write_marker(dir);
+    for (const char* piece : kPieces) fs::rename(built / piece, dir / piece);
+    fs::remove(built);
+    fs::remove(dir / kIncompleteMarker);
 }
 
 void add_account(Database& db, const ReservedAccount& account, bool now) {
@@ -88,11 +102,40 @@ void make_account(Database& db, const fs::path& data_dir, const fs::path& shippe
 
 }  // namespace
 
+std::string subdir_problem(std::string_view subdir) {
+    if (trim(std::string(subdir)).empty()) return "目录名为空";
+    if (subdir.find_first_of("/\\:") != std::string_view::npos) return "不能含有路径";
+    for (unsigned char c : subdir)
+        if (c < 0x20 || c == 0x7f) return "含有控制字符";
+    if (subdir == "." || subdir == ".." || subdir.front() == '.') return "不能以.开头";
+    if (to_lower_ascii(std::string(subdir)) == kTemplateSubdir) return "是保留的目录名";
+    return "";
+}
+
+fs::path installed_share_dir() {
+    std::error_code ec;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return (program.parent_path().parent_path() / "share" / "durafin").lexically_normal();
+}
+
+namespace {
+
+// The installed folder when the running program has one, else the source tree's.
+fs::path installed_or(const char* folder, const char* source_dir) {
+    fs::path installed = installed_share_dir() / folder;
+    return !installed_share_dir().empty() && fs::is_directory(installed) ? installed : fs::path(source_dir);
+}
+
+}  // namespace
+
 fs::path shipped_data_dir() {
     const char* env = std::getenv("DURAFIN_DATA");
     if (env && *env) return fs::path(env);
-    return fs::path(DURAFIN_SOURCE_DATA_DIR);
+    return installed_or("data", DURAFIN_SOURCE_DATA_DIR);
 }
+
+fs::path shipped_help_dir() { return installed_or("help", DURAFIN_SOURCE_HELP_DIR); }
 
 std::vector<CsvRecord> parse_csv(std::string_view text, const std::string& file) {
     std::vector<CsvRecord> out;
@@ -228,36 +271,44 @@ int load_data_folder(Database& db, const fs::path& folder, Alias alias) {
 
 void create_installation(const fs::path& dir, bool demo) { create_installation(dir, demo, shipped_data_dir()); }
 
+bool is_incomplete_installation(const fs::path& dir) { return fs::exists(dir / kIncompleteMarker); }
+
 void create_installation(const fs::path& dir_in, bool demo, const fs::path& data_dir) {
-    const fs::path dir = fs::absolute(dir_in).lexically_normal();
-    refuse_existing(dir);
+    fs::path dir = fs::absolute(dir_in).lexically_normal();
+    if (!dir.has_filename()) dir = dir.parent_path();  // "inst/" names "inst"
     if (!fs::is_directory(data_dir / kReferenceFolder))
         throw DataFileError("找不到Durafin数据文件目录: " + (data_dir / kReferenceFolder).string());
+    if (is_incomplete_installation(dir)) clear_incomplete(dir);
+    refuse_existing(dir);
 
-    Undo undo;
-    std::unique_ptr<Database> db;
+    // Built beside the target under a fixed name, so that what a killed run left there is
+    // found and replaced by the next one.
+    const fs::path built = dir.parent_path() / ("." + dir.filename().string() + ".durafin-init");
+    fs::remove_all(built);
+    fs::path made_parent;  // the outermost folder above `dir` that this call makes
+    for (fs::path p = dir.parent_path(); !fs::exists(p) && p != p.parent_path(); p = p.parent_path()) made_parent = p;
     try {
-        undo.directory(dir);
-        fs::create_directories(dir);
-        undo.database(dir / kSharedFile);
-        db = Database::open(dir, true);
-        db->command([&] {
-            load_data_folder(*db, data_dir / kReferenceFolder, Alias::Curr);
+        fs::create_directories(dir.parent_path());
+        fs::create_directory(built);
+        fs::permissions(built, fs::perms::owner_all);
+        write_marker(built);
+        {
+            std::unique_ptr<Database> db = Database::open(built, true);
+            db->command([&] {
+                load_data_folder(*db, data_dir / kReferenceFolder, Alias::Curr);
+                for (const ReservedAccount& a : kReserved)
+                    add_account(*db, a, std::string(a.subdir) == (demo ? kDemoSubdir : kOwnerSubdir));
+            });
             for (const ReservedAccount& a : kReserved)
-                add_account(*db, a, std::string(a.subdir) == (demo ? kDemoSubdir : kOwnerSubdir));
-        });
-        for (const ReservedAccount& a : kReserved) {
-            undo.directory(dir / a.subdir);
-            undo.database(dir / a.subdir / kAccountFile);
-            make_account(*db, dir / a.subdir, data_dir, demo && std::string(a.subdir) == kDemoSubdir);
-        }
-        undo.directory(dir / kTemplateSubdir);
-        undo.database(dir / kTemplateSubdir / kAccountFile);
-        make_account(*db, dir / kTemplateSubdir, data_dir, false);
-        db.reset();
+                make_account(*db, built / a.subdir, data_dir, demo && std::string(a.subdir) == kDemoSubdir);
+            make_account(*db, built / kTemplateSubdir, data_dir, false);
+        }  // closed: the write-ahead logs are folded into the files and removed
+        make_private(built);
+        move_into_place(built, dir);
     } catch (...) {
-        db.reset();  // close the files before they are removed
-        undo.run();
+        std::error_code ec;
+        fs::remove_all(built, ec);
+        if (!made_parent.empty()) fs::remove_all(made_parent, ec);
         throw;
     }
 }

@@ -37,10 +37,25 @@ inline constexpr const char* kDemoAccount = "示范帐户";
 inline constexpr const char* kDemoSubdir = "demo";
 // The template directory copied into every new account.
 inline constexpr const char* kTemplateSubdir = "empty";
+// A file present in an installation folder while it is being made; a folder that still
+// holds it was left by an interrupted installation.
+inline constexpr const char* kIncompleteMarker = "durafin.init";
 
-// Where the shipped data files are: $DURAFIN_DATA if set, else the compiled-in
-// DURAFIN_SOURCE_DATA_DIR.
+bool is_incomplete_installation(const std::filesystem::path& dir);
+
+// Why `subdir` cannot be an account's data directory ("" when it can): it must be one plain
+// folder name inside the installation, neither empty, nor a path, nor "." or "..", nor the
+// template folder's name.
+std::string subdir_problem(std::string_view subdir);
+
+// Where the shipped data files are: $DURAFIN_DATA if set, else the "data" folder installed
+// with the program (installed_share_dir), else the compiled-in DURAFIN_SOURCE_DATA_DIR.
 std::filesystem::path shipped_data_dir();
+// Where the help pages are: the "help" folder installed with the program, else the
+// compiled-in DURAFIN_SOURCE_HELP_DIR.
+std::filesystem::path shipped_help_dir();
+// The shared files of an installed program: <folder of the running program>/../share/durafin.
+std::filesystem::path installed_share_dir();
 
 // Creates an installation in `dir` (which may exist but must not already hold an
 // installation; then InstallationError "该目录已有Durafin安装: <dir>" and nothing changes).
@@ -48,8 +63,10 @@ std::filesystem::path shipped_data_dir();
 // (subdirectory "user") and "示范帐户" ("demo"), both without password, `Now` on "示范帐户"
 // when `demo` else on "我的帐户"; each account's data directory with its account.db; and
 // dir/empty/account.db, the template for new accounts. With `demo`, fills "示范帐户" with
-// the demonstration book. All or nothing: on any error, what this call created is removed
-// and the error is passed on.
+// the demonstration book. All or nothing: the installation is built in a folder beside
+// `dir` and moved into place when complete (folders 0700, files 0600); on any error
+// nothing is left. What an interrupted call left in `dir` (kIncompleteMarker) is removed
+// and made afresh.
 void create_installation(const std::filesystem::path& dir, bool demo);
 // The same with the data files taken from `data_dir` instead of shipped_data_dir().
 void create_installation(const std::filesystem::path& dir, bool demo, const std::filesystem::path& data_dir);

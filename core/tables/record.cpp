@@ -67,7 +67,7 @@ Cell Record::parse(const FieldDef& f, std::string_view raw) const {
     std::string s = trim(raw);
     try {
         switch (f.type) {
-            case FieldType::Text: return cut_gbk(s, f.width);
+            case FieldType::Text: return cut_gbk(gbk_storable(s), f.width);
             case FieldType::Date: return Date::parse(s).iso();
             case FieldType::Float: return s.empty() ? 0.0 : parse_number(s);
             case FieldType::Boolean: {

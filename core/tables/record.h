@@ -57,6 +57,14 @@ private:
     std::vector<Cell> cells_;
 };
 
+// Whether two rows of one table hold the same values in every field.
+inline bool same_values(const Record& a, const Record& b) {
+    if (&a.def() != &b.def()) return false;
+    for (size_t i = 0; i < a.def().fields.size(); ++i)
+        if (a.cell(i) != b.cell(i)) return false;
+    return true;
+}
+
 // The display text of a cell of the given field ("" for an empty date, general format for
 // floats, "1"/"0" for booleans).
 std::string cell_text(const FieldDef& f, const Cell& c);

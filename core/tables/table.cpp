@@ -139,9 +139,10 @@ bool Table::find_key(const std::vector<std::string>& values) {
     return locate(fields, values);
 }
 
-void Table::edit() {
+void Table::edit(const Record* as_seen) {
     if (state_ != State::Browse) return;
-    current();
+    before_ = current();
+    if (as_seen && !same_values(*as_seen, *before_)) throw StaleRecord(kStaleRecord);
     state_ = State::Edit;
 }
 
@@ -166,8 +167,13 @@ void Table::set(std::string_view field, std::string_view text) {
 void Table::post() {
     if (state_ == State::Browse) return;
     if (state_ == State::Edit) {
-        db_.update(*row_);
         state_ = State::Browse;
+        try {
+            db_.update_if_unchanged(*row_, *before_);
+        } catch (const StaleRecord&) {
+            load_current();  // the stored row, as the other command left it
+            throw;
+        }
         return;
     }
     std::int64_t id = db_.insert(*row_);

@@ -54,7 +54,11 @@ public:
     bool locate(std::string_view fields, const std::vector<std::string>& values);
     bool go_to(std::int64_t row_id);
 
-    void edit();
+    // Starts an edit of the current row. Posting it writes only the fields that changed,
+    // and only while the stored row still holds the values it had when the edit began
+    // (`as_seen`, when given, is the row as the user saw it and must still match too);
+    // otherwise the edit is dropped and StaleRecord is thrown.
+    void edit(const Record* as_seen = nullptr);
     void append();  // a new row at the end of the table
     void insert();  // a new row (the order places it; same as append for these tables)
     Record& buffer();  // the row being edited or appended
@@ -80,6 +84,7 @@ private:
     bool eof_ = true;
     bool bof_ = true;
     std::optional<Record> row_;
+    std::optional<Record> before_;  // the row as it was when the edit began
     State state_ = State::Browse;
 };
 

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTableView>
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -129,6 +130,28 @@ TEST_F(HoldingsEditorTest, OpensOnTheMainWindowsRowRecalculatedAndSwitchesToTheC
     editor->up_calc();
     EXPECT_EQ(editor->view(), EditorView::Holdings);
     EXPECT_TRUE(child<QRadioButton>("show_holdings")->isChecked());
+}
+
+// Money shows two decimals. An edit of a row that another program changed while it was
+// being edited is refused when the row is left: the other program's values stand and show.
+TEST_F(HoldingsEditorTest, MoneyHasTwoDecimalsAndAnEditOfARowChangedElsewhereIsRefused) {
+    edit_from_main("000858");
+    int row = current_row();
+    EXPECT_EQ(cell(row, "手续费"), "166.32");
+    EXPECT_EQ(cell(row, "印花税"), "110.88");
+    EXPECT_EQ(cell(row, "数量"), "800");
+    QModelIndex note = editor->model().index(row, column_of(editor->model(), "注释"));
+    ASSERT_TRUE(editor->model().setData(note, "mine"));
+    {
+        SQLite::Database other((dir.path() / "demo" / tables::kAccountFile).string(), SQLite::OPEN_READWRITE);
+        other.exec("UPDATE tr2 SET PRICE2 = 125 WHERE CODE = '000858'");
+    }
+    prompter.expect_message("此记录已被其他操作修改，请刷新后重做。");
+    editor->grid()->setCurrentIndex(editor->model().index(row + 1, 0));
+    EXPECT_EQ(stored("000858").at(0).note, "");
+    EXPECT_DOUBLE_EQ(stored("000858").at(0).price2, 125);
+    EXPECT_EQ(cell(row, "价格2"), "125");
+    EXPECT_EQ(cell(row, "注释"), "");
 }
 
 TEST_F(HoldingsEditorTest, AnEditIsWrittenWhenTheRowIsLeftAndTheMainWindowSeesItAfterClosing) {

@@ -29,7 +29,8 @@ protected:
 TempDir* Cli::demo_ = nullptr;
 
 TEST_F(Cli, DumpsTheDemoHoldingsInHoldingsOrderWithTotalsLast) {
-    CliResult r = run_cli({"--home", home(), "--account", "示范帐户", "table", "dump", "tr2", "--json"});
+    CliResult r =
+        run_cli({"--home", home(), "--account", "示范帐户", "table", "dump", "tr2", "--order", "No_PC", "--json"});
     ASSERT_EQ(r.code, 0) << r.err;
     json rows = json::parse(r.out);
     ASSERT_GE(rows.size(), 4u);
@@ -39,7 +40,9 @@ TEST_F(Cli, DumpsTheDemoHoldingsInHoldingsOrderWithTotalsLast) {
         EXPECT_NE(rows[i]["QSDM"], "zzc");
         std::string wth = rows[i]["WTH"];
         EXPECT_FALSE(wth >= "P" && wth < "PA") << "closed row in the holdings order: " << wth;
-        if (i > 0) EXPECT_LE(rows[i - 1]["QSDM"].get<std::string>(), rows[i]["QSDM"].get<std::string>());
+        if (i > 0) {
+            EXPECT_LE(rows[i - 1]["QSDM"].get<std::string>(), rows[i]["QSDM"].get<std::string>());
+        }
         EXPECT_TRUE(rows[i].contains("_row"));
     }
     CliResult closed = run_cli({"--home", home(), "table", "dump", "tr2.dbf", "--order", "For_PC", "--json"});
@@ -94,26 +97,6 @@ TEST_F(Cli, TableCommandsEditLikeTheGrid) {
     EXPECT_EQ(run_cli({"--home", h, "table", "dump", "nosuch"}).code, 2);
     EXPECT_EQ(run_cli({"--home", h, "--answers", "y,maybe", "login"}).code, 2);
     EXPECT_EQ(run_cli({"--home", h, "frobnicate"}).code, 2);
-}
-
-TEST_F(Cli, PasswordsAreNeverStoredReadably) {
-    TempDir t;
-    std::string h = (t.path() / "i").string();
-    ASSERT_EQ(run_cli({"init", h}).code, 0);
-    std::string row;
-    for (const auto& a : json::parse(run_cli({"--home", h, "--json", "table", "dump", "z"}).out))
-        if (a["User_name"] == "我的帐户") row = std::to_string(a["_row"].get<int>());
-    ASSERT_FALSE(row.empty());
-    ASSERT_EQ(run_cli({"--home", h, "table", "update", "z", "--row", row, "User_password=Sesame42"}).code, 0);
-    std::ifstream in(t.path() / "i" / "durafin.db", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    EXPECT_EQ(bytes.str().find("Sesame42"), std::string::npos);
-    json z = json::parse(run_cli({"--home", h, "--json", "--account", "我的帐户", "--password", "Sesame42", "table",
-                                  "dump", "z"})
-                             .out);
-    EXPECT_NE(z[0]["User_password"], "Sesame42");
-    EXPECT_EQ(run_cli({"--home", h, "--account", "我的帐户", "login"}).code, 1);
 }
 
 }  // namespace

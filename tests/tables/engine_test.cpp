@@ -1,6 +1,8 @@
 // The table engine: widths and types of stored values, cursors, filters and commands.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/common/prompter.h"
 #include "core/tables/filter.h"
 #include "core/tables/local_sql.h"
@@ -180,16 +182,54 @@ TEST(Schema, NewerFilesAreRefusedAndForeignFilesRecognised) {
     test::TempDir dir;
     { auto db = Database::open(dir.path(), true); }
     EXPECT_NO_THROW(Database::open(dir.path()));
-    {
-        SQLite::Database raw((dir.path() / kSharedFile).string(), SQLite::OPEN_READWRITE);
-        raw.exec("UPDATE schema_version SET version = 99");
-    }
-    EXPECT_THROW(Database::open(dir.path()), DatabaseError);
     test::TempDir other;
     { SQLite::Database raw((other.path() / kSharedFile).string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
       raw.exec("CREATE TABLE t (x)"); }
     EXPECT_THROW(Database::open(other.path()), DatabaseError);
     EXPECT_THROW(Database::open(other.path() / "missing"), DatabaseError);
+}
+
+// A version the program cannot use, in either file, is refused with a message naming that
+// file; a file that is not a database at all is named as damaged.
+TEST(Schema, BadVersionsAndDamagedFilesNameTheirFile) {
+    struct Case {
+        bool account;
+        const char* sql;  // run on the file; "" overwrites it with text
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, "UPDATE schema_version SET version = 99", "数据库文件由更新版本的Durafin建立，请升级程序: "},
+        {true, "UPDATE schema_version SET version = 99", "数据库文件由更新版本的Durafin建立，请升级程序: "},
+        {false, "UPDATE schema_version SET version = 0", "数据库文件的版本号无效: "},
+        {true, "DELETE FROM schema_version", "数据库文件的版本号无效: "},
+        {true, "UPDATE schema_version SET version = ''", "数据库文件的版本号无效: "},
+        {false, "", "已损坏"},
+        {true, "", "已损坏"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        {
+            auto db = Database::open(dir.path(), true);
+            db->attach_account(dir.path() / "a", true);
+        }
+        const std::filesystem::path file = c.account ? dir.path() / "a" / kAccountFile : dir.path() / kSharedFile;
+        if (*c.sql) {
+            SQLite::Database raw(file.string(), SQLite::OPEN_READWRITE);
+            raw.exec(c.sql);
+        } else {
+            std::ofstream(file, std::ios::trunc) << std::string(4096, 'x');
+        }
+        std::string message;
+        try {
+            auto db = Database::open(dir.path());
+            db->attach_account(dir.path() / "a");
+        } catch (const DatabaseError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.sql << ": " << message;
+        EXPECT_NE(message.find(file.string()), std::string::npos) << c.sql << ": " << message;
+        if (c.account) EXPECT_EQ(message.find(kSharedFile), std::string::npos) << message;
+    }
 }
 
 }  // namespace

@@ -147,6 +147,28 @@ TEST(Installation, CreatingAgainIsRefusedAndChangesNothing) {
     EXPECT_FALSE(fs::exists(u.path() / kSharedFile));
 }
 
+// Only the installing user can read the book; nothing of the build is left beside it.
+TEST(Installation, FoldersAndFilesArePrivateAndNothingIsLeftBeside) {
+    TempDir t;
+    fs::create_directories(t.path() / ".inst.durafin-init" / "demo");  // left by a killed run
+    create_installation(t.path() / "inst", true);
+    EXPECT_EQ(tree(t.path()), (std::set<std::string>{"inst", "inst/demo", "inst/demo/account.db", "inst/durafin.db",
+                                                      "inst/empty", "inst/empty/account.db", "inst/user",
+                                                      "inst/user/account.db"}));
+    for (const auto& e : fs::recursive_directory_iterator(t.path() / "inst")) {
+        fs::perms want = e.is_directory() ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write;
+        EXPECT_EQ(e.status().permissions(), want) << e.path();
+    }
+    EXPECT_EQ(fs::status(t.path() / "inst").permissions(), fs::perms::owner_all);
+
+    // Into an existing folder holding other files: the folder and its files stay.
+    write_text(t.path() / "mine.txt", "kept");
+    create_installation(t.path(), false);
+    EXPECT_EQ(read_bytes(t.path() / "mine.txt"), "kept");
+    EXPECT_TRUE(fs::exists(t.path() / "user" / kAccountFile));
+    EXPECT_FALSE(is_incomplete_installation(t.path()));
+}
+
 class InstallationDemo : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
