@@ -28,7 +28,7 @@ Assignment split_assignment(const std::string& text) {
 
 json cell_json(const FieldDef& f, const Cell& c) {
     switch (f.type) {
-        case FieldType::Float: return std::get<double>(c);
+        case FieldType::Float: return shown_number(f, std::get<double>(c));
         case FieldType::Boolean: return std::get<std::int64_t>(c) != 0;
         case FieldType::SmallInt:
         case FieldType::Integer: return std::get<std::int64_t>(c);
@@ -77,7 +77,7 @@ const TableDef& writable_table(Context& ctx, const std::string& name) {
 void assign(Record& r, const std::vector<std::string>& assignments) {
     for (const auto& text : assignments) {
         Assignment a = split_assignment(text);
-        r.set_text(a.field, a.value);
+        r.set_typed(a.field, a.value);
     }
 }
 

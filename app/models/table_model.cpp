@@ -4,6 +4,7 @@
 #include <QTableView>
 
 #include "app/gui_prompter.h"
+#include "core/common/numbers.h"
 
 namespace durafin::app {
 
@@ -137,7 +138,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     const Column& column = columns_[static_cast<size_t>(index.column())];
     const std::string& field = column.field;
     if (role == Qt::DisplayRole && column.decimals >= 0 && r.def().field(field).type == tables::FieldType::Float)
-        return QString::number(r.number(field), 'f', column.decimals);
+        return QString::fromStdString(grouped(r.number(field), column.decimals));
     if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(r.text(field));
     if (role == Qt::TextAlignmentRole) {
         bool text = r.def().field(field).type == tables::FieldType::Text;
@@ -161,8 +162,10 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
 bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount()) return false;
     int row = index.row();
-    const std::string& field = columns_[static_cast<size_t>(index.column())].field;
+    const Column& column = columns_[static_cast<size_t>(index.column())];
+    const std::string& field = column.field;
     std::string text = value.toString().toStdString();
+    if (column.decimals >= 0) std::erase(text, ',');  // an amount may be typed as shown: "1,000"
     if (text == rows_[static_cast<size_t>(row)].text(field)) return true;  // a closed editor, nothing typed
     if (editing_row_ >= 0 && editing_row_ != row && !commit()) return false;
     if (row >= rowCount()) return false;  // the row was an empty appended row, now dropped

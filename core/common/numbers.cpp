@@ -111,6 +111,15 @@ std::string fixed(double x, int decimals) {
     return s;
 }
 
+std::string grouped(double x, int decimals) {
+    std::string s = fixed(x, decimals);
+    const size_t sign = s[0] == '-' ? 1 : 0;
+    size_t point = s.find('.');
+    if (point == std::string::npos) point = s.size();
+    for (size_t i = point; i > sign + 3; i -= 3) s.insert(i - 3, ",");
+    return s;
+}
+
 std::string at_most_decimals(double x, int decimals) {
     std::string s = fixed(x, decimals);
     if (s.find('.') != std::string::npos) {

@@ -50,6 +50,9 @@ std::string general_format(float x);
 // Fixed number of decimals, half to even on the decimal text ("%.2f").
 std::string fixed(double x, int decimals);
 
+// Fixed decimals with thousands separators, for amounts on screen ("1,234,567.80").
+std::string grouped(double x, int decimals);
+
 // At most `decimals` decimals, trailing zeros dropped ("41.85", "3886.4", "0").
 std::string at_most_decimals(double x, int decimals);
 

@@ -48,6 +48,10 @@ Orders::Orders(tables::Database& db, tables::Lookups& lookups, tables::StockList
     : db_(db), lookups_(lookups), stocks_(stocks), prompter_(prompter), clock_(clock) {}
 
 OrderValues Orders::read(const OrderFields& f) {
+    const tables::TableDef& t = Tr2Row::def();
+    for (const auto& [field, text] : {std::pair{"QSDM", &f.qsdm}, {"ZJZH", &f.zjzh}, {"GDDM", &f.gddm},
+                                      {"WTH", &f.wth}, {"CODE", &f.code}, {"LX", &f.lx}})
+        tables::check_fits(t, field, *text);  // a longer value would be cut into another account's
     OrderValues v;
     v.qsdm = trim(f.qsdm);
     v.zjzh = trim(f.zjzh);

@@ -10,6 +10,7 @@ namespace {
 
 FieldDef text(const char* name, int width) { return {name, FieldType::Text, width, 0}; }
 FieldDef flt(const char* name, double def = 0) { return {name, FieldType::Float, 0, def}; }
+FieldDef single(const char* name, double def = 0) { return {name, FieldType::Float, 0, def, true}; }
 FieldDef date(const char* name) { return {name, FieldType::Date, 0, 0}; }
 FieldDef small(const char* name) { return {name, FieldType::SmallInt, 0, 0}; }
 FieldDef integer(const char* name) { return {name, FieldType::Integer, 0, 0}; }
@@ -65,10 +66,10 @@ std::vector<TableDef> build() {
     // Account data directory
     t.push_back({"tr2", "tr2.dbf", Alias::Wsp,
                  {text("WTH", 11), text("QSDM", 4), text("QS", 6), text("GDDM", 10), text("ZJZH", 8),
-                  text("CODE", 6), text("NAME", 8), flt("AMT"), flt("PRICE1"), date("DATE1"), flt("PRICE2"),
-                  date("DATE2"), flt("COST1"), flt("COST2"), flt("INCOME"), flt("INC"), flt("PER"),
-                  text("NOTE", 10), flt("SXF"), flt("YHS"), text("CJ_DH", 11), flt("ZK_RATE", 1),
-                  text("LXM", 6), small("BS"), flt("BIRATE", 1), text("LX", 3)},
+                  text("CODE", 6), text("NAME", 8), flt("AMT"), single("PRICE1"), date("DATE1"), single("PRICE2"),
+                  date("DATE2"), single("COST1"), flt("COST2"), flt("INCOME"), flt("INC"), flt("PER"),
+                  text("NOTE", 10), single("SXF"), single("YHS"), text("CJ_DH", 11), single("ZK_RATE", 1),
+                  text("LXM", 6), small("BS"), single("BIRATE", 1), text("LX", 3)},
                  {// Open rows; the two total rows after every real broker.
                   {"No_PC", std::string("NOT (") + kClosed + ")",
                    "(\"QSDM\" = 'zzc' OR \"QSDM\" = 'zzz'), \"QSDM\", \"ZJZH\", \"WTH\", \"CODE\", \"DATE1\", rowid",

@@ -18,6 +18,9 @@ struct FieldDef {
     FieldType type;
     int width = 0;              // text fields: width in GBK bytes
     double default_value = 0;   // numeric and boolean fields
+    // Floats written from 32-bit working values (prices, costs, fees, ratios): shown in
+    // their 32-bit shortest form (11.24, not 11.2399997711182).
+    bool single = false;
 };
 
 // A named order: which rows it holds (an SQL condition, empty for all) and how they sort.

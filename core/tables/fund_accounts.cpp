@@ -31,6 +31,10 @@ void create_fund_account(Database& db, Lookups& lookups, Prompter& prompter, con
     if (qs.empty()) stop_with(prompter, "券商名没有填好,退出重来!");
     if (zjzh.empty()) stop_with(prompter, "资金帐号没有填好,退出重来!");
     if (bicode.empty()) stop_with(prompter, kNoCurrency);
+    // Cut to its field, a longer account number would name another account.
+    check_fits(Tr2Row::def(), "QSDM", qsdm);
+    check_fits(Tr2Row::def(), "QS", qs);
+    check_fits(Tr2Row::def(), "ZJZH", zjzh);
     bicode = known_currency(lookups, bicode);
     double cash = 0;
     try {

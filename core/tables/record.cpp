@@ -1,6 +1,7 @@
 #include "core/tables/record.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "core/common/numbers.h"
@@ -46,9 +47,22 @@ double checked_float(const TableDef& t, const FieldDef& f, double v) {
 
 }  // namespace
 
-std::string cell_text(const FieldDef&, const Cell& c) {
+namespace {
+
+bool shown_as_single(const FieldDef& f, double x) {
+    return f.single && std::isfinite(x) && std::fabs(x) <= std::numeric_limits<float>::max();
+}
+
+}  // namespace
+
+double shown_number(const FieldDef& f, double x) {
+    return shown_as_single(f, x) ? std::strtod(general_format(static_cast<float>(x)).c_str(), nullptr) : x;
+}
+
+std::string cell_text(const FieldDef& f, const Cell& c) {
     if (auto s = std::get_if<std::string>(&c)) return *s;
-    if (auto d = std::get_if<double>(&c)) return general_format(*d);
+    if (auto d = std::get_if<double>(&c))
+        return shown_as_single(f, *d) ? general_format(static_cast<float>(*d)) : general_format(*d);
     return std::to_string(std::get<std::int64_t>(c));
 }
 
@@ -133,6 +147,20 @@ Date Record::date(std::string_view field) const {
 bool Record::boolean(std::string_view field) const { return integer(field) != 0; }
 
 void Record::set_text(std::string_view field, std::string_view value) { set_cell(index(field), std::string(value)); }
+
+void Record::set_typed(std::string_view field, std::string_view value) {
+    check_fits(*def_, field, value);
+    set_text(field, value);
+}
+
+void check_fits(const TableDef& t, std::string_view field, std::string_view text) {
+    const FieldDef& f = t.field(field);
+    if (f.type != FieldType::Text) return;
+    const std::string value = trim(text);
+    if (gbk_width(value) > f.width)
+        throw FieldValueError("字段" + where(t, f) + "最多" + std::to_string(f.width) + "个字节(汉字占两个): \"" +
+                              value + "\"太长");
+}
 void Record::set_number(std::string_view field, double value) { set_cell(index(field), value); }
 void Record::set_integer(std::string_view field, std::int64_t value) { set_cell(index(field), value); }
 void Record::set_boolean(std::string_view field, bool value) { set_cell(index(field), std::int64_t{value ? 1 : 0}); }

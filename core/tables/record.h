@@ -43,6 +43,9 @@ public:
     bool boolean(std::string_view field) const;
 
     void set_text(std::string_view field, std::string_view value);  // parsed for non-text fields
+    // A value typed by the user (a grid, the CLI): as set_text, but text longer than its
+    // field is refused (FieldValueError naming the field and its width), never cut.
+    void set_typed(std::string_view field, std::string_view value);
     void set_number(std::string_view field, double value);
     void set_integer(std::string_view field, std::int64_t value);
     void set_date(std::string_view field, const Date& value);
@@ -65,8 +68,15 @@ inline bool same_values(const Record& a, const Record& b) {
     return true;
 }
 
+// Refuses typed text wider than a text field of the table, in GBK bytes.
+void check_fits(const TableDef& t, std::string_view field, std::string_view text);
+
 // The display text of a cell of the given field ("" for an empty date, general format for
-// floats, "1"/"0" for booleans).
+// floats, the 32-bit shortest form for fields of 32-bit values, "1"/"0" for booleans).
 std::string cell_text(const FieldDef& f, const Cell& c);
+
+// A float of a field as shown: for a field of 32-bit values, the number its 32-bit
+// shortest form reads as (3 for an SXF stored as 3.00000002607703).
+double shown_number(const FieldDef& f, double x);
 
 }  // namespace durafin::tables

@@ -161,7 +161,7 @@ Record& Table::buffer() {
 
 void Table::set(std::string_view field, std::string_view text) {
     if (state_ == State::Browse) edit();
-    buffer().set_text(field, text);
+    buffer().set_typed(field, text);
 }
 
 void Table::post() {

@@ -23,6 +23,7 @@
 #include "app/demo_main_window.h"
 #include "app/shell/main_window.h"
 #include "app/tables/new_fund_account_window.h"
+#include "core/common/numbers.h"
 #include "core/ledger/holdings_report.h"
 #include "core/tables/installation.h"
 #include "core/tables/rows.h"
@@ -154,6 +155,33 @@ TEST_F(HoldingsEditorTest, MoneyHasTwoDecimalsAndAnEditOfARowChangedElsewhereIsR
     EXPECT_EQ(cell(row, "注释"), "");
 }
 
+TEST_F(HoldingsEditorTest, NumbersShowByTheirKindAndTooLongTextIsRefused) {
+    edit_from_main("000858");
+    int row = current_row();
+    auto at = [&](const char* title) { return editor->model().index(row, column_of(editor->model(), title)); };
+    EXPECT_EQ(cell(row, "价值1"), "110,880.01");  // money: two decimals and thousands
+    ASSERT_TRUE(editor->model().setData(at("价格1"), "11.24"));
+    ASSERT_TRUE(editor->model().setData(at("增值"), "1,000"));  // typed as shown
+    prompter.expect_message("字段tr2.dbf.GDDM最多10个字节(汉字占两个): \"A123456789012\"太长");
+    EXPECT_FALSE(editor->model().setData(at("股东代码"), "A123456789012"));
+    editor->grid()->setCurrentIndex(editor->model().index(row + 1, 0));
+    const Tr2Row r = stored("000858").at(0);
+    EXPECT_DOUBLE_EQ(r.price1, 11.24);
+    EXPECT_DOUBLE_EQ(r.income, 1000);
+    EXPECT_EQ(r.gddm, "0098127745");
+    EXPECT_EQ(cell(row, "增值"), "1,000.00");
+    // a price stored from a 32-bit value shows as typed
+    {
+        SQLite::Database other((dir.path() / "demo" / tables::kAccountFile).string(), SQLite::OPEN_READWRITE);
+        other.exec("UPDATE tr2 SET PRICE2 = " + general_format(static_cast<double>(11.24f)) +
+                   ", BIRATE = " + general_format(static_cast<double>(7.1f)) + " WHERE CODE = '000858'");
+    }
+    editor->open_at({});
+    row = row_of("000858");
+    EXPECT_EQ(cell(row, "价格2"), "11.24");
+    EXPECT_EQ(cell(row, "货币比率"), "7.1");
+}
+
 TEST_F(HoldingsEditorTest, AnEditIsWrittenWhenTheRowIsLeftAndTheMainWindowSeesItAfterClosing) {
     edit_from_main("000858");
     int row = current_row();
@@ -256,8 +284,15 @@ TEST_F(HoldingsEditorTest, NewFundAccountIsCreatedOnceAndShownInTheGrid) {
     EXPECT_EQ(window->findChild<QLineEdit*>("qsdm")->text(), "htzq");
     EXPECT_EQ(window->findChild<QLineEdit*>("qs")->text(), "海通");
     EXPECT_EQ(window->findChild<QLineEdit*>("cash")->text(), "0");
-    window->findChild<QLineEdit*>("zjzh")->setText("55501234");
     window->findChild<QLineEdit*>("cash")->setText("5000");
+    auto* currency_box = window->findChild<QComboBox*>("currency");
+    currency_box->setCurrentIndex(currency_box->findData("usd"));
+    window->findChild<QLineEdit*>("zjzh")->setText("555012345678");  // 12 digits: the field holds 8
+    prompter.expect_message("字段tr2.dbf.ZJZH最多8个字节(汉字占两个): \"555012345678\"太长");
+    window->findChild<QPushButton*>("ok")->click();
+    EXPECT_TRUE(stored("xj").size() == 5u) << "nothing written";
+    currency_box->setCurrentIndex(-1);
+    window->findChild<QLineEdit*>("zjzh")->setText("55501234");
     auto* currency = window->findChild<QComboBox*>("currency");
     EXPECT_EQ(currency->currentIndex(), -1);
 

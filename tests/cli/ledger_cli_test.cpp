@@ -258,6 +258,11 @@ TEST_F(FreshBookCli, RefusedValuesLeaveTheBookAsItWas) {
         {"account", "new", "--qsdm", "zszq", "--qs", "招商", "--zjzh", "9", "--cash", "1e39", "--bi", "rmb"},
         {"account", "new", "--qsdm", "zszq", "--qs", "招商", "--zjzh", "9", "--cash", "abc", "--bi", "rmb"},
         {"account", "new", "--qsdm", "zszq", "--qs", "招商", "--zjzh", "9", "--bi", "eur"},
+        // text longer than its field: cut, it would name another account or shareholder
+        {"account", "new", "--qsdm", "zszq", "--qs", "招商", "--zjzh", "123456789012", "--bi", "rmb"},
+        {"order", "buy", "--qsdm", "gtja", "--zjzh", "555", "--gddm", "A1234567890", "--code", "600036", "--qty",
+         "100", "--price", "10"},
+        {"table", "update", "tr2", "--row", "1", "ZJZH=5550000001"},
     };
     for (const auto& args : refused) {
         CliResult r = cli(args);
@@ -267,7 +272,9 @@ TEST_F(FreshBookCli, RefusedValuesLeaveTheBookAsItWas) {
         EXPECT_NE(r.err.find("message: "), std::string::npos) << line;
         EXPECT_EQ(files(), before) << line;
     }
-    EXPECT_NE(cli(refused.back()).err.find("可用的货币代码: rmb"), std::string::npos);
+    EXPECT_NE(cli(refused[13]).err.find("可用的货币代码: rmb"), std::string::npos);
+    EXPECT_NE(cli(refused[14]).err.find("字段tr2.dbf.ZJZH最多8个字节"), std::string::npos);
+    EXPECT_NE(cli(refused[15]).err.find("字段tr2.dbf.GDDM最多10个字节"), std::string::npos);
 }
 
 TEST_F(FreshBookCli, SeveralPendingOrdersOfOneNumberAreListedAndChosen) {

@@ -108,7 +108,7 @@ TEST_F(RefusalsCli, TextThatGbkCannotHoldIsRefusedNamingTheField) {
         }
     }
     EXPECT_EQ(dump("tr2"), before);
-    EXPECT_EQ(cli({"table", "update", "tr2", "--row", "1", "NOTE=派息·二〇二六"}).code, 0);
+    EXPECT_EQ(cli({"table", "update", "tr2", "--row", "1", "NOTE=派息·二〇"}).code, 0);
 }
 
 // Bytes that another program stored are printed, never a failed command.

@@ -61,6 +61,11 @@ TEST(Numbers, ThirtyTwoBitValuesShowTheirShortestForm) {
 TEST(Numbers, FixedAndParse) {
     EXPECT_EQ(fixed(1234.5, 2), "1234.50");
     EXPECT_EQ(fixed(-0.001, 2), "0.00");
+    EXPECT_EQ(grouped(1234567.8, 2), "1,234,567.80");
+    EXPECT_EQ(grouped(-105600, 2), "-105,600.00");
+    EXPECT_EQ(grouped(999.995, 2), "1,000.00");
+    EXPECT_EQ(grouped(-0.001, 2), "0.00");
+    EXPECT_EQ(grouped(123, 0), "123");
     EXPECT_EQ(at_most_decimals(35.19730000001, 4), "35.1973");
     EXPECT_EQ(at_most_decimals(1.062854163925721, 4), "1.0629");
     EXPECT_EQ(at_most_decimals(3886.39990234375, 4), "3886.3999");
