@@ -210,6 +210,10 @@ TEST_F(FreshBookCli, CashIsRightFromTheFirstRecalculationThroughATrade) {
     EXPECT_DOUBLE_EQ(cash(), 100000 - 1002.5);  // 1000 and 0.25 % fees
     confirm({"--wth", order("sell", "600036", "100", "12")});
     EXPECT_DOUBLE_EQ(cash(), 100000 - 1002.5 + 1197);  // 1200 less 0.25 %
+    // the closed lot's fee, a 32-bit working value, prints in its 32-bit form
+    json lot = cli_json({"table", "dump", "tr2", "--where", "CODE=600036", "--where", "AMT=100"}).at(0);
+    EXPECT_EQ(lot["SXF"], 1.5);  // 1000 x the 32-bit 0.0015, stored as 1.50000001303852
+    EXPECT_NE(cli({"table", "dump", "tr2", "--where", "CODE=600036"}).out.find("\t1.5\t"), std::string::npos);
     totals = cli_json({"recalc"});
     EXPECT_EQ(totals["cost"], 100194.5);
     EXPECT_EQ(totals["market"], 100194);  // a row's market value is a whole number, halves to even
