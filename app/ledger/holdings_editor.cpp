@@ -44,7 +44,7 @@ const std::vector<TableModel::Column>& columns() {
     static const std::vector<TableModel::Column> all = {
         {"WTH", "委托号"},   {"QSDM", "券商码"},    {"QS", "券商"},       {"ZJZH", "资金帐号"},
         {"GDDM", "股东代码"}, {"LX", "类型码"},      {"CODE", "代码"},     {"NAME", "名称"},
-        {"BS", "多/空"},     {"AMT", "数量"},       {"BIRATE", "货币比率"}, {"PRICE1", "价格1"},
+        {"BS", "多/空"},     {"AMT", "数量", -1, true},       {"BIRATE", "货币比率"}, {"PRICE1", "价格1"},
         {"DATE1", "日期1"},  {"PRICE2", "价格2"},    {"DATE2", "日期2"},    {"COST1", "价值1", 2},
         {"COST2", "价值2", 2}, {"SXF", "手续费", 2},  {"YHS", "印花税", 2},  {"INCOME", "增值", 2},
         {"INC", "增值率"},   {"PER", "投资比例"},   {"ZK_RATE", "折扣率"}, {"LXM", "类型名"},

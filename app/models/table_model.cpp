@@ -11,6 +11,15 @@ namespace durafin::app {
 using tables::Record;
 using tables::Table;
 
+namespace {
+
+bool is_cash_or_total(const Record& r) {
+    const std::string code = r.text("CODE");
+    return code == "xj" || code == "zzc" || code == "zzz";
+}
+
+}  // namespace
+
 TableModel::TableModel(Table& table, tables::Database& db, Prompter& prompter, std::vector<Column> columns,
                        QObject* parent)
     : QAbstractTableModel(parent), table_(table), db_(db), prompter_(prompter), columns_(std::move(columns)) {
@@ -137,8 +146,10 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     const Record& r = rows_[static_cast<size_t>(index.row())];
     const Column& column = columns_[static_cast<size_t>(index.column())];
     const std::string& field = column.field;
-    if (role == Qt::DisplayRole && column.decimals >= 0 && r.def().field(field).type == tables::FieldType::Float)
-        return QString::fromStdString(grouped(r.number(field), column.decimals));
+    if (role == Qt::DisplayRole && r.def().field(field).type == tables::FieldType::Float) {
+        if (column.decimals >= 0) return QString::fromStdString(grouped(r.number(field), column.decimals));
+        if (column.money_on_cash_rows && is_cash_or_total(r)) return QString::fromStdString(grouped(r.number(field), 2));
+    }
     if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(r.text(field));
     if (role == Qt::TextAlignmentRole) {
         bool text = r.def().field(field).type == tables::FieldType::Text;
@@ -165,7 +176,7 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const Column& column = columns_[static_cast<size_t>(index.column())];
     const std::string& field = column.field;
     std::string text = value.toString().toStdString();
-    if (column.decimals >= 0) std::erase(text, ',');  // an amount may be typed as shown: "1,000"
+    if (column.decimals >= 0 || column.money_on_cash_rows) std::erase(text, ',');  // typed as shown: "1,000"
     if (text == rows_[static_cast<size_t>(row)].text(field)) return true;  // a closed editor, nothing typed
     if (editing_row_ >= 0 && editing_row_ != row && !commit()) return false;
     if (row >= rowCount()) return false;  // the row was an empty appended row, now dropped

@@ -24,6 +24,7 @@ public:
         std::string field;
         QString title;
         int decimals = -1;  // a number field shown with this many decimals (money: 2); -1 general format
+        bool money_on_cash_rows = false;  // a quantity that is money on cash and total rows ("xj", "zzc", "zzz")
     };
 
     // Shows `columns` of the table (every field under its own name when empty).

@@ -307,7 +307,7 @@ TEST_F(HoldingsEditorTest, NewFundAccountIsCreatedOnceAndShownInTheGrid) {
         if (cell(r, "资金帐号") == "55501234") row = r;
     ASSERT_GE(row, 0);
     EXPECT_EQ(cell(row, "代码"), "xj");
-    EXPECT_EQ(cell(row, "数量"), "5000");
+    EXPECT_EQ(cell(row, "数量"), "5,000.00");  // a cash row's quantity is money
     EXPECT_NEAR(editor->model().record(row).number("BIRATE"), 7.1, 1e-6);  // the dollar's rate
 
     prompter.expect_message("资金帐户已经存在，放弃建立。");
