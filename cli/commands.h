@@ -14,5 +14,6 @@ void add_holdings_commands(CLI::App& app, Context& ctx);
 void add_lookup_command(CLI::App& app, Context& ctx);
 void add_account_command(CLI::App& app, Context& ctx);
 void add_order_commands(CLI::App& app, Context& ctx);
+void add_fund_commands(CLI::App& app, Context& ctx);
 
 }  // namespace durafin::cli

@@ -89,7 +89,8 @@ Session::Session(Login& login, std::string account, fs::path data_dir)
       stocks_(login.database()),
       lookups_(login.database(), login.prompter(), stocks_),
       holdings_(login.database(), lookups_, login.prompter(), login.clock()),
-      orders_(login.database(), lookups_, stocks_, login.prompter(), login.clock()) {
+      orders_(login.database(), lookups_, stocks_, login.prompter(), login.clock()),
+      fund_(login.database(), holdings_, login.prompter(), login.clock()) {
     login_.active_ = this;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/common/clock.h"
 #include "core/common/prompter.h"
+#include "core/fund/fund_ledger.h"
 #include "core/ledger/holdings.h"
 #include "core/ledger/orders.h"
 #include "core/tables/database.h"
@@ -82,11 +83,12 @@ public:
     Clock& clock() { return login_.clock(); }
 
     // The shared services of a login: the stock list, the reference lookups, the holdings
-    // (recalculation and cash) and the order entry with its running counter.
+    // (recalculation and cash), the order entry with its running counter and the fund ledger.
     tables::StockList& stocks() { return stocks_; }
     tables::Lookups& lookups() { return lookups_; }
     ledger::Holdings& holdings() { return holdings_; }
     ledger::Orders& orders() { return orders_; }
+    fund::FundLedger& fund() { return fund_; }
 
 private:
     friend class Login;
@@ -99,6 +101,7 @@ private:
     tables::Lookups lookups_;
     ledger::Holdings holdings_;
     ledger::Orders orders_;
+    fund::FundLedger fund_;
 };
 
 }  // namespace durafin::shell

@@ -1,0 +1,116 @@
+// "fund …": the fund ledger's commands, as the fund window runs them. Every one opens the
+// ledger first (the manager row when missing, and its recalculation). ROW is a `_row`; the
+// default is the last row of the ledger.
+#include <fstream>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "core/common/numbers.h"
+#include "core/fund/ledger_report.h"
+
+namespace durafin::cli {
+
+namespace {
+
+using tables::Fund2Row;
+
+// The opened ledger, and the row a command starts from.
+fund::FundLedger& opened(Context& ctx) {
+    fund::FundLedger& f = ctx.session().fund();
+    f.open();
+    return f;
+}
+
+std::int64_t row_or_last(fund::FundLedger& f, std::int64_t row) {
+    if (row != 0) {
+        for (const Fund2Row& r : f.rows())
+            if (r.row_id == row) return row;
+        throw std::invalid_argument("基金文件没有第" + std::to_string(row) + "行");
+    }
+    return f.last_row();
+}
+
+void print_last(Context& ctx, fund::FundLedger& f) {
+    std::vector<Fund2Row> rows = f.rows();
+    if (rows.empty()) return;
+    const Fund2Row& last = rows.back();
+    if (ctx.options.json) {
+        std::cout << nlohmann::json{{"dt", last.dt.iso()}, {"price", last.price}, {"fund", last.fund}}.dump(1) << "\n";
+        return;
+    }
+    std::cout << last.dt.iso() << "\t" << general_format(last.price) << "\t" << general_format(last.fund) << "\n";
+}
+
+void report(Context& ctx, std::int64_t from, const std::string& out) {
+    fund::FundLedger& f = opened(ctx);
+    shell::Session& s = ctx.session();
+    if (!s.prompter().ask(fund::kLedgerReportQuestion)) throw Stopped(fund::kLedgerReportQuestion);
+    const std::vector<Fund2Row> rows = fund::ledger_report_rows(f.rows(), row_or_last(f, from));
+    const std::vector<std::string> lines = fund::ledger_report_lines(rows, s.clock().now());
+    if (out.empty()) {
+        for (const std::string& line : lines) std::cout << line << "\n";
+        return;
+    }
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) file << line << "\n";
+    if (!file) throw std::runtime_error("无法写入报告文件" + out);
+}
+
+}  // namespace
+
+void add_fund_commands(CLI::App& app, Context& ctx) {
+    CLI::App* fund = app.add_subcommand("fund", "基金业绩计算: 基金文件的计算和操作")->require_subcommand(1);
+    auto from = std::make_shared<std::int64_t>(0);
+    auto out = std::make_shared<std::string>();
+
+    CLI::App* recalc = fund->add_subcommand("recalc", "重算基金价格 (从光标行, 并写今天的市场记录)");
+    recalc->add_option("--from", *from, "起始行 (_row)");
+    recalc->callback([&ctx, from] {
+        fund::FundLedger& f = opened(ctx);
+        f.recalculate(row_or_last(f, *from));
+        print_last(ctx, f);
+    });
+
+    CLI::App* up_calc = fund->add_subcommand("up-calc", "从这一行起重算价格和单位, 打印重算行数和最后的流水号");
+    up_calc->add_option("--from", *from, "起始行 (_row)")->required();
+    up_calc->callback([&ctx, from] {
+        fund::FundLedger& f = opened(ctx);
+        const int count = f.up_calc(row_or_last(f, *from));
+        const std::vector<Fund2Row> rows = f.rows();
+        std::cout << count << "\t" << (rows.empty() ? 0 : rows.back().num) << "\n";
+    });
+
+    CLI::App* fillnum = fund->add_subcommand("fillnum", "编流水号, 打印最后的号");
+    fillnum->add_option("--from", *from, "起始行 (_row)");
+    fillnum->callback([&ctx, from] {
+        fund::FundLedger& f = opened(ctx);
+        std::cout << f.fillnum(row_or_last(f, *from)) << "\n";
+    });
+
+    fund->add_subcommand("compress", "压缩文件: 合并连续的市场赢利(或亏损)记录")->callback([&ctx] {
+        opened(ctx).compress();
+    });
+    fund->add_subcommand("fill-names", "补充汉字, 打印补上的名称数")->callback([&ctx] {
+        std::cout << opened(ctx).fill_names() << "\n";
+    });
+
+    CLI::App* report_cmd = fund->add_subcommand("report", "资金进出报告 (从这一行往下; 最后一行则打印最后一页)");
+    report_cmd->add_option("--from", *from, "起始行 (_row)");
+    report_cmd->add_option("--out", *out, "写入这个文件 (默认打印到标准输出)");
+    report_cmd->callback([&ctx, from, out] { report(ctx, *from, *out); });
+
+    auto row = std::make_shared<std::int64_t>(0);
+    CLI::App* correct = fund->add_subcommand("correct", "校正操作: 使这一市场记录不改变基金价格");
+    correct->add_option("--row", *row, "代码为***的行 (_row)")->required();
+    correct->callback([&ctx, row] {
+        fund::FundLedger& f = opened(ctx);
+        f.correct(row_or_last(f, *row));
+    });
+
+    fund->add_subcommand("lower", "投资类型改为小写")->callback([&ctx] { opened(ctx).lower(); });
+    fund->add_subcommand("codes", "代码解释")->callback([&ctx] { opened(ctx).explain_codes(); });
+}
+
+}  // namespace durafin::cli
