@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     add_account_command(app, ctx);
     add_order_commands(app, ctx);
     add_fund_commands(app, ctx);
+    add_chart_commands(app, ctx);
 
     try {
         app.parse(argc, argv);
