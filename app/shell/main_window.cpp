@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
@@ -123,6 +124,9 @@ TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
     stock_codes_ = new TForm_gpdm(session_->db(), session_->prompter(), this);
     editor_ = new TForm2(*session_, this);
     connect(editor_, &TForm2::closed, this, &TForm7::reopen);
+    chart_ = new TForm_draw(*session_, this);
+    fund_ = new Tform_fund(*session_, chart_, this);
+    run_command(session_->prompter(), [&] { session_->fund().open(); });
     order_window_ = new TForm_chuli(*session_, stock_codes_, this);
     connect(order_window_, &TForm_chuli::closed, this,
             [this] { show_order(order_window_->form().fields, order_window_->form().last_order_number()); });
@@ -134,6 +138,8 @@ TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
 TForm7::~TForm7() {
     delete order_window_;
     delete editor_;
+    delete fund_;
+    delete chart_;
 }
 
 QWidget* TForm7::build_choice() {
@@ -193,9 +199,9 @@ QWidget* TForm7::build_buttons() {
     };
     add("退出系统", "logout", &TForm7::log_out);
     add("看组合和盈亏", "statistics", nullptr);
-    add("看业绩比较", "performance", nullptr);
-    add("基金计算管理", "fund", nullptr);
-    add("更新价格", "update_prices", nullptr);
+    add("看业绩比较", "performance", &TForm7::show_performance);
+    add("基金计算管理", "fund", &TForm7::show_fund);
+    add("更新价格", "update_prices", &TForm7::update_prices);
     add("持仓编辑", "edit_holdings", &TForm7::edit_holdings);
     add("软件链接", "order_program", nullptr);
     add("帮助", "help", &TForm7::show_help);
@@ -218,7 +224,9 @@ void TForm7::build_speed_buttons() {
         if (command) connect(action, &QAction::triggered, this, command);
         else action->setEnabled(false);
     };
-    add(QStyle::SP_BrowserReload, "更新价格，和F8相同", "speed_update_prices", nullptr);
+    add(QStyle::SP_BrowserReload, "更新价格，和F8相同", "speed_update_prices", &TForm7::update_prices);
+    auto* f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connect(f8, &QShortcut::activated, this, &TForm7::update_prices);
     add(QStyle::SP_FileDialogDetailedView, "设置证券类型和代码等，和F5相同", "speed_settings", nullptr);
     add(QStyle::SP_DialogSaveButton, "拷贝文件，和Ctrl+C相同", "speed_copy", nullptr);
     add(QStyle::SP_MessageBoxQuestion, "按钮说明", "speed_explain", &TForm7::explain_buttons);
@@ -362,6 +370,19 @@ void TForm7::process_order() {
     show_at(order_window_, {120, 30});
 }
 
+void TForm7::show_fund() {
+    fund_->show();
+    fund_->raise();
+    fund_->activateWindow();
+}
+
+void TForm7::show_performance() { chart_->exec_over(this); }
+
+void TForm7::update_prices() {
+    run_command(session_->prompter(), [&] { session_->fund().recalculate(session_->fund().last_row()); });
+    reopen();
+}
+
 void TForm7::log_out() { close(); }
 
 void TForm7::quit() {
@@ -410,6 +431,8 @@ void TForm7::closeEvent(QCloseEvent* event) {
     if (session_) {
         delete order_window_;
         delete editor_;
+        delete fund_;
+        delete chart_;
         if (stock_codes_) {
             stock_codes_->close();
             delete stock_codes_;

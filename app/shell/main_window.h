@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/analysis/performance_chart_window.h"
+#include "app/fund/fund_ledger_window.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
 #include "app/tables/stock_code_window.h"
@@ -34,6 +36,8 @@ public:
     TForm_gpdm* stock_code_window() const { return stock_codes_; }
     TForm2* holdings_editor() const { return editor_; }
     TForm_chuli* order_window() const { return order_window_; }
+    Tform_fund* fund_window() const { return fund_; }
+    TForm_draw* chart_window() const { return chart_; }
 
     // Refreshes after another window changed the holdings: `reopen` re-runs both lists,
     // `up_open` also rebuilds their SQL and the master titles for the display choice.
@@ -60,6 +64,9 @@ public slots:
     void edit_report();        // "用写字板编辑业绩报告"
     void edit_holdings();      // "持仓编辑"
     void process_order();      // "委托记录处理"
+    void show_fund();          // "基金计算管理"
+    void show_performance();   // "看业绩比较"
+    void update_prices();      // "更新价格" and F8: the fund's recalculation, then the lists again
 
 signals:
     // The window has closed and the session has ended; `quit` when the program is to end.
@@ -84,6 +91,8 @@ private:
     QPointer<TForm_gpdm> stock_codes_;
     QPointer<TForm2> editor_;
     QPointer<TForm_chuli> order_window_;
+    QPointer<TForm_draw> chart_;
+    QPointer<Tform_fund> fund_;
     QueryModel* master_model_ = nullptr;
     QueryModel* detail_model_ = nullptr;
     QTableView* master_ = nullptr;

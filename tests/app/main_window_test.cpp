@@ -193,17 +193,17 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
     std::unique_ptr<QMenu> menu(main->createPopupMenu());
     if (menu)
         for (QAction* a : menu->actions()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
-    for (const char* name : {"statistics", "performance", "fund", "update_prices", "order_program", "optimise"}) {
+    for (const char* name : {"statistics", "order_program", "optimise"}) {
         ASSERT_NE(button(name), nullptr) << name;
         EXPECT_FALSE(button(name)->isEnabled()) << name;
     }
-    for (const char* name : {"speed_update_prices", "speed_settings", "speed_copy", "speed_fund", "speed_transfer",
+    for (const char* name : {"speed_settings", "speed_copy", "speed_fund", "speed_transfer",
                              "change_password", "copy_files", "settings", "order_program_settings",
                              "read_quote_prices", "exchange_quote_prices", "transfer", "bonus"}) {
         ASSERT_NE(action(name), nullptr) << name;
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     }
-    for (const char* name : {"logout", "help", "edit_holdings", "order"})
+    for (const char* name : {"logout", "help", "edit_holdings", "order", "fund", "performance", "update_prices"})
         EXPECT_TRUE(button(name)->isEnabled()) << name;
 
     // Captions, hints and keys as the user sees them.

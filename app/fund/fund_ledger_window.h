@@ -1,0 +1,64 @@
+// The fund ledger window (Tform_fund): the ledger in an editable grid, kept consistent by
+// its recalculation (run on every showing), with compression, names, the printed report,
+// the performance chart and the commands that are present but hidden. It lives for the
+// whole login, hidden until shown.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/models/table_model.h"
+#include "core/shell/session.h"
+#include "core/tables/table.h"
+
+class QPushButton;
+class QTableView;
+
+namespace durafin::app {
+
+class TForm_draw;
+
+class Tform_fund : public QWidget {
+    Q_OBJECT
+public:
+    Tform_fund(shell::Session& session, TForm_draw* chart, QWidget* parent = nullptr);
+    ~Tform_fund() override;
+
+    QTableView* grid() const { return grid_; }
+    TableModel& model() { return *model_; }
+    std::int64_t current_row_id() const;
+
+    // Where "打印报告" sends the lines (by default the print dialog).
+    std::function<void(const QStringList& lines)> print_report;
+
+public slots:
+    void recalculate();   // "重算基金价格"
+    void compress();      // "压缩文件"
+    void fill_names();    // "补充汉字"
+    void print();         // "打印报告"
+    void delete_row();    // "删除"
+    void show_chart();    // "看业绩比较"
+    void correct();       // "校正操作" (hidden)
+    void explain_codes(); // "代码解释" (hidden)
+    void lower();         // "lower" (hidden)
+    void add_num();       // "add num" (hidden)
+    void show_help();     // "帮助"
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* build_buttons();
+    void reload(std::int64_t row_id);
+
+    shell::Session& session_;
+    TForm_draw* chart_;
+    tables::Table table_;
+    std::unique_ptr<TableModel> model_;
+    QTableView* grid_ = nullptr;
+};
+
+}  // namespace durafin::app
