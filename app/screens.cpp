@@ -82,7 +82,8 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
                                     const std::string& account, const std::string& password) {
     fs::create_directories(out_dir);
     ReportingPrompter prompter;
-    SystemClock clock;
+    // The demo book's day, so that the ledger's market row and the chart are those of the book.
+    FixedClock clock(DateTime{Date(2026, 12, 12), 10, 0, 0});
     std::vector<fs::path> written;
 
     TForm1 login(installation_dir, prompter, clock);
@@ -147,6 +148,13 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     main->process_order();
     written.push_back(save(*order, out_dir, "order_confirm.png"));
     order->close();
+
+    main->show_fund();
+    written.push_back(save(*main->fund_window(), out_dir, "fund.png"));
+    main->fund_window()->close();
+    TForm_draw* chart = main->chart_window();
+    written.push_back(save(*chart, out_dir, "performance.png"));  // shown without its modal loop
+    chart->close();
     main->quit();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return written;
