@@ -99,6 +99,7 @@ int FundLedger::recompute(std::vector<Fund2Row>& all, size_t from) {
     int count = 0;
     for (size_t i = base + 1; i < all.size(); ++i) {
         Fund2Row& r = all[i];
+        const Fund2Row before = r;
         if (r.dt.empty() || r.dt > kLastDate || r.dt < kFirstDate) stop_with(prompter_, kBadDate);
         r.input = static_cast<double>(trunc_whole(r.input));
         r.fund = r.input + static_cast<double>(f);
@@ -123,7 +124,7 @@ int FundLedger::recompute(std::vector<Fund2Row>& all, size_t from) {
             }
             if (r.czxh < 1) r.czxh = 0;
         }
-        tables::save_row(db_, r);
+        if (!(r == before)) tables::save_row(db_, r);  // a row already right is left alone
         p = static_cast<float>(r.price);
         f = static_cast<float>(r.fund);
         ++count;

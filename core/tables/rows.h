@@ -49,6 +49,7 @@ struct Fund2Row {
     static const TableDef& def();
     static Fund2Row from_record(const Record& r);
     Record to_record() const;
+    bool operator==(const Fund2Row&) const = default;
 };
 
 // A managed account of the account list z.db.
