@@ -1,6 +1,9 @@
 #include "core/ledger/holdings.h"
 
+#include <SQLiteCpp/Statement.h>
+
 #include <cmath>
+#include <unordered_map>
 
 #include "core/common/numbers.h"
 #include "core/tables/rows.h"
@@ -13,28 +16,83 @@ namespace {
 
 bool is_total(const std::string& qsdm) { return qsdm == "zzc" || qsdm == "zzz"; }
 
-// The rows as read, both as stored and as typed rows to work on.
-struct ReadRows {
-    std::vector<tables::Record> stored;
-    std::vector<Tr2Row> rows;
+// The fields the recalculation writes to a row it values, in the order of kWriteValues.
+struct Values {
+    double price1 = 0, price2 = 0, cost1 = 0, cost2 = 0, income = 0, inc = 0, per = 0, sxf = 0, yhs = 0;
+    double zk_rate = 0, birate = 0;
+    int bs = 0;
+    bool operator==(const Values&) const = default;
 };
 
-ReadRows read_rows(tables::Database& db) {
-    ReadRows r;
-    r.stored = db.select(Tr2Row::def(), "No_PC");
-    r.rows.reserve(r.stored.size());
-    for (const tables::Record& x : r.stored) r.rows.push_back(Tr2Row::from_record(x));
-    return r;
+constexpr const char* kWriteValues =
+    "UPDATE tr2 SET \"PRICE1\" = ?, \"PRICE2\" = ?, \"COST1\" = ?, \"COST2\" = ?, \"INCOME\" = ?, \"INC\" = ?, "
+    "\"PER\" = ?, \"SXF\" = ?, \"YHS\" = ?, \"ZK_RATE\" = ?, \"BIRATE\" = ?, \"BS\" = ? WHERE rowid = ?";
+
+Values values_of(const Tr2Row& r) {
+    return {r.price1, r.price2, r.cost1, r.cost2, r.income, r.inc, r.per, r.sxf, r.yhs, r.zk_rate, r.birate, r.bs};
 }
 
-// Writes the fields that changed since the rows were read; appends the new rows.
-void save_changed(tables::Database& db, std::vector<Tr2Row>& rows, const std::vector<tables::Record>& stored,
-                  size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (i >= stored.size()) tables::save_row(db, rows[i]);
-        else if (!(rows[i] == Tr2Row::from_record(stored[i]))) db.update_changed(rows[i].to_record(), stored[i]);
-    }
+void set_values(Tr2Row& r, const Values& v) {
+    r.price1 = v.price1, r.price2 = v.price2, r.cost1 = v.cost1, r.cost2 = v.cost2, r.income = v.income;
+    r.inc = v.inc, r.per = v.per, r.sxf = v.sxf, r.yhs = v.yhs, r.zk_rate = v.zk_rate, r.birate = v.birate;
+    r.bs = v.bs;
 }
+
+// A cash row's values after the second pass, but for the fields that pass computes anew.
+Values with_cash_values(Values v, double amt) {
+    v.price1 = v.price2 = 1;
+    v.cost1 = v.cost2 = amt;
+    return v;
+}
+
+// Writes the value fields of rows through one fixed statement by row id. Each value is
+// checked as a record checks it, so a value that cannot be stored is refused as before.
+class ValueWriter {
+public:
+    explicit ValueWriter(tables::Database& db) : db_(db), st_(db.sql(), kWriteValues), check_(Tr2Row::def()) {
+        const char* fields[] = {"PRICE1", "PRICE2", "COST1", "COST2", "INCOME", "INC",
+                                "PER",    "SXF",    "YHS",   "ZK_RATE", "BIRATE"};
+        for (size_t i = 0; i < std::size(fields); ++i)
+            index_[i] = static_cast<size_t>(Tr2Row::def().field_index(fields[i]));
+        bs_index_ = static_cast<size_t>(Tr2Row::def().field_index("BS"));
+    }
+
+    void write(std::int64_t row_id, const Values& v) {
+        const double numbers[] = {v.price1, v.price2, v.cost1, v.cost2, v.income, v.inc,
+                                  v.per,    v.sxf,    v.yhs,   v.zk_rate, v.birate};
+        for (size_t i = 0; i < std::size(numbers); ++i) {
+            check_.set_cell(index_[i], numbers[i]);
+            st_.bind(static_cast<int>(i + 1), numbers[i]);
+        }
+        check_.set_cell(bs_index_, std::int64_t{v.bs});
+        st_.bind(12, v.bs);
+        st_.bind(13, static_cast<std::int64_t>(row_id));
+        st_.exec();
+        st_.reset();
+        db_.wrote(Tr2Row::def());
+    }
+
+private:
+    tables::Database& db_;
+    SQLite::Statement st_;
+    tables::Record check_;
+    size_t index_[11] = {};
+    size_t bs_index_ = 0;
+};
+
+// A row between the two passes: what the first pass made of its value fields (those of the
+// second pass still as stored) and what the second pass needs besides. Rows whose text
+// fields the first pass filled in, and the total rows, are kept whole instead.
+struct Valued {
+    std::int64_t row_id = 0;
+    double amt = 0;
+    double share_rate = 1;  // the currency rate of its share of the portfolio
+    Values values;
+    std::uint32_t type = 0;       // its type code, in Walk::types
+    std::int32_t whole = -1;      // its place in Walk::whole, if kept whole
+    bool first_changed = false;   // the first pass changed a stored value
+    bool cash_changed = false;    // a cash row's stored values differ from its cash values
+};
 
 void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, double value) {
     r.wth = "###";
@@ -48,6 +106,34 @@ void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, d
 }
 
 }  // namespace
+
+// What the first pass hands to the second: the rows in holdings order.
+struct Holdings::Walk {
+    std::vector<Valued> rows;
+    std::vector<Tr2Row> whole;
+    std::vector<std::string> types;
+    std::unordered_map<std::string, std::uint32_t> type_index;
+    bool has_zzc = false, has_zzz = false;
+
+    std::uint32_t type(const std::string& lx) {
+        auto [it, added] = type_index.try_emplace(lx, static_cast<std::uint32_t>(types.size()));
+        if (added) types.push_back(lx);
+        return it->second;
+    }
+    void keep_whole(Tr2Row r) {
+        rows.push_back({});
+        rows.back().whole = static_cast<std::int32_t>(whole.size());
+        whole.push_back(std::move(r));
+    }
+};
+
+std::string open_rows_sql(bool total_rows) {
+    const tables::OrderDef& order = Tr2Row::def().order("No_PC");
+    std::string keys;
+    for (const std::string& k : order.keys) keys += tables::sql_name(k) + ", ";
+    return "SELECT " + Tr2Row::columns() + " FROM tr2 WHERE (" + order.where + ") AND \"QSDM\" " +
+           (total_rows ? "IN" : "NOT IN") + " ('zzc', 'zzz') ORDER BY " + keys + "rowid";
+}
 
 std::string ten_thousands(double amount) { return fixed(to_decimals(amount * 0.0001, 2), 2); }
 
@@ -76,9 +162,11 @@ void value_position(Tr2Row& r, tables::Lookups& lookups, float p2) {
     set_gain_rate(r);
 }
 
-void Holdings::first_pass(Tr2Row& r) {
+// Values a row at its current price and adds it to the totals; true when it filled in an
+// empty text field.
+bool Holdings::first_pass(Tr2Row& r) {
     if (r.birate == 0) r.birate = 1;
-    if (is_total(r.qsdm)) return;
+    if (is_total(r.qsdm)) return false;
     if (r.bs != -1) r.bs = 1;
     if (r.lx == "xj") r.price1 = r.price2 = 1;  // cash is worth its amount, whatever its row says
     if (r.price2 == 0 &&
@@ -86,22 +174,43 @@ void Holdings::first_pass(Tr2Row& r) {
         r.price2 = static_cast<float>(r.price1);
     value_costs(r, lookups_.lx_bzj_rate(r.lx), static_cast<float>(r.price2));
     if (r.zk_rate == 0) r.zk_rate = 1;
-    if (r.date1.empty() && r.code != "xj" && r.code != "zzc" && r.code != "zzz") r.date1 = clock_.today();
-    if (r.name.empty()) r.name = lookups_.code_to_name(r.code);
-    if (r.qs.empty()) r.qs = lookups_.qsdm_to_qs(r.qsdm);
-    if (r.lxm.empty()) r.lxm = lookups_.lx_to_lxm(r.lx);
-    if (r.zjzh.empty() && r.lx < "z") r.zjzh = "?";
-    if (r.qs.empty()) r.qs = "?";
-    if (r.gddm.empty() && r.lx < "z") r.gddm = "?";
-    if (r.code == "xj") r.gddm = "xj";
+    const bool filled = fill_texts(r);
     const float rate = lookups_.zjzh_to_birate(r.qsdm, r.zjzh);
     const float cost2 = static_cast<float>(r.cost2);
     totals_.cost += static_cast<float>(r.cost1) * rate;
     totals_.market += cost2 * rate;
     totals_.discount += (cost2 > 0 ? static_cast<float>(r.zk_rate) * cost2 : cost2) * rate;
+    return filled;
 }
 
-void Holdings::second_pass(Tr2Row& r) {
+// The date of a new lot and the names from the lookups, where they are empty; true when a
+// field changed.
+bool Holdings::fill_texts(Tr2Row& r) {
+    bool changed = false;
+    auto fill = [&changed](std::string& field, const std::string& value) {
+        if (field == value) return;
+        field = value;
+        changed = true;
+    };
+    if (r.date1.empty() && r.code != "xj" && r.code != "zzc" && r.code != "zzz") {
+        r.date1 = clock_.today();
+        changed = true;
+    }
+    if (r.name.empty()) fill(r.name, lookups_.code_to_name(r.code));
+    if (r.qs.empty()) fill(r.qs, lookups_.qsdm_to_qs(r.qsdm));
+    if (r.lxm.empty()) fill(r.lxm, lookups_.lx_to_lxm(r.lx));
+    if (r.zjzh.empty() && r.lx < "z") fill(r.zjzh, "?");
+    if (r.qs.empty()) fill(r.qs, "?");
+    if (r.gddm.empty() && r.lx < "z") fill(r.gddm, "?");
+    if (r.code == "xj") fill(r.gddm, "xj");
+    return changed;
+}
+
+double Holdings::share_rate(const Tr2Row& r) {
+    return r.birate > 0 ? r.birate : lookups_.zjzh_to_birate(r.qsdm, r.zjzh);
+}
+
+void Holdings::second_pass(Tr2Row& r, double share_rate) {
     if (r.lx == "xj") {
         r.price1 = r.price2 = 1;
         r.sxf = r.yhs = r.income = r.inc = 0;
@@ -117,55 +226,109 @@ void Holdings::second_pass(Tr2Row& r) {
         value_gains(r, lookups_.lx_to_sxf_rate(r.lx), lookups_.lx_to_yhs_rate(r.lx));
     }
     set_gain_rate(r);
-    double b = 1;
-    if (!is_total(r.lx)) b = r.birate > 0 ? r.birate : lookups_.zjzh_to_birate(r.qsdm, r.zjzh);
+    const double b = is_total(r.lx) ? 1 : share_rate;
     r.per = static_cast<double>(round_half_even(r.cost2 * 10000 * b / totals_.market)) * 0.01;
 }
 
-void Holdings::append_missing_totals(std::vector<Tr2Row>& rows) {
-    bool has_zzc = false, has_zzz = false;
-    for (const Tr2Row& r : rows) {
-        has_zzc = has_zzc || r.lx == "zzc";
-        has_zzz = has_zzz || r.lx == "zzz";
+// The first pass over the open rows in holdings order, keeping what the second pass needs
+// (no row is written while the rows are read); false at a row with no type code.
+bool Holdings::read_first_pass(Walk& walk) {
+    Tr2Row r;
+    for (bool total_rows : {false, true}) {
+        tables::Tr2Reader read(db_, open_rows_sql(total_rows));
+        while (read.next(r)) {
+            if (r.lx.empty()) return false;
+            walk.has_zzc = walk.has_zzc || r.lx == "zzc";
+            walk.has_zzz = walk.has_zzz || r.lx == "zzz";
+            const Values stored = values_of(r);
+            if (first_pass(r) || is_total(r.lx)) {
+                walk.keep_whole(r);
+                continue;
+            }
+            Valued v;
+            v.row_id = r.row_id;
+            v.amt = r.amt;
+            v.share_rate = share_rate(r);
+            v.values = values_of(r);
+            v.type = walk.type(r.lx);
+            v.first_changed = v.values != stored;
+            v.cash_changed = r.lx == "xj" && with_cash_values(v.values, r.amt) != stored;
+            walk.rows.push_back(v);
+        }
     }
-    if (!has_zzc) {
-        Tr2Row t;
-        t.lx = t.code = "zzc";
-        t.zk_rate = 1;
-        rows.push_back(t);
+    return true;
+}
+
+// Writes a row kept whole where it differs from the stored row; a new total row is added.
+void Holdings::save_whole(Tr2Row& r) {
+    if (r.row_id == 0) {
+        tables::save_row(db_, r);
+        return;
     }
-    if (!has_zzz) {
-        Tr2Row t;
-        t.lx = t.qsdm = t.code = "zzz";
-        t.qs = t.name = "折扣总值";
-        t.zk_rate = 1;
-        rows.push_back(t);
+    const tables::Record stored = *db_.read(Tr2Row::def(), r.row_id);
+    if (!(r == Tr2Row::from_record(stored))) db_.update_changed(r.to_record(), stored);
+}
+
+// At a stop: the rows the first pass went through, as it left them.
+void Holdings::save_first_pass(Walk& walk) {
+    ValueWriter writer(db_);
+    for (const Valued& v : walk.rows) {
+        if (v.whole >= 0) save_whole(walk.whole[static_cast<size_t>(v.whole)]);
+        else if (v.first_changed) writer.write(v.row_id, v.values);
+    }
+}
+
+// Shares, gains and the total rows, each row written where a value changed.
+void Holdings::write_second_pass(Walk& walk) {
+    ValueWriter writer(db_);
+    Tr2Row w;  // a row rebuilt from what the first pass kept
+    for (const Valued& v : walk.rows) {
+        if (v.whole >= 0) {
+            Tr2Row& r = walk.whole[static_cast<size_t>(v.whole)];
+            second_pass(r, share_rate(r));
+            save_whole(r);
+            continue;
+        }
+        w.lx = walk.types[v.type];
+        w.amt = v.amt;
+        set_values(w, v.values);
+        second_pass(w, v.share_rate);
+        const bool cash = w.lx == "xj";
+        const Values before = cash ? with_cash_values(v.values, v.amt) : v.values;
+        const Values after = values_of(w);
+        if ((cash ? v.cash_changed : v.first_changed) || after != before) writer.write(v.row_id, after);
     }
 }
 
 void Holdings::up_calc() {
     db_.command([&] {
-        ReadRows read = read_rows(db_);
-        std::vector<Tr2Row>& rows = read.rows;
-        const std::vector<tables::Record>& before = read.stored;
         const Totals previous = totals_;
         totals_ = Totals{};
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].lx.empty()) {
-                save_changed(db_, rows, before, i);
-                totals_ = previous;  // the totals of the last complete run stay in force
-                stop_with(prompter_, kEmptyTypeStop);
-            }
-            first_pass(rows[i]);
+        Walk walk;
+        if (!read_first_pass(walk)) {
+            save_first_pass(walk);
+            totals_ = previous;  // the totals of the last complete run stay in force
+            stop_with(prompter_, kEmptyTypeStop);
         }
         if (totals_.market == 0) {
-            save_changed(db_, rows, before, rows.size());
+            save_first_pass(walk);
             totals_ = previous;
             stop_with(prompter_, kZeroTotalStop);
         }
-        append_missing_totals(rows);
-        for (Tr2Row& r : rows) second_pass(r);
-        save_changed(db_, rows, before, rows.size());
+        if (!walk.has_zzc) {
+            Tr2Row t;
+            t.lx = t.code = "zzc";
+            t.zk_rate = 1;
+            walk.keep_whole(t);
+        }
+        if (!walk.has_zzz) {
+            Tr2Row t;
+            t.lx = t.qsdm = t.code = "zzz";
+            t.qs = t.name = "折扣总值";
+            t.zk_rate = 1;
+            walk.keep_whole(t);
+        }
+        write_second_pass(walk);
     });
     out_of_date_ = false;
 }

@@ -1,5 +1,8 @@
 #include "core/tables/rows.h"
 
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
 #include <cmath>
 #include <variant>
 
@@ -9,6 +12,14 @@ namespace durafin::tables {
 
 namespace {
 
+// A stored infinity or NaN (written by another program) is reported, never used.
+double checked_number(const TableDef& t, size_t field, std::int64_t row_id, double v) {
+    if (!std::isfinite(v))
+        throw FieldValueError("表" + t.file + "第" + std::to_string(row_id) + "号记录的字段" + t.fields[field].name +
+                              "不是有效的数值: " + general_format(v));
+    return v;
+}
+
 // Reads and writes the cells of a record in table order.
 class Cells {
 public:
@@ -16,14 +27,8 @@ public:
     explicit Cells(Record& r) : r_(&r), w_(&r) {}
 
     std::string text() { return std::get<std::string>(r_->cell(i_++)); }
-    // A stored infinity or NaN (written by another program) is reported, never used.
     double number() {
-        const double v = std::get<double>(r_->cell(i_));
-        if (!std::isfinite(v)) {
-            const TableDef& t = r_->def();
-            throw FieldValueError("表" + t.file + "第" + std::to_string(r_->row_id()) + "号记录的字段" +
-                                  t.fields[i_].name + "不是有效的数值: " + general_format(v));
-        }
+        const double v = checked_number(r_->def(), i_, r_->row_id(), std::get<double>(r_->cell(i_)));
         ++i_;
         return v;
     }
@@ -72,6 +77,62 @@ Record Tr2Row::to_record() const {
     c.put(inc), c.put(per), c.put(note), c.put(sxf), c.put(yhs), c.put(cj_dh), c.put(zk_rate), c.put(lxm);
     c.put(bs), c.put(birate), c.put(lx);
     return r;
+}
+
+const std::string& Tr2Row::columns() {
+    static const std::string c = "rowid, " + def().column_list();
+    return c;
+}
+
+namespace {
+
+// Reads the columns of the current row of a statement in order, as the cells of a record
+// are read, straight from the engine's buffers.
+class StatementCells {
+public:
+    StatementCells(sqlite3_stmt* st, std::int64_t row_id) : st_(st), row_id_(row_id) {}
+
+    void text(std::string& out) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, ++i_));
+        out.assign(p ? p : "", p ? static_cast<size_t>(sqlite3_column_bytes(st_, i_)) : 0);
+    }
+    void number(double& out) {
+        ++i_;
+        out = checked_number(Tr2Row::def(), static_cast<size_t>(i_ - 1), row_id_, sqlite3_column_double(st_, i_));
+    }
+    void integer(int& out) { out = static_cast<int>(sqlite3_column_int64(st_, ++i_)); }
+    void date(Date& out) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, ++i_));
+        out = p ? Date::parse({p, static_cast<size_t>(sqlite3_column_bytes(st_, i_))}) : Date();
+    }
+
+private:
+    sqlite3_stmt* st_;
+    std::int64_t row_id_;
+    int i_ = 0;  // column 0 is the row id
+};
+
+}  // namespace
+
+Tr2Reader::Tr2Reader(Database& db, const std::string& sql) : db_(db.sql().getHandle()) {
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st_, nullptr);
+    if (rc != SQLITE_OK) throw SQLite::Exception(db_, rc);
+}
+
+Tr2Reader::~Tr2Reader() { sqlite3_finalize(st_); }
+
+bool Tr2Reader::next(Tr2Row& x) {
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_DONE) return false;
+    if (rc != SQLITE_ROW) throw SQLite::Exception(db_, rc);
+    x.row_id = sqlite3_column_int64(st_, 0);
+    StatementCells c(st_, x.row_id);
+    c.text(x.wth), c.text(x.qsdm), c.text(x.qs), c.text(x.gddm), c.text(x.zjzh), c.text(x.code), c.text(x.name);
+    c.number(x.amt), c.number(x.price1), c.date(x.date1), c.number(x.price2), c.date(x.date2), c.number(x.cost1);
+    c.number(x.cost2), c.number(x.income), c.number(x.inc), c.number(x.per), c.text(x.note), c.number(x.sxf);
+    c.number(x.yhs), c.text(x.cj_dh), c.number(x.zk_rate), c.text(x.lxm), c.integer(x.bs), c.number(x.birate);
+    c.text(x.lx);
+    return true;
 }
 
 const TableDef& Fund2Row::def() {

@@ -10,6 +10,9 @@
 #include "core/common/dates.h"
 #include "core/tables/database.h"
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace durafin::tables {
 
 struct Tr2Row {
@@ -33,6 +36,27 @@ struct Tr2Row {
     static Tr2Row from_record(const Record& r);
     Record to_record() const;
     bool operator==(const Tr2Row&) const = default;
+    // What a Tr2Reader selects: the row id, then every field in table order.
+    static const std::string& columns();
+};
+
+// Holdings rows read straight from SQLite into a typed row, one at a time and with the
+// checks of from_record, for walks over every open row where a generic record per row
+// would cost more than the work done on it.
+class Tr2Reader {
+public:
+    // `sql` selects Tr2Row::columns() and has no parameters.
+    Tr2Reader(Database& db, const std::string& sql);
+    ~Tr2Reader();
+    Tr2Reader(const Tr2Reader&) = delete;
+    Tr2Reader& operator=(const Tr2Reader&) = delete;
+
+    // The next row into `row`, reusing its text buffers; false after the last row.
+    bool next(Tr2Row& row);
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
 };
 
 struct Fund2Row {
