@@ -1,7 +1,6 @@
 #include "core/ledger/holdings.h"
 
-#include <SQLiteCpp/Statement.h>
-
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -16,26 +15,17 @@ namespace {
 
 bool is_total(const std::string& qsdm) { return qsdm == "zzc" || qsdm == "zzz"; }
 
-// The fields the recalculation writes to a row it values, in the order of kWriteValues.
-struct Values {
-    double price1 = 0, price2 = 0, cost1 = 0, cost2 = 0, income = 0, inc = 0, per = 0, sxf = 0, yhs = 0;
-    double zk_rate = 0, birate = 0;
-    int bs = 0;
-    bool operator==(const Values&) const = default;
-};
-
-constexpr const char* kWriteValues =
-    "UPDATE tr2 SET \"PRICE1\" = ?, \"PRICE2\" = ?, \"COST1\" = ?, \"COST2\" = ?, \"INCOME\" = ?, \"INC\" = ?, "
-    "\"PER\" = ?, \"SXF\" = ?, \"YHS\" = ?, \"ZK_RATE\" = ?, \"BIRATE\" = ?, \"BS\" = ? WHERE rowid = ?";
+using Values = tables::Tr2Values;
 
 Values values_of(const Tr2Row& r) {
-    return {r.price1, r.price2, r.cost1, r.cost2, r.income, r.inc, r.per, r.sxf, r.yhs, r.zk_rate, r.birate, r.bs};
+    return {r.row_id, r.price1, r.price2, r.cost1, r.cost2, r.income, r.inc, r.per, r.sxf, r.yhs,
+            r.zk_rate, r.birate, r.bs};
 }
 
 void set_values(Tr2Row& r, const Values& v) {
-    r.price1 = v.price1, r.price2 = v.price2, r.cost1 = v.cost1, r.cost2 = v.cost2, r.income = v.income;
-    r.inc = v.inc, r.per = v.per, r.sxf = v.sxf, r.yhs = v.yhs, r.zk_rate = v.zk_rate, r.birate = v.birate;
-    r.bs = v.bs;
+    r.row_id = v.row_id, r.price1 = v.price1, r.price2 = v.price2, r.cost1 = v.cost1, r.cost2 = v.cost2;
+    r.income = v.income, r.inc = v.inc, r.per = v.per, r.sxf = v.sxf, r.yhs = v.yhs, r.zk_rate = v.zk_rate;
+    r.birate = v.birate, r.bs = v.bs;
 }
 
 // A cash row's values after the second pass, but for the fields that pass computes anew.
@@ -45,11 +35,14 @@ Values with_cash_values(Values v, double amt) {
     return v;
 }
 
-// Writes the value fields of rows through one fixed statement by row id. Each value is
-// checked as a record checks it, so a value that cannot be stored is refused as before.
-class ValueWriter {
+// The value fields of the rows to write, each value checked as a record checks it (so a
+// value that cannot be stored is refused as before), written together in one statement.
+// They are gathered at the front of the list the first pass filled, one row in row order
+// at a time, so that a row's place is taken only once the row is done and no second list
+// is needed.
+class ValueWrites {
 public:
-    explicit ValueWriter(tables::Database& db) : db_(db), st_(db.sql(), kWriteValues), check_(Tr2Row::def()) {
+    explicit ValueWrites(std::vector<Values>& list) : list_(list), check_(Tr2Row::def()) {
         const char* fields[] = {"PRICE1", "PRICE2", "COST1", "COST2", "INCOME", "INC",
                                 "PER",    "SXF",    "YHS",   "ZK_RATE", "BIRATE"};
         for (size_t i = 0; i < std::size(fields); ++i)
@@ -57,37 +50,34 @@ public:
         bs_index_ = static_cast<size_t>(Tr2Row::def().field_index("BS"));
     }
 
-    void write(std::int64_t row_id, const Values& v) {
+    void add(const Values& v) {
         const double numbers[] = {v.price1, v.price2, v.cost1, v.cost2, v.income, v.inc,
                                   v.per,    v.sxf,    v.yhs,   v.zk_rate, v.birate};
-        for (size_t i = 0; i < std::size(numbers); ++i) {
-            check_.set_cell(index_[i], numbers[i]);
-            st_.bind(static_cast<int>(i + 1), numbers[i]);
-        }
+        for (size_t i = 0; i < std::size(numbers); ++i) check_.set_cell(index_[i], numbers[i]);
         check_.set_cell(bs_index_, std::int64_t{v.bs});
-        st_.bind(12, v.bs);
-        st_.bind(13, static_cast<std::int64_t>(row_id));
-        st_.exec();
-        st_.reset();
-        db_.wrote(Tr2Row::def());
+        list_[count_++] = v;
+    }
+
+    // In row-id order, so that the statement walks the table forwards.
+    void write(tables::Database& db) {
+        list_.resize(count_);
+        std::sort(list_.begin(), list_.end(), [](const Values& a, const Values& b) { return a.row_id < b.row_id; });
+        tables::write_values(db, list_);
     }
 
 private:
-    tables::Database& db_;
-    SQLite::Statement st_;
+    std::vector<Values>& list_;
+    size_t count_ = 0;
     tables::Record check_;
     size_t index_[11] = {};
     size_t bs_index_ = 0;
 };
 
-// A row between the two passes: what the first pass made of its value fields (those of the
-// second pass still as stored) and what the second pass needs besides. Rows whose text
-// fields the first pass filled in, and the total rows, are kept whole instead.
+// What the second pass needs of a row besides its value fields. Rows whose text fields the
+// first pass filled in, and the total rows, are kept whole instead.
 struct Valued {
-    std::int64_t row_id = 0;
     double amt = 0;
     double share_rate = 1;  // the currency rate of its share of the portfolio
-    Values values;
     std::uint32_t type = 0;       // its type code, in Walk::types
     std::int32_t whole = -1;      // its place in Walk::whole, if kept whole
     bool first_changed = false;   // the first pass changed a stored value
@@ -107,8 +97,10 @@ void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, d
 
 }  // namespace
 
-// What the first pass hands to the second: the rows in holdings order.
+// What the first pass hands to the second, the rows in holdings order: the value fields as
+// the first pass left them (those of the second pass still as stored), and the rest.
 struct Holdings::Walk {
+    std::vector<Values> values;
     std::vector<Valued> rows;
     std::vector<Tr2Row> whole;
     std::vector<std::string> types;
@@ -121,6 +113,7 @@ struct Holdings::Walk {
         return it->second;
     }
     void keep_whole(Tr2Row r) {
+        values.push_back({});
         rows.push_back({});
         rows.back().whole = static_cast<std::int32_t>(whole.size());
         whole.push_back(std::move(r));
@@ -246,13 +239,12 @@ bool Holdings::read_first_pass(Walk& walk) {
                 continue;
             }
             Valued v;
-            v.row_id = r.row_id;
             v.amt = r.amt;
             v.share_rate = share_rate(r);
-            v.values = values_of(r);
             v.type = walk.type(r.lx);
-            v.first_changed = v.values != stored;
-            v.cash_changed = r.lx == "xj" && with_cash_values(v.values, r.amt) != stored;
+            walk.values.push_back(values_of(r));
+            v.first_changed = walk.values.back() != stored;
+            v.cash_changed = r.lx == "xj" && with_cash_values(walk.values.back(), r.amt) != stored;
             walk.rows.push_back(v);
         }
     }
@@ -271,18 +263,21 @@ void Holdings::save_whole(Tr2Row& r) {
 
 // At a stop: the rows the first pass went through, as it left them.
 void Holdings::save_first_pass(Walk& walk) {
-    ValueWriter writer(db_);
-    for (const Valued& v : walk.rows) {
+    ValueWrites writes(walk.values);
+    for (size_t i = 0; i < walk.rows.size(); ++i) {
+        const Valued& v = walk.rows[i];
         if (v.whole >= 0) save_whole(walk.whole[static_cast<size_t>(v.whole)]);
-        else if (v.first_changed) writer.write(v.row_id, v.values);
+        else if (v.first_changed) writes.add(walk.values[i]);
     }
+    writes.write(db_);
 }
 
 // Shares, gains and the total rows, each row written where a value changed.
 void Holdings::write_second_pass(Walk& walk) {
-    ValueWriter writer(db_);
+    ValueWrites writes(walk.values);
     Tr2Row w;  // a row rebuilt from what the first pass kept
-    for (const Valued& v : walk.rows) {
+    for (size_t i = 0; i < walk.rows.size(); ++i) {
+        const Valued& v = walk.rows[i];
         if (v.whole >= 0) {
             Tr2Row& r = walk.whole[static_cast<size_t>(v.whole)];
             second_pass(r, share_rate(r));
@@ -291,13 +286,14 @@ void Holdings::write_second_pass(Walk& walk) {
         }
         w.lx = walk.types[v.type];
         w.amt = v.amt;
-        set_values(w, v.values);
+        set_values(w, walk.values[i]);
         second_pass(w, v.share_rate);
         const bool cash = w.lx == "xj";
-        const Values before = cash ? with_cash_values(v.values, v.amt) : v.values;
+        const Values before = cash ? with_cash_values(walk.values[i], v.amt) : walk.values[i];
         const Values after = values_of(w);
-        if ((cash ? v.cash_changed : v.first_changed) || after != before) writer.write(v.row_id, after);
+        if ((cash ? v.cash_changed : v.first_changed) || after != before) writes.add(after);
     }
+    writes.write(db_);
 }
 
 void Holdings::up_calc() {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <memory>
 #include <variant>
 
 #include "core/common/numbers.h"
@@ -133,6 +134,139 @@ bool Tr2Reader::next(Tr2Row& x) {
     c.number(x.yhs), c.text(x.cj_dh), c.number(x.zk_rate), c.text(x.lxm), c.integer(x.bs), c.number(x.birate);
     c.text(x.lx);
     return true;
+}
+
+namespace {
+
+// The rows to write, as an eponymous virtual table over a list in memory: the list is
+// handed to it as a pointer bound to its hidden column "list".
+constexpr const char* kValuesTable = "durafin_tr2_values";
+enum ValuesColumn { kId, kPrice1, kPrice2, kCost1, kCost2, kIncome, kInc, kPer, kSxf, kYhs, kZkRate, kBirate, kBs, kList };
+
+struct ValuesCursor : sqlite3_vtab_cursor {
+    const std::vector<Tr2Values>* rows = nullptr;
+    size_t at = 0;
+};
+
+int values_connect(sqlite3* db, void*, int, const char* const*, sqlite3_vtab** out, char**) {
+    const int rc = sqlite3_declare_vtab(db,
+                                        "CREATE TABLE x(id, price1, price2, cost1, cost2, income, inc, per, sxf, yhs, "
+                                        "zk_rate, birate, bs, list HIDDEN)");
+    if (rc == SQLITE_OK) *out = new sqlite3_vtab{};
+    return rc;
+}
+
+int values_disconnect(sqlite3_vtab* t) {
+    delete t;
+    return SQLITE_OK;
+}
+
+// Only a scan of a given list: without it the table has no rows to offer.
+int values_best_index(sqlite3_vtab*, sqlite3_index_info* info) {
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.iColumn == kList && c.op == SQLITE_INDEX_CONSTRAINT_EQ && c.usable) {
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->aConstraintUsage[i].omit = 1;
+            info->estimatedCost = 1e5;
+            info->estimatedRows = 100000;
+            return SQLITE_OK;
+        }
+    }
+    return SQLITE_CONSTRAINT;
+}
+
+int values_open(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    *out = new ValuesCursor{};
+    return SQLITE_OK;
+}
+
+int values_close(sqlite3_vtab_cursor* c) {
+    delete static_cast<ValuesCursor*>(c);
+    return SQLITE_OK;
+}
+
+int values_filter(sqlite3_vtab_cursor* c, int, const char*, int argc, sqlite3_value** argv) {
+    auto* cur = static_cast<ValuesCursor*>(c);
+    cur->rows = argc > 0 ? static_cast<const std::vector<Tr2Values>*>(sqlite3_value_pointer(argv[0], kValuesTable))
+                         : nullptr;
+    cur->at = 0;
+    return SQLITE_OK;
+}
+
+int values_next(sqlite3_vtab_cursor* c) {
+    ++static_cast<ValuesCursor*>(c)->at;
+    return SQLITE_OK;
+}
+
+int values_eof(sqlite3_vtab_cursor* c) {
+    const auto* cur = static_cast<ValuesCursor*>(c);
+    return !cur->rows || cur->at >= cur->rows->size();
+}
+
+int values_column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int column) {
+    const auto* cur = static_cast<ValuesCursor*>(c);
+    const Tr2Values& v = (*cur->rows)[cur->at];
+    const double numbers[] = {0, v.price1, v.price2, v.cost1, v.cost2, v.income, v.inc, v.per, v.sxf, v.yhs,
+                              v.zk_rate, v.birate};
+    if (column == kId) sqlite3_result_int64(ctx, v.row_id);
+    else if (column == kBs) sqlite3_result_int64(ctx, v.bs);
+    else if (column < kBs) sqlite3_result_double(ctx, numbers[column]);
+    else sqlite3_result_null(ctx);
+    return SQLITE_OK;
+}
+
+int values_rowid(sqlite3_vtab_cursor* c, sqlite3_int64* rowid) {
+    *rowid = static_cast<sqlite3_int64>(static_cast<ValuesCursor*>(c)->at);
+    return SQLITE_OK;
+}
+
+const sqlite3_module kValuesModule = {.iVersion = 0,
+                                     .xCreate = nullptr,  // eponymous only: it exists in every connection
+                                     .xConnect = values_connect,
+                                     .xBestIndex = values_best_index,
+                                     .xDisconnect = values_disconnect,
+                                     .xDestroy = values_disconnect,
+                                     .xOpen = values_open,
+                                     .xClose = values_close,
+                                     .xFilter = values_filter,
+                                     .xNext = values_next,
+                                     .xEof = values_eof,
+                                     .xColumn = values_column,
+                                     .xRowid = values_rowid,
+                                     .xUpdate = nullptr,
+                                     .xBegin = nullptr,
+                                     .xSync = nullptr,
+                                     .xCommit = nullptr,
+                                     .xRollback = nullptr,
+                                     .xFindFunction = nullptr,
+                                     .xRename = nullptr,
+                                     .xSavepoint = nullptr,
+                                     .xRelease = nullptr,
+                                     .xRollbackTo = nullptr,
+                                     .xShadowName = nullptr};
+
+void check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
+}
+
+}  // namespace
+
+void write_values(Database& db, const std::vector<Tr2Values>& rows) {
+    if (rows.empty()) return;
+    sqlite3* h = db.sql().getHandle();
+    check(h, sqlite3_create_module_v2(h, kValuesTable, &kValuesModule, nullptr, nullptr));
+    static const std::string sql = std::string("UPDATE tr2 SET \"PRICE1\" = v.price1, \"PRICE2\" = v.price2, ") +
+                                   "\"COST1\" = v.cost1, \"COST2\" = v.cost2, \"INCOME\" = v.income, \"INC\" = v.inc, " +
+                                   "\"PER\" = v.per, \"SXF\" = v.sxf, \"YHS\" = v.yhs, \"ZK_RATE\" = v.zk_rate, " +
+                                   "\"BIRATE\" = v.birate, \"BS\" = v.bs FROM " + kValuesTable +
+                                   "(?) AS v WHERE tr2.rowid = v.id";
+    sqlite3_stmt* st = nullptr;
+    check(h, sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(st, sqlite3_finalize);
+    check(h, sqlite3_bind_pointer(st, 1, const_cast<std::vector<Tr2Values>*>(&rows), kValuesTable, nullptr));
+    check(h, sqlite3_step(st));
+    db.wrote(Tr2Row::def());
 }
 
 const TableDef& Fund2Row::def() {

@@ -59,6 +59,20 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
+// New value fields of a holdings row, as a recalculation writes them.
+struct Tr2Values {
+    std::int64_t row_id = 0;
+    double price1 = 0, price2 = 0, cost1 = 0, cost2 = 0, income = 0, inc = 0, per = 0, sxf = 0, yhs = 0;
+    double zk_rate = 0, birate = 0;
+    int bs = 0;
+    bool operator==(const Tr2Values&) const = default;
+};
+
+// Writes the value fields of many holdings rows in one set-based UPDATE joined by row id,
+// so that SQLite does the row work in one statement; rows in ascending row-id order write
+// fastest. The values are written as given: the caller has checked them.
+void write_values(Database& db, const std::vector<Tr2Values>& rows);
+
 struct Fund2Row {
     std::int64_t row_id = 0;
     Date dt;
