@@ -9,7 +9,7 @@
 #   ROWS       book sizes (default: 100000); each size makes two books (make_journal.py):
 #              "open", every row an open lot, and "trades", that many buys and
 #              first-in-first-out sales with a few lots left open
-# Environment: ROUNDS (default 5; at least 5), TOOLS (default "hledger"; "hledger ledger"
+# Environment: CLI_BEFORE (an earlier durafin-cli to time beside this one), ROUNDS (default 5; at least 5), TOOLS (default "hledger"; "hledger ledger"
 # adds ledger, which takes minutes a run at 100,000 lots), BOOKS (default "open trades").
 set -eu
 
@@ -47,6 +47,7 @@ DROP TABLE pos;
 EOF
     "$cli" --home "$dir/inst" --account 我的帐户 --today 2026-12-13 recalc > /dev/null
     cp "$dir/inst/user/account.db" "$dir/floor.db"
+    [ -z "${CLI_BEFORE:-}" ] || cp -r "$dir/inst" "$dir/inst-before"
 }
 
 for n in $sizes; do
@@ -55,6 +56,6 @@ for n in $sizes; do
         python3 "$here/make_journal.py" --kind "$kind" --rows "$n" --out "$dir" >&2
         prepare "$dir"
         python3 "$here/timed_runs.py" --book "$kind" --rows "$n" --dir "$dir" --cli "$cli" \
-            --rounds "$rounds" --tools "${TOOLS:-hledger}"
+            --rounds "$rounds" --tools "${TOOLS:-hledger}" ${CLI_BEFORE:+--cli-before "$CLI_BEFORE"}
     done
 done

@@ -2,12 +2,14 @@
 """Times whole processes on one book prepared by ledger_compare.sh, in rounds: each round
 runs every program once, in an order that rotates from round to round, so that no program
 always runs first or after the same neighbour. Each run is timed from start to exit
-(wall clock) with its own peak resident memory (the kernel's maxrss of that process).
+(wall clock) with its own peak resident memory (/usr/bin/time -f %M).
 
 Programs:
   durafin new prices   `durafin-cli recalc` after every position got a price it did not
                        have in the round before (the price change is made before the timing)
   durafin unchanged    `durafin-cli recalc` right after a recalculation, nothing changed
+  durafin before       the same two with an earlier durafin-cli (--cli-before), on its own
+                       copy of the installation
   sqlite3 set-based    one set-based UPDATE of the same value columns, on a copy of the same
                        file with the same new prices: the floor of writing every open row
   hledger / ledger     `bal -V` of the same book as a journal, valued on the price date
@@ -20,6 +22,7 @@ import json
 import os
 import statistics
 import subprocess
+import tempfile
 import time
 
 PRICE_DATE = "2026-12-13"
@@ -42,17 +45,17 @@ def new_prices(db, round_number):
 
 
 def timed(cmd):
-    """Wall seconds and peak memory in MB of one run; a failed run stops the benchmark."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    if proc.returncode != 0:
-        raise SystemExit(f"timed_runs: {' '.join(cmd)} failed ({proc.returncode}): {err.strip()}")
-    return wall, usage.ru_maxrss / 1024
+    """Wall seconds and peak memory in MB (as /usr/bin/time -f %M gives it) of one run; a
+    failed run stops the benchmark."""
+    with tempfile.NamedTemporaryFile("r") as peak:
+        start = time.perf_counter()
+        run = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name] + cmd,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        wall = time.perf_counter() - start
+        if run.returncode != 0:
+            raise SystemExit(f"timed_runs: {' '.join(cmd)} failed ({run.returncode}): "
+                             f"{run.stderr.decode(errors='replace').strip()}")
+        return wall, int(peak.read().split()[-1]) / 1024
 
 
 def main():
@@ -63,23 +66,28 @@ def main():
     parser.add_argument("--cli", required=True, help="durafin-cli")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--tools", default="hledger ledger")
+    parser.add_argument("--cli-before", help="an earlier durafin-cli, timed on its own copy of the installation")
     args = parser.parse_args()
 
     home = os.path.join(args.dir, "inst")
     account_db = os.path.join(home, "user", "account.db")
     floor_db = os.path.join(args.dir, "floor.db")
     journal = os.path.join(args.dir, "book.journal")
-    recalc = [args.cli, "--home", home, "--account", "我的帐户", "--today", PRICE_DATE, "recalc"]
 
-    def durafin(round_number):
-        new_prices(account_db, round_number)
-        return {"durafin recalc, new prices": timed(recalc), "durafin recalc, unchanged": timed(recalc)}
+    def durafin_run(cli, home, label):
+        def run(round_number):
+            new_prices(os.path.join(home, "user", "account.db"), round_number)
+            cmd = [cli, "--home", home, "--account", "我的帐户", "--today", PRICE_DATE, "recalc"]
+            return {f"{label}, new prices": timed(cmd), f"{label}, unchanged": timed(cmd)}
+        return run
 
     def floor(round_number):
         new_prices(floor_db, round_number)
         return {"sqlite3 set-based UPDATE": timed(["sqlite3", floor_db, SET_BASED])}
 
-    programs = [durafin, floor]
+    programs = [durafin_run(args.cli, home, "durafin recalc"), floor]
+    if args.cli_before:
+        programs.append(durafin_run(args.cli_before, os.path.join(args.dir, "inst-before"), "durafin before"))
     tools = {
         "hledger": ["hledger", "-f", journal, "bal", "-V", "assets", f"--today={PRICE_DATE}"],
         "ledger": ["ledger", "-f", journal, "bal", "-V", "assets", "--now", PRICE_DATE],

@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <variant>
@@ -138,134 +139,89 @@ bool Tr2Reader::next(Tr2Row& x) {
 
 namespace {
 
-// The rows to write, as an eponymous virtual table over a list in memory: the list is
-// handed to it as a pointer bound to its hidden column "list".
-constexpr const char* kValuesTable = "durafin_tr2_values";
-enum ValuesColumn { kId, kPrice1, kPrice2, kCost1, kCost2, kIncome, kInc, kPer, kSxf, kYhs, kZkRate, kBirate, kBs, kList };
+// The rows to write reach SQLite as a pointer bound to a parameter, read by two functions:
+// whether a row id is listed, and field k of a listed row (1 = PRICE1 ... 12 = BS).
+constexpr const char* kValuesList = "durafin_tr2_values";
 
-struct ValuesCursor : sqlite3_vtab_cursor {
-    const std::vector<Tr2Values>* rows = nullptr;
-    size_t at = 0;
-};
-
-int values_connect(sqlite3* db, void*, int, const char* const*, sqlite3_vtab** out, char**) {
-    const int rc = sqlite3_declare_vtab(db,
-                                        "CREATE TABLE x(id, price1, price2, cost1, cost2, income, inc, per, sxf, yhs, "
-                                        "zk_rate, birate, bs, list HIDDEN)");
-    if (rc == SQLITE_OK) *out = new sqlite3_vtab{};
-    return rc;
+const std::vector<Tr2Values>* values_list(sqlite3_value* v) {
+    return static_cast<const std::vector<Tr2Values>*>(sqlite3_value_pointer(v, kValuesList));
 }
 
-int values_disconnect(sqlite3_vtab* t) {
-    delete t;
-    return SQLITE_OK;
+// The place of row `id` in the list (or of the next listed row), found from the place the
+// call site found last: a step forward while the table is walked in row-id order, a search
+// otherwise.
+const Tr2Values* listed(sqlite3_context* ctx, sqlite3_value** argv) {
+    const std::vector<Tr2Values>* rows = values_list(argv[0]);
+    if (!rows || rows->empty()) return nullptr;
+    const std::int64_t id = sqlite3_value_int64(argv[1]);
+    auto* last = static_cast<size_t*>(sqlite3_get_auxdata(ctx, 0));
+    size_t at = last ? *last : 0;
+    if (at >= rows->size() || (*rows)[at].row_id > id)
+        at = static_cast<size_t>(std::lower_bound(rows->begin(), rows->end(), id,
+                                                  [](const Tr2Values& r, std::int64_t x) { return r.row_id < x; }) -
+                                 rows->begin());
+    while (at < rows->size() && (*rows)[at].row_id < id) ++at;
+    if (last) *last = at;
+    else sqlite3_set_auxdata(ctx, 0, new size_t(at), [](void* p) { delete static_cast<size_t*>(p); });
+    return at < rows->size() && (*rows)[at].row_id == id ? &(*rows)[at] : nullptr;
 }
 
-// Only a scan of a given list: without it the table has no rows to offer.
-int values_best_index(sqlite3_vtab*, sqlite3_index_info* info) {
-    for (int i = 0; i < info->nConstraint; ++i) {
-        const auto& c = info->aConstraint[i];
-        if (c.iColumn == kList && c.op == SQLITE_INDEX_CONSTRAINT_EQ && c.usable) {
-            info->aConstraintUsage[i].argvIndex = 1;
-            info->aConstraintUsage[i].omit = 1;
-            info->estimatedCost = 1e5;
-            info->estimatedRows = 100000;
-            return SQLITE_OK;
-        }
-    }
-    return SQLITE_CONSTRAINT;
+void listed_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_result_int(ctx, listed(ctx, argv) != nullptr);
 }
 
-int values_open(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-    *out = new ValuesCursor{};
-    return SQLITE_OK;
+void value_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const Tr2Values* v = listed(ctx, argv);
+    const int k = sqlite3_value_int(argv[2]);
+    if (!v || k < 1 || k > 12) return sqlite3_result_error(ctx, "durafin_tr2_value: no such row or field", -1);
+    const double numbers[] = {0, v->price1, v->price2, v->cost1, v->cost2, v->income, v->inc, v->per, v->sxf, v->yhs,
+                              v->zk_rate, v->birate};
+    if (k == 12) sqlite3_result_int64(ctx, v->bs);
+    else sqlite3_result_double(ctx, numbers[k]);
 }
-
-int values_close(sqlite3_vtab_cursor* c) {
-    delete static_cast<ValuesCursor*>(c);
-    return SQLITE_OK;
-}
-
-int values_filter(sqlite3_vtab_cursor* c, int, const char*, int argc, sqlite3_value** argv) {
-    auto* cur = static_cast<ValuesCursor*>(c);
-    cur->rows = argc > 0 ? static_cast<const std::vector<Tr2Values>*>(sqlite3_value_pointer(argv[0], kValuesTable))
-                         : nullptr;
-    cur->at = 0;
-    return SQLITE_OK;
-}
-
-int values_next(sqlite3_vtab_cursor* c) {
-    ++static_cast<ValuesCursor*>(c)->at;
-    return SQLITE_OK;
-}
-
-int values_eof(sqlite3_vtab_cursor* c) {
-    const auto* cur = static_cast<ValuesCursor*>(c);
-    return !cur->rows || cur->at >= cur->rows->size();
-}
-
-int values_column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int column) {
-    const auto* cur = static_cast<ValuesCursor*>(c);
-    const Tr2Values& v = (*cur->rows)[cur->at];
-    const double numbers[] = {0, v.price1, v.price2, v.cost1, v.cost2, v.income, v.inc, v.per, v.sxf, v.yhs,
-                              v.zk_rate, v.birate};
-    if (column == kId) sqlite3_result_int64(ctx, v.row_id);
-    else if (column == kBs) sqlite3_result_int64(ctx, v.bs);
-    else if (column < kBs) sqlite3_result_double(ctx, numbers[column]);
-    else sqlite3_result_null(ctx);
-    return SQLITE_OK;
-}
-
-int values_rowid(sqlite3_vtab_cursor* c, sqlite3_int64* rowid) {
-    *rowid = static_cast<sqlite3_int64>(static_cast<ValuesCursor*>(c)->at);
-    return SQLITE_OK;
-}
-
-const sqlite3_module kValuesModule = {.iVersion = 0,
-                                     .xCreate = nullptr,  // eponymous only: it exists in every connection
-                                     .xConnect = values_connect,
-                                     .xBestIndex = values_best_index,
-                                     .xDisconnect = values_disconnect,
-                                     .xDestroy = values_disconnect,
-                                     .xOpen = values_open,
-                                     .xClose = values_close,
-                                     .xFilter = values_filter,
-                                     .xNext = values_next,
-                                     .xEof = values_eof,
-                                     .xColumn = values_column,
-                                     .xRowid = values_rowid,
-                                     .xUpdate = nullptr,
-                                     .xBegin = nullptr,
-                                     .xSync = nullptr,
-                                     .xCommit = nullptr,
-                                     .xRollback = nullptr,
-                                     .xFindFunction = nullptr,
-                                     .xRename = nullptr,
-                                     .xSavepoint = nullptr,
-                                     .xRelease = nullptr,
-                                     .xRollbackTo = nullptr,
-                                     .xShadowName = nullptr};
 
 void check(sqlite3* db, int rc) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
+}
+
+// The update walks the listed range of row ids in order and rewrites the listed rows in
+// place, one pass over the table as a set-based UPDATE makes it.
+const std::string& write_values_sql() {
+    static const std::string sql = [] {
+        const char* fields[] = {"PRICE1", "PRICE2", "COST1", "COST2", "INCOME", "INC",
+                                "PER",    "SXF",    "YHS",   "ZK_RATE", "BIRATE", "BS"};
+        std::string s = "UPDATE tr2 SET ";
+        for (size_t k = 0; k < std::size(fields); ++k)
+            s += (k ? ", " : "") + sql_name(fields[k]) + " = durafin_tr2_value(?1, rowid, " + std::to_string(k + 1) + ")";
+        return s + " WHERE rowid BETWEEN ?2 AND ?3 AND durafin_tr2_listed(?1, rowid)";
+    }();
+    return sql;
+}
+
+// The statement, with the two functions made known to the connection the first time.
+sqlite3_stmt* prepare_write_values(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, write_values_sql().c_str(), -1, &st, nullptr) == SQLITE_OK) return st;
+    check(db, sqlite3_create_function_v2(db, "durafin_tr2_listed", 2, SQLITE_UTF8, nullptr, listed_function,
+                                         nullptr, nullptr, nullptr));
+    check(db, sqlite3_create_function_v2(db, "durafin_tr2_value", 3, SQLITE_UTF8, nullptr, value_function, nullptr,
+                                         nullptr, nullptr));
+    check(db, sqlite3_prepare_v2(db, write_values_sql().c_str(), -1, &st, nullptr));
+    return st;
 }
 
 }  // namespace
 
 void write_values(Database& db, const std::vector<Tr2Values>& rows) {
     if (rows.empty()) return;
+    if (!std::is_sorted(rows.begin(), rows.end(), [](const Tr2Values& a, const Tr2Values& b) { return a.row_id < b.row_id; }))
+        throw std::invalid_argument("write_values: rows not in row-id order");
     sqlite3* h = db.sql().getHandle();
-    check(h, sqlite3_create_module_v2(h, kValuesTable, &kValuesModule, nullptr, nullptr));
-    static const std::string sql = std::string("UPDATE tr2 SET \"PRICE1\" = v.price1, \"PRICE2\" = v.price2, ") +
-                                   "\"COST1\" = v.cost1, \"COST2\" = v.cost2, \"INCOME\" = v.income, \"INC\" = v.inc, " +
-                                   "\"PER\" = v.per, \"SXF\" = v.sxf, \"YHS\" = v.yhs, \"ZK_RATE\" = v.zk_rate, " +
-                                   "\"BIRATE\" = v.birate, \"BS\" = v.bs FROM " + kValuesTable +
-                                   "(?) AS v WHERE tr2.rowid = v.id";
-    sqlite3_stmt* st = nullptr;
-    check(h, sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr));
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(st, sqlite3_finalize);
-    check(h, sqlite3_bind_pointer(st, 1, const_cast<std::vector<Tr2Values>*>(&rows), kValuesTable, nullptr));
-    check(h, sqlite3_step(st));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_write_values(h), sqlite3_finalize);
+    check(h, sqlite3_bind_pointer(st.get(), 1, const_cast<std::vector<Tr2Values>*>(&rows), kValuesList, nullptr));
+    check(h, sqlite3_bind_int64(st.get(), 2, rows.front().row_id));
+    check(h, sqlite3_bind_int64(st.get(), 3, rows.back().row_id));
+    check(h, sqlite3_step(st.get()));
     db.wrote(Tr2Row::def());
 }
 

@@ -68,9 +68,9 @@ struct Tr2Values {
     bool operator==(const Tr2Values&) const = default;
 };
 
-// Writes the value fields of many holdings rows in one set-based UPDATE joined by row id,
-// so that SQLite does the row work in one statement; rows in ascending row-id order write
-// fastest. The values are written as given: the caller has checked them.
+// Writes the value fields of many holdings rows, given in ascending row-id order, in one
+// set-based UPDATE that walks the table once, so that SQLite does the row work in one
+// statement. The values are written as given: the caller has checked them.
 void write_values(Database& db, const std::vector<Tr2Values>& rows);
 
 struct Fund2Row {
