@@ -15,7 +15,6 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -81,11 +80,12 @@ public:
     ledger::Holdings& holdings() { return *holdings_; }
     std::int64_t rows() const { return rows_; }
 
-    // Every position's current price set to its buying price times `factor`.
-    void set_prices(double factor) {
+    // Every position's current price set anew: its buying price times a factor that
+    // differs from the one before, however the runs of a benchmark are split.
+    void set_new_prices() {
         SQLite::Statement st(db_->sql(),
                              "UPDATE tr2 SET \"PRICE2\" = \"PRICE1\" * ? WHERE \"LX\" NOT IN ('xj', 'zzc', 'zzz')");
-        st.bind(1, factor);
+        st.bind(1, 1.01 + 0.01 * (price_round_++ % 40));
         st.exec();
     }
 
@@ -98,6 +98,7 @@ private:
     std::unique_ptr<Lookups> lookups_;
     std::unique_ptr<ledger::Holdings> holdings_;
     std::int64_t rows_ = 0;
+    int price_round_ = 0;
 };
 
 // n open rows: one cash row per fund account, the rest positions in 2,000 securities.
@@ -171,10 +172,9 @@ void unchanged(benchmark::State& state, Book& book) {
 
 // Recalculation after every position got a new price, so every row is written.
 void new_prices(benchmark::State& state, Book& book) {
-    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        book.set_prices(++round % 2 ? 1.1 : 1.05);
+        book.set_new_prices();
         state.ResumeTiming();
         if (!recalc(state, book)) break;
     }
@@ -187,53 +187,6 @@ void BM_UpCalcNewPrices(benchmark::State& state) { new_prices(state, generated_b
 BENCHMARK(BM_UpCalcUnchanged)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpCalcNewPrices)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The rows of a book file; a malformed line ends the run with its line number.
-std::vector<Tr2Row> csv_rows(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::vector<Tr2Row> rows;
-    std::string line;
-    std::getline(in, line);  // heading
-    for (int number = 2; std::getline(in, line); ++number) {
-        std::vector<std::string> cells(1);
-        for (char c : line) {
-            if (c == ',') cells.emplace_back();
-            else cells.back() += c;
-        }
-        if (cells.size() != 9) throw std::runtime_error(path + " line " + std::to_string(number) + ": 9 fields expected");
-        Tr2Row r;
-        r.qsdm = cells[0], r.zjzh = cells[1], r.code = cells[2], r.name = cells[3], r.lx = cells[4];
-        r.amt = parse_number(cells[5]), r.price1 = parse_number(cells[6]), r.price2 = parse_number(cells[7]);
-        r.date1 = Date::parse(cells[8]);
-        r.gddm = r.lx == "xj" ? "xj" : "A1";
-        r.bs = 1;
-        rows.push_back(r);
-    }
-    return rows;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::string book_file;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--book=", 0) == 0) book_file = arg.substr(7);
-        else argv[kept++] = argv[i];
-    }
-    argc = kept;
-    std::unique_ptr<Book> book;
-    if (!book_file.empty()) {
-        book = std::make_unique<Book>(csv_rows(book_file));
-        benchmark::RegisterBenchmark("BM_UpCalcBook/unchanged", [&](benchmark::State& s) { unchanged(s, *book); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_UpCalcBook/new_prices", [&](benchmark::State& s) { new_prices(s, *book); })
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -52,16 +52,22 @@ Date Date::plus_days(int days) const { return from_serial(serial() + days); }
 int Date::days_since(const Date& earlier) const { return serial() - earlier.serial(); }
 
 Date Date::parse(std::string_view text) {
-    std::string s(text);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-    if (s.empty()) return Date{};
-    int y = 0, m = 0, d = 0, used = 0;
-    if (s.size() != 10 || std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &used) != 3 || used != 10 ||
-        s[4] != '-' || s[7] != '-')
-        throw DateError("日期格式应为yyyy-mm-dd: \"" + s + "\"");
-    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-        if (s[i] < '0' || s[i] > '9') throw DateError("日期格式应为yyyy-mm-dd: \"" + s + "\"");
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (text.empty()) return Date{};
+    // The digits of text[from, from + n) as a number; false when one is not a digit.
+    auto number = [text](size_t from, size_t n, int& out) {
+        out = 0;
+        for (size_t i = from; i < from + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int y = 0, m = 0, d = 0;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !number(0, 4, y) || !number(5, 2, m) ||
+        !number(8, 2, d))
+        throw DateError("日期格式应为yyyy-mm-dd: \"" + std::string(text) + "\"");
     return Date(y, m, d);
 }
 

@@ -1,6 +1,8 @@
 #include "core/ledger/holdings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/common/numbers.h"
 #include "core/tables/rows.h"
@@ -13,28 +15,74 @@ namespace {
 
 bool is_total(const std::string& qsdm) { return qsdm == "zzc" || qsdm == "zzz"; }
 
-// The rows as read, both as stored and as typed rows to work on.
-struct ReadRows {
-    std::vector<tables::Record> stored;
-    std::vector<Tr2Row> rows;
+using Values = tables::Tr2Values;
+
+Values values_of(const Tr2Row& r) {
+    return {r.row_id, r.price1, r.price2, r.cost1, r.cost2, r.income, r.inc, r.per, r.sxf, r.yhs,
+            r.zk_rate, r.birate, r.bs};
+}
+
+void set_values(Tr2Row& r, const Values& v) {
+    r.row_id = v.row_id, r.price1 = v.price1, r.price2 = v.price2, r.cost1 = v.cost1, r.cost2 = v.cost2;
+    r.income = v.income, r.inc = v.inc, r.per = v.per, r.sxf = v.sxf, r.yhs = v.yhs, r.zk_rate = v.zk_rate;
+    r.birate = v.birate, r.bs = v.bs;
+}
+
+// A cash row's values after the second pass, but for the fields that pass computes anew.
+Values with_cash_values(Values v, double amt) {
+    v.price1 = v.price2 = 1;
+    v.cost1 = v.cost2 = amt;
+    return v;
+}
+
+// The value fields of the rows to write, each value checked as a record checks it (so a
+// value that cannot be stored is refused as before), written together in one statement.
+// They are gathered at the front of the list the first pass filled, one row in row order
+// at a time, so that a row's place is taken only once the row is done and no second list
+// is needed.
+class ValueWrites {
+public:
+    explicit ValueWrites(std::vector<Values>& list) : list_(list), check_(Tr2Row::def()) {
+        const char* fields[] = {"PRICE1", "PRICE2", "COST1", "COST2", "INCOME", "INC",
+                                "PER",    "SXF",    "YHS",   "ZK_RATE", "BIRATE"};
+        for (size_t i = 0; i < std::size(fields); ++i)
+            index_[i] = static_cast<size_t>(Tr2Row::def().field_index(fields[i]));
+        bs_index_ = static_cast<size_t>(Tr2Row::def().field_index("BS"));
+    }
+
+    void add(const Values& v) {
+        const double numbers[] = {v.price1, v.price2, v.cost1, v.cost2, v.income, v.inc,
+                                  v.per,    v.sxf,    v.yhs,   v.zk_rate, v.birate};
+        for (size_t i = 0; i < std::size(numbers); ++i) check_.set_cell(index_[i], numbers[i]);
+        check_.set_cell(bs_index_, std::int64_t{v.bs});
+        list_[count_++] = v;
+    }
+
+    // In row-id order, so that the statement walks the table forwards.
+    void write(tables::Database& db) {
+        list_.resize(count_);
+        std::sort(list_.begin(), list_.end(), [](const Values& a, const Values& b) { return a.row_id < b.row_id; });
+        tables::write_values(db, list_);
+    }
+
+private:
+    std::vector<Values>& list_;
+    size_t count_ = 0;
+    tables::Record check_;
+    size_t index_[11] = {};
+    size_t bs_index_ = 0;
 };
 
-ReadRows read_rows(tables::Database& db) {
-    ReadRows r;
-    r.stored = db.select(Tr2Row::def(), "No_PC");
-    r.rows.reserve(r.stored.size());
-    for (const tables::Record& x : r.stored) r.rows.push_back(Tr2Row::from_record(x));
-    return r;
-}
-
-// Writes the fields that changed since the rows were read; appends the new rows.
-void save_changed(tables::Database& db, std::vector<Tr2Row>& rows, const std::vector<tables::Record>& stored,
-                  size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (i >= stored.size()) tables::save_row(db, rows[i]);
-        else if (!(rows[i] == Tr2Row::from_record(stored[i]))) db.update_changed(rows[i].to_record(), stored[i]);
-    }
-}
+// What the second pass needs of a row besides its value fields. Rows whose text fields the
+// first pass filled in, and the total rows, are kept whole instead.
+struct Valued {
+    double amt = 0;
+    double share_rate = 1;  // the currency rate of its share of the portfolio
+    std::uint32_t type = 0;       // its type code, in Walk::types
+    std::int32_t whole = -1;      // its place in Walk::whole, if kept whole
+    bool first_changed = false;   // the first pass changed a stored value
+    bool cash_changed = false;    // a cash row's stored values differ from its cash values
+};
 
 void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, double value) {
     r.wth = "###";
@@ -48,6 +96,37 @@ void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, d
 }
 
 }  // namespace
+
+// What the first pass hands to the second, the rows in holdings order: the value fields as
+// the first pass left them (those of the second pass still as stored), and the rest.
+struct Holdings::Walk {
+    std::vector<Values> values;
+    std::vector<Valued> rows;
+    std::vector<Tr2Row> whole;
+    std::vector<std::string> types;
+    std::unordered_map<std::string, std::uint32_t> type_index;
+    bool has_zzc = false, has_zzz = false;
+
+    std::uint32_t type(const std::string& lx) {
+        auto [it, added] = type_index.try_emplace(lx, static_cast<std::uint32_t>(types.size()));
+        if (added) types.push_back(lx);
+        return it->second;
+    }
+    void keep_whole(Tr2Row r) {
+        values.push_back({});
+        rows.push_back({});
+        rows.back().whole = static_cast<std::int32_t>(whole.size());
+        whole.push_back(std::move(r));
+    }
+};
+
+std::string open_rows_sql(bool total_rows) {
+    const tables::OrderDef& order = Tr2Row::def().order("No_PC");
+    std::string keys;
+    for (const std::string& k : order.keys) keys += tables::sql_name(k) + ", ";
+    return "SELECT " + Tr2Row::columns() + " FROM tr2 WHERE (" + order.where + ") AND \"QSDM\" " +
+           (total_rows ? "IN" : "NOT IN") + " ('zzc', 'zzz') ORDER BY " + keys + "rowid";
+}
 
 std::string ten_thousands(double amount) { return fixed(to_decimals(amount * 0.0001, 2), 2); }
 
@@ -76,9 +155,11 @@ void value_position(Tr2Row& r, tables::Lookups& lookups, float p2) {
     set_gain_rate(r);
 }
 
-void Holdings::first_pass(Tr2Row& r) {
+// Values a row at its current price and adds it to the totals; true when it filled in an
+// empty text field.
+bool Holdings::first_pass(Tr2Row& r) {
     if (r.birate == 0) r.birate = 1;
-    if (is_total(r.qsdm)) return;
+    if (is_total(r.qsdm)) return false;
     if (r.bs != -1) r.bs = 1;
     if (r.lx == "xj") r.price1 = r.price2 = 1;  // cash is worth its amount, whatever its row says
     if (r.price2 == 0 &&
@@ -86,22 +167,43 @@ void Holdings::first_pass(Tr2Row& r) {
         r.price2 = static_cast<float>(r.price1);
     value_costs(r, lookups_.lx_bzj_rate(r.lx), static_cast<float>(r.price2));
     if (r.zk_rate == 0) r.zk_rate = 1;
-    if (r.date1.empty() && r.code != "xj" && r.code != "zzc" && r.code != "zzz") r.date1 = clock_.today();
-    if (r.name.empty()) r.name = lookups_.code_to_name(r.code);
-    if (r.qs.empty()) r.qs = lookups_.qsdm_to_qs(r.qsdm);
-    if (r.lxm.empty()) r.lxm = lookups_.lx_to_lxm(r.lx);
-    if (r.zjzh.empty() && r.lx < "z") r.zjzh = "?";
-    if (r.qs.empty()) r.qs = "?";
-    if (r.gddm.empty() && r.lx < "z") r.gddm = "?";
-    if (r.code == "xj") r.gddm = "xj";
+    const bool filled = fill_texts(r);
     const float rate = lookups_.zjzh_to_birate(r.qsdm, r.zjzh);
     const float cost2 = static_cast<float>(r.cost2);
     totals_.cost += static_cast<float>(r.cost1) * rate;
     totals_.market += cost2 * rate;
     totals_.discount += (cost2 > 0 ? static_cast<float>(r.zk_rate) * cost2 : cost2) * rate;
+    return filled;
 }
 
-void Holdings::second_pass(Tr2Row& r) {
+// The date of a new lot and the names from the lookups, where they are empty; true when a
+// field changed.
+bool Holdings::fill_texts(Tr2Row& r) {
+    bool changed = false;
+    auto fill = [&changed](std::string& field, const std::string& value) {
+        if (field == value) return;
+        field = value;
+        changed = true;
+    };
+    if (r.date1.empty() && r.code != "xj" && r.code != "zzc" && r.code != "zzz") {
+        r.date1 = clock_.today();
+        changed = true;
+    }
+    if (r.name.empty()) fill(r.name, lookups_.code_to_name(r.code));
+    if (r.qs.empty()) fill(r.qs, lookups_.qsdm_to_qs(r.qsdm));
+    if (r.lxm.empty()) fill(r.lxm, lookups_.lx_to_lxm(r.lx));
+    if (r.zjzh.empty() && r.lx < "z") fill(r.zjzh, "?");
+    if (r.qs.empty()) fill(r.qs, "?");
+    if (r.gddm.empty() && r.lx < "z") fill(r.gddm, "?");
+    if (r.code == "xj") fill(r.gddm, "xj");
+    return changed;
+}
+
+double Holdings::share_rate(const Tr2Row& r) {
+    return r.birate > 0 ? r.birate : lookups_.zjzh_to_birate(r.qsdm, r.zjzh);
+}
+
+void Holdings::second_pass(Tr2Row& r, double share_rate) {
     if (r.lx == "xj") {
         r.price1 = r.price2 = 1;
         r.sxf = r.yhs = r.income = r.inc = 0;
@@ -117,55 +219,112 @@ void Holdings::second_pass(Tr2Row& r) {
         value_gains(r, lookups_.lx_to_sxf_rate(r.lx), lookups_.lx_to_yhs_rate(r.lx));
     }
     set_gain_rate(r);
-    double b = 1;
-    if (!is_total(r.lx)) b = r.birate > 0 ? r.birate : lookups_.zjzh_to_birate(r.qsdm, r.zjzh);
+    const double b = is_total(r.lx) ? 1 : share_rate;
     r.per = static_cast<double>(round_half_even(r.cost2 * 10000 * b / totals_.market)) * 0.01;
 }
 
-void Holdings::append_missing_totals(std::vector<Tr2Row>& rows) {
-    bool has_zzc = false, has_zzz = false;
-    for (const Tr2Row& r : rows) {
-        has_zzc = has_zzc || r.lx == "zzc";
-        has_zzz = has_zzz || r.lx == "zzz";
+// The first pass over the open rows in holdings order, keeping what the second pass needs
+// (no row is written while the rows are read); false at a row with no type code.
+bool Holdings::read_first_pass(Walk& walk) {
+    Tr2Row r;
+    for (bool total_rows : {false, true}) {
+        tables::Tr2Reader read(db_, open_rows_sql(total_rows));
+        while (read.next(r)) {
+            if (r.lx.empty()) return false;
+            walk.has_zzc = walk.has_zzc || r.lx == "zzc";
+            walk.has_zzz = walk.has_zzz || r.lx == "zzz";
+            const Values stored = values_of(r);
+            if (first_pass(r) || is_total(r.lx)) {
+                walk.keep_whole(r);
+                continue;
+            }
+            Valued v;
+            v.amt = r.amt;
+            v.share_rate = share_rate(r);
+            v.type = walk.type(r.lx);
+            walk.values.push_back(values_of(r));
+            v.first_changed = walk.values.back() != stored;
+            v.cash_changed = r.lx == "xj" && with_cash_values(walk.values.back(), r.amt) != stored;
+            walk.rows.push_back(v);
+        }
     }
-    if (!has_zzc) {
-        Tr2Row t;
-        t.lx = t.code = "zzc";
-        t.zk_rate = 1;
-        rows.push_back(t);
+    return true;
+}
+
+// Writes a row kept whole where it differs from the stored row; a new total row is added.
+void Holdings::save_whole(Tr2Row& r) {
+    if (r.row_id == 0) {
+        tables::save_row(db_, r);
+        return;
     }
-    if (!has_zzz) {
-        Tr2Row t;
-        t.lx = t.qsdm = t.code = "zzz";
-        t.qs = t.name = "折扣总值";
-        t.zk_rate = 1;
-        rows.push_back(t);
+    const tables::Record stored = *db_.read(Tr2Row::def(), r.row_id);
+    if (!(r == Tr2Row::from_record(stored))) db_.update_changed(r.to_record(), stored);
+}
+
+// At a stop: the rows the first pass went through, as it left them.
+void Holdings::save_first_pass(Walk& walk) {
+    ValueWrites writes(walk.values);
+    for (size_t i = 0; i < walk.rows.size(); ++i) {
+        const Valued& v = walk.rows[i];
+        if (v.whole >= 0) save_whole(walk.whole[static_cast<size_t>(v.whole)]);
+        else if (v.first_changed) writes.add(walk.values[i]);
     }
+    writes.write(db_);
+}
+
+// Shares, gains and the total rows, each row written where a value changed.
+void Holdings::write_second_pass(Walk& walk) {
+    ValueWrites writes(walk.values);
+    Tr2Row w;  // a row rebuilt from what the first pass kept
+    for (size_t i = 0; i < walk.rows.size(); ++i) {
+        const Valued& v = walk.rows[i];
+        if (v.whole >= 0) {
+            Tr2Row& r = walk.whole[static_cast<size_t>(v.whole)];
+            second_pass(r, share_rate(r));
+            save_whole(r);
+            continue;
+        }
+        w.lx = walk.types[v.type];
+        w.amt = v.amt;
+        set_values(w, walk.values[i]);
+        second_pass(w, v.share_rate);
+        const bool cash = w.lx == "xj";
+        const Values before = cash ? with_cash_values(walk.values[i], v.amt) : walk.values[i];
+        const Values after = values_of(w);
+        if ((cash ? v.cash_changed : v.first_changed) || after != before) writes.add(after);
+    }
+    writes.write(db_);
 }
 
 void Holdings::up_calc() {
     db_.command([&] {
-        ReadRows read = read_rows(db_);
-        std::vector<Tr2Row>& rows = read.rows;
-        const std::vector<tables::Record>& before = read.stored;
         const Totals previous = totals_;
         totals_ = Totals{};
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].lx.empty()) {
-                save_changed(db_, rows, before, i);
-                totals_ = previous;  // the totals of the last complete run stay in force
-                stop_with(prompter_, kEmptyTypeStop);
-            }
-            first_pass(rows[i]);
+        Walk walk;
+        if (!read_first_pass(walk)) {
+            save_first_pass(walk);
+            totals_ = previous;  // the totals of the last complete run stay in force
+            stop_with(prompter_, kEmptyTypeStop);
         }
         if (totals_.market == 0) {
-            save_changed(db_, rows, before, rows.size());
+            save_first_pass(walk);
             totals_ = previous;
             stop_with(prompter_, kZeroTotalStop);
         }
-        append_missing_totals(rows);
-        for (Tr2Row& r : rows) second_pass(r);
-        save_changed(db_, rows, before, rows.size());
+        if (!walk.has_zzc) {
+            Tr2Row t;
+            t.lx = t.code = "zzc";
+            t.zk_rate = 1;
+            walk.keep_whole(t);
+        }
+        if (!walk.has_zzz) {
+            Tr2Row t;
+            t.lx = t.qsdm = t.code = "zzz";
+            t.qs = t.name = "折扣总值";
+            t.zk_rate = 1;
+            walk.keep_whole(t);
+        }
+        write_second_pass(walk);
     });
     out_of_date_ = false;
 }

@@ -48,9 +48,15 @@ public:
     tables::Database& db() { return db_; }
 
 private:
-    void first_pass(tables::Tr2Row& r);
-    void second_pass(tables::Tr2Row& r);
-    void append_missing_totals(std::vector<tables::Tr2Row>& rows);
+    struct Walk;
+    bool read_first_pass(Walk& walk);
+    bool first_pass(tables::Tr2Row& r);
+    bool fill_texts(tables::Tr2Row& r);
+    void second_pass(tables::Tr2Row& r, double share_rate);
+    double share_rate(const tables::Tr2Row& r);
+    void write_second_pass(Walk& walk);
+    void save_first_pass(Walk& walk);
+    void save_whole(tables::Tr2Row& r);
 
     tables::Database& db_;
     tables::Lookups& lookups_;
@@ -72,6 +78,10 @@ void value_gains(tables::Tr2Row& r, float c, float s);
 void set_gain_rate(tables::Tr2Row& r);
 // All of them with the rates of the row's own type.
 void value_position(tables::Tr2Row& r, tables::Lookups& lookups, float p2);
+
+// The two reads of the recalculation, which together give the open rows in holdings order:
+// the rows of real brokers, then the total rows. Each walks the index of the holdings order.
+std::string open_rows_sql(bool total_rows);
 
 // "万" label of an amount: ten-thousands with two decimals.
 std::string ten_thousands(double amount);

@@ -100,6 +100,8 @@ public:
     // Counts the writes to a table through this database (and every account switch), so
     // that caches over a table know when to read it again.
     std::uint64_t changes(const TableDef& t) const;
+    // Counts writes made through a statement of the caller's own over sql().
+    void wrote(const TableDef& t) { touch(t); }
 
     // A prepared statement, kept for reuse; reset and cleared before it is handed out.
     SQLite::Statement& statement(const std::string& sql);

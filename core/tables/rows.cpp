@@ -1,6 +1,11 @@
 #include "core/tables/rows.h"
 
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <variant>
 
 #include "core/common/numbers.h"
@@ -9,6 +14,14 @@ namespace durafin::tables {
 
 namespace {
 
+// A stored infinity or NaN (written by another program) is reported, never used.
+double checked_number(const TableDef& t, size_t field, std::int64_t row_id, double v) {
+    if (!std::isfinite(v))
+        throw FieldValueError("表" + t.file + "第" + std::to_string(row_id) + "号记录的字段" + t.fields[field].name +
+                              "不是有效的数值: " + general_format(v));
+    return v;
+}
+
 // Reads and writes the cells of a record in table order.
 class Cells {
 public:
@@ -16,14 +29,8 @@ public:
     explicit Cells(Record& r) : r_(&r), w_(&r) {}
 
     std::string text() { return std::get<std::string>(r_->cell(i_++)); }
-    // A stored infinity or NaN (written by another program) is reported, never used.
     double number() {
-        const double v = std::get<double>(r_->cell(i_));
-        if (!std::isfinite(v)) {
-            const TableDef& t = r_->def();
-            throw FieldValueError("表" + t.file + "第" + std::to_string(r_->row_id()) + "号记录的字段" +
-                                  t.fields[i_].name + "不是有效的数值: " + general_format(v));
-        }
+        const double v = checked_number(r_->def(), i_, r_->row_id(), std::get<double>(r_->cell(i_)));
         ++i_;
         return v;
     }
@@ -72,6 +79,150 @@ Record Tr2Row::to_record() const {
     c.put(inc), c.put(per), c.put(note), c.put(sxf), c.put(yhs), c.put(cj_dh), c.put(zk_rate), c.put(lxm);
     c.put(bs), c.put(birate), c.put(lx);
     return r;
+}
+
+const std::string& Tr2Row::columns() {
+    static const std::string c = "rowid, " + def().column_list();
+    return c;
+}
+
+namespace {
+
+// Reads the columns of the current row of a statement in order, as the cells of a record
+// are read, straight from the engine's buffers.
+class StatementCells {
+public:
+    StatementCells(sqlite3_stmt* st, std::int64_t row_id) : st_(st), row_id_(row_id) {}
+
+    void text(std::string& out) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, ++i_));
+        out.assign(p ? p : "", p ? static_cast<size_t>(sqlite3_column_bytes(st_, i_)) : 0);
+    }
+    void number(double& out) {
+        ++i_;
+        out = checked_number(Tr2Row::def(), static_cast<size_t>(i_ - 1), row_id_, sqlite3_column_double(st_, i_));
+    }
+    void integer(int& out) { out = static_cast<int>(sqlite3_column_int64(st_, ++i_)); }
+    void date(Date& out) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, ++i_));
+        out = p ? Date::parse({p, static_cast<size_t>(sqlite3_column_bytes(st_, i_))}) : Date();
+    }
+
+private:
+    sqlite3_stmt* st_;
+    std::int64_t row_id_;
+    int i_ = 0;  // column 0 is the row id
+};
+
+}  // namespace
+
+Tr2Reader::Tr2Reader(Database& db, const std::string& sql) : db_(db.sql().getHandle()) {
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st_, nullptr);
+    if (rc != SQLITE_OK) throw SQLite::Exception(db_, rc);
+}
+
+Tr2Reader::~Tr2Reader() { sqlite3_finalize(st_); }
+
+bool Tr2Reader::next(Tr2Row& x) {
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_DONE) return false;
+    if (rc != SQLITE_ROW) throw SQLite::Exception(db_, rc);
+    x.row_id = sqlite3_column_int64(st_, 0);
+    StatementCells c(st_, x.row_id);
+    c.text(x.wth), c.text(x.qsdm), c.text(x.qs), c.text(x.gddm), c.text(x.zjzh), c.text(x.code), c.text(x.name);
+    c.number(x.amt), c.number(x.price1), c.date(x.date1), c.number(x.price2), c.date(x.date2), c.number(x.cost1);
+    c.number(x.cost2), c.number(x.income), c.number(x.inc), c.number(x.per), c.text(x.note), c.number(x.sxf);
+    c.number(x.yhs), c.text(x.cj_dh), c.number(x.zk_rate), c.text(x.lxm), c.integer(x.bs), c.number(x.birate);
+    c.text(x.lx);
+    return true;
+}
+
+namespace {
+
+// The rows to write reach SQLite as a pointer bound to a parameter, read by two functions:
+// whether a row id is listed, and field k of a listed row (1 = PRICE1 ... 12 = BS).
+constexpr const char* kValuesList = "durafin_tr2_values";
+
+const std::vector<Tr2Values>* values_list(sqlite3_value* v) {
+    return static_cast<const std::vector<Tr2Values>*>(sqlite3_value_pointer(v, kValuesList));
+}
+
+// The place of row `id` in the list (or of the next listed row), found from the place the
+// call site found last: a step forward while the table is walked in row-id order, a search
+// otherwise.
+const Tr2Values* listed(sqlite3_context* ctx, sqlite3_value** argv) {
+    const std::vector<Tr2Values>* rows = values_list(argv[0]);
+    if (!rows || rows->empty()) return nullptr;
+    const std::int64_t id = sqlite3_value_int64(argv[1]);
+    auto* last = static_cast<size_t*>(sqlite3_get_auxdata(ctx, 0));
+    size_t at = last ? *last : 0;
+    if (at >= rows->size() || (*rows)[at].row_id > id)
+        at = static_cast<size_t>(std::lower_bound(rows->begin(), rows->end(), id,
+                                                  [](const Tr2Values& r, std::int64_t x) { return r.row_id < x; }) -
+                                 rows->begin());
+    while (at < rows->size() && (*rows)[at].row_id < id) ++at;
+    if (last) *last = at;
+    else sqlite3_set_auxdata(ctx, 0, new size_t(at), [](void* p) { delete static_cast<size_t*>(p); });
+    return at < rows->size() && (*rows)[at].row_id == id ? &(*rows)[at] : nullptr;
+}
+
+void listed_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_result_int(ctx, listed(ctx, argv) != nullptr);
+}
+
+void value_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const Tr2Values* v = listed(ctx, argv);
+    const int k = sqlite3_value_int(argv[2]);
+    if (!v || k < 1 || k > 12) return sqlite3_result_error(ctx, "durafin_tr2_value: no such row or field", -1);
+    const double numbers[] = {0, v->price1, v->price2, v->cost1, v->cost2, v->income, v->inc, v->per, v->sxf, v->yhs,
+                              v->zk_rate, v->birate};
+    if (k == 12) sqlite3_result_int64(ctx, v->bs);
+    else sqlite3_result_double(ctx, numbers[k]);
+}
+
+void check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
+}
+
+// The update walks the listed range of row ids in order and rewrites the listed rows in
+// place, one pass over the table as a set-based UPDATE makes it.
+const std::string& write_values_sql() {
+    static const std::string sql = [] {
+        const char* fields[] = {"PRICE1", "PRICE2", "COST1", "COST2", "INCOME", "INC",
+                                "PER",    "SXF",    "YHS",   "ZK_RATE", "BIRATE", "BS"};
+        std::string s = "UPDATE tr2 SET ";
+        for (size_t k = 0; k < std::size(fields); ++k)
+            s += (k ? ", " : "") + sql_name(fields[k]) + " = durafin_tr2_value(?1, rowid, " + std::to_string(k + 1) + ")";
+        return s + " WHERE rowid BETWEEN ?2 AND ?3 AND durafin_tr2_listed(?1, rowid)";
+    }();
+    return sql;
+}
+
+// The statement, with the two functions made known to the connection the first time.
+sqlite3_stmt* prepare_write_values(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, write_values_sql().c_str(), -1, &st, nullptr) == SQLITE_OK) return st;
+    check(db, sqlite3_create_function_v2(db, "durafin_tr2_listed", 2, SQLITE_UTF8, nullptr, listed_function,
+                                         nullptr, nullptr, nullptr));
+    check(db, sqlite3_create_function_v2(db, "durafin_tr2_value", 3, SQLITE_UTF8, nullptr, value_function, nullptr,
+                                         nullptr, nullptr));
+    check(db, sqlite3_prepare_v2(db, write_values_sql().c_str(), -1, &st, nullptr));
+    return st;
+}
+
+}  // namespace
+
+void write_values(Database& db, const std::vector<Tr2Values>& rows) {
+    if (rows.empty()) return;
+    if (!std::is_sorted(rows.begin(), rows.end(), [](const Tr2Values& a, const Tr2Values& b) { return a.row_id < b.row_id; }))
+        throw std::invalid_argument("write_values: rows not in row-id order");
+    sqlite3* h = db.sql().getHandle();
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_write_values(h), sqlite3_finalize);
+    check(h, sqlite3_bind_pointer(st.get(), 1, const_cast<std::vector<Tr2Values>*>(&rows), kValuesList, nullptr));
+    check(h, sqlite3_bind_int64(st.get(), 2, rows.front().row_id));
+    check(h, sqlite3_bind_int64(st.get(), 3, rows.back().row_id));
+    check(h, sqlite3_step(st.get()));
+    db.wrote(Tr2Row::def());
 }
 
 const TableDef& Fund2Row::def() {

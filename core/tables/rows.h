@@ -10,6 +10,9 @@
 #include "core/common/dates.h"
 #include "core/tables/database.h"
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace durafin::tables {
 
 struct Tr2Row {
@@ -33,7 +36,42 @@ struct Tr2Row {
     static Tr2Row from_record(const Record& r);
     Record to_record() const;
     bool operator==(const Tr2Row&) const = default;
+    // What a Tr2Reader selects: the row id, then every field in table order.
+    static const std::string& columns();
 };
+
+// Holdings rows read straight from SQLite into a typed row, one at a time and with the
+// checks of from_record, for walks over every open row where a generic record per row
+// would cost more than the work done on it.
+class Tr2Reader {
+public:
+    // `sql` selects Tr2Row::columns() and has no parameters.
+    Tr2Reader(Database& db, const std::string& sql);
+    ~Tr2Reader();
+    Tr2Reader(const Tr2Reader&) = delete;
+    Tr2Reader& operator=(const Tr2Reader&) = delete;
+
+    // The next row into `row`, reusing its text buffers; false after the last row.
+    bool next(Tr2Row& row);
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+// New value fields of a holdings row, as a recalculation writes them.
+struct Tr2Values {
+    std::int64_t row_id = 0;
+    double price1 = 0, price2 = 0, cost1 = 0, cost2 = 0, income = 0, inc = 0, per = 0, sxf = 0, yhs = 0;
+    double zk_rate = 0, birate = 0;
+    int bs = 0;
+    bool operator==(const Tr2Values&) const = default;
+};
+
+// Writes the value fields of many holdings rows, given in ascending row-id order, in one
+// set-based UPDATE that walks the table once, so that SQLite does the row work in one
+// statement. The values are written as given: the caller has checked them.
+void write_values(Database& db, const std::vector<Tr2Values>& rows);
 
 struct Fund2Row {
     std::int64_t row_id = 0;

@@ -1,6 +1,13 @@
 // The holdings recalculation and the cash functions.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "core/ledger/holdings.h"
 #include "support/ledger_fixture.h"
 
@@ -42,6 +49,163 @@ protected:
     }
 
 };
+
+// Every field of every holdings row, in row-id order, numbers with the 17 significant
+// digits that tell any two 64-bit values apart, so that a dump compares bit for bit.
+std::string exact_dump(tables::Database& db) {
+    SQLite::Statement q(db.sql(), "SELECT rowid, * FROM tr2 ORDER BY rowid");
+    std::string s;
+    while (q.executeStep()) {
+        for (int i = 0; i < q.getColumnCount(); ++i) {
+            const SQLite::Column c = q.getColumn(i);
+            char buf[40];
+            if (c.isFloat()) std::snprintf(buf, sizeof buf, "%.17g", c.getDouble());
+            else if (c.isInteger()) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(c.getInt64()));
+            else std::snprintf(buf, sizeof buf, "%s", c.isNull() ? "NULL" : "");
+            s += (i ? "|" : "") + (c.isText() ? c.getString() : std::string(buf));
+        }
+        s += "\n";
+    }
+    return s;
+}
+
+// The lines of the reviewed golden file; where they differ, the actual text is written
+// beside the test binary for review.
+void expect_golden(const std::string& actual, const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(DURAFIN_TEST_SOURCE_DIR) / "ledger" / "expected" / name;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    if (in && expected.str() == actual) return;
+    std::ofstream(fs::current_path() / (name + ".actual"), std::ios::binary) << actual;
+    ADD_FAILURE() << (in ? "differs from " : "missing: ") << file << "; actual text in "
+                  << (fs::current_path() / (name + ".actual"));
+}
+
+// A varied book through five recalculations: first values (names and rates filled in, both
+// answers to a zero current price, unknown type and broker), new prices, nothing changed, a
+// stop at an empty type code and a stop at a zero market total. Every field of every row,
+// the totals and every message and question are kept in a reviewed golden file.
+TEST_F(Recalc, EveryFieldOfAVariedBookAsReviewed) {
+    test::add_row(*b.db, "lx", {{"Lx", "b"}, {"Lxm", "债券"}, {"Sxf_rate", "0.001"}, {"Zk_rate", "0.9"},
+                                {"Bzj_rate", "1"}});
+    test::add_row(*b.db, "code_n_p", {{"CODE", "600004"}, {"NAME", "招商银行"}});
+    test::add_row(*b.db, "allstocks", {{"CODE", "600005"}, {"NAME", "ABCDEFGHIJ"}});  // cut to 8 bytes when saved
+    auto row = [&](const std::string& wth, const std::string& qsdm, const std::string& zjzh, const std::string& code,
+                   const std::string& lx, double amt, double p1, double p2, int bs = 1) {
+        Tr2Row r;
+        r.wth = wth, r.qsdm = qsdm, r.qs = qsdm == "02" ? "华泰" : "国泰", r.zjzh = zjzh, r.gddm = "A1";
+        r.code = r.name = code, r.lx = lx, r.lxm = lx, r.amt = amt, r.price1 = p1, r.price2 = p2, r.bs = bs;
+        r.date1 = Date(2026, 3, 9), r.zk_rate = lx == "a" ? 0.8 : 1;
+        return r;
+    };
+    auto save = [&](Tr2Row r) { tables::save_row(*b.db, r); };
+    Tr2Row closed = row("P2026120110", "01", "1001", "600000", "a", 100, 10, 11);
+    closed.cost1 = 7, closed.income = 9, closed.per = 3;  // closed rows are never recalculated
+    save(closed);
+    Tr2Row usd_zero_rate = row("", "02", "2001", "AAPL", "a", 10, 187.33, 190.01);
+    usd_zero_rate.birate = 0;
+    save(usd_zero_rate);
+    Tr2Row stale = row("", "01", "1001", "600000", "a", 300, 10.37, 11.21);
+    stale.sxf = 123, stale.cost2 = 5, stale.per = 99, stale.inc = 1;
+    save(stale);
+    save(row("", "01", "1001", "xj", "xj", 50000.7, 1, 1));
+    save(row("", "01", "1001", "600001", "a", 100, 10, 12, -1));
+    save(row("", "01", "1001", "IF2601", "f", 10, 3512.4, 3498.6, -1));
+    save(row("", "01", "1001", "600002", "a", 200, 8.88, 0));
+    save(row("", "01", "1001", "600003", "a", 100, 9.99, 0));
+    Tr2Row blank = row("", "01", "1002", "600004", "a", 400, 13.3, 14.1, 0);
+    blank.name = blank.qs = blank.lxm = blank.gddm = "", blank.date1 = Date(), blank.zk_rate = 0;
+    save(blank);
+    Tr2Row no_account = row("", "01", "", "600005", "a", 100, 3.21, 3.3);
+    no_account.name = no_account.gddm = no_account.qs = no_account.lxm = "";
+    save(no_account);
+    Tr2Row unknown_type = row("", "01", "1001", "900001", "q", 1000, 1.234, 1.3);
+    unknown_type.lxm = "";
+    save(unknown_type);
+    Tr2Row unknown_broker = row("", "09", "9001", "600006", "a", 100, 7.7, 7.9);
+    unknown_broker.qs = "";
+    save(unknown_broker);
+    save(row("2612110931", "01", "1001", "600000", "a", 100, 10.5, 11));  // pending order
+    save(row("2612110932", "01", "1001", "xj", "xj", -3000.2, 1, 1));      // frozen funds
+    Tr2Row usd_negative_rate = row("", "02", "2001", "MSFT", "a", 5, 410.77, 415.2);
+    usd_negative_rate.birate = -1;  // the share then takes the account's currency rate
+    save(usd_negative_rate);
+    save(row("", "01", "1001", "110001", "b", 30, 101.234, 99.87));
+    save(row("", "01", "1001", "600007", "a", 100, 0, 5));
+    save(row("", "02", "2001", "xj", "xj", 1234.56, 1, 1));
+    save(row("0123", "01", "1001", "600008", "a", -100, 10, 10.5));  // oversold remainder
+    save(row("P2026121009", "02", "2001", "AAPL", "a", 10, 180, 190));
+
+    std::string dump;
+    auto stage = [&](const std::string& title) {
+        const Totals& t = holdings.totals();
+        char totals[120];
+        std::snprintf(totals, sizeof totals, "totals %.9g %.9g %.9g", t.cost, t.market, t.discount);
+        dump += "== " + title + "\n" + totals + "\n";
+        for (const std::string& text : p.seen()) dump += "said: " + text + "\n";
+        dump += exact_dump(*b.db);
+        p = ScriptedPrompter();
+    };
+    auto set_prices = [&](double factor) {
+        SQLite::Statement q(b.db->sql(), "UPDATE tr2 SET \"PRICE2\" = \"PRICE1\" * ? WHERE \"WTH\" NOT LIKE 'P%' AND "
+                                         "\"LX\" NOT IN ('xj', 'zzc', 'zzz') AND \"CODE\" <> '600003' AND \"PRICE1\" <> 0");
+        q.bind(1, factor);
+        q.exec();
+    };
+    const std::string unknown_rates[] = {  // as the rates are looked up today: stamp duty first
+        "类型码为 q 的类型未加入类型文件,印花税率且以0.0045代之,可进入设置窗口修改好再来计算!",
+        "码为 q 的类型未加入类型文件，手续费率且以0.003代之, 可进入设置窗口修改好再来计算!"};
+    auto zero_price = [](const char* name) {
+        return std::string("发现一个名为") + name + "的证券当前价(价格2)是0，改为和买入价(价格1)相同吗？";
+    };
+
+    p.expect_question(zero_price("600002"), true);
+    p.expect_question(zero_price("600003"), false);
+    p.expect_message("找不到类型码为q的类型名,需进入设置窗口补充！");
+    p.expect_message("找不到券商代码为09的券商名,需进入设置窗口补充！");
+    for (const auto& m : unknown_rates) p.expect_message(m);
+    holdings.up_calc();
+    stage("first values");
+
+    set_prices(1.07);
+    p.expect_question(zero_price("600003"), true);
+    for (const auto& m : unknown_rates) p.expect_message(m);
+    holdings.up_calc();
+    stage("new prices");
+
+    for (const auto& m : unknown_rates) p.expect_message(m);
+    holdings.up_calc();
+    stage("nothing changed");
+
+    save(row("", "01", "1002", "600009", "", 100, 5, 6));  // after every row of 01/1001
+    set_prices(1.03);
+    p.expect_message(kEmptyTypeStop);
+    EXPECT_THROW(holdings.up_calc(), Stopped);
+    stage("stop at an empty type code");
+
+    SQLite::Statement fix(b.db->sql(), "UPDATE tr2 SET \"LX\" = 'a' WHERE \"LX\" = ''");
+    fix.exec();
+    SQLite::Statement zero(b.db->sql(), "UPDATE tr2 SET \"AMT\" = 0");
+    zero.exec();
+    p.expect_message(kZeroTotalStop);
+    EXPECT_THROW(holdings.up_calc(), Stopped);
+    stage("stop at a zero market total");
+
+    expect_golden(dump, "recalc_golden.txt");
+}
+
+// Both reads of the recalculation walk the index of the holdings order: SQLite sorts no row.
+TEST_F(Recalc, ReadsTheRowsInIndexOrderWithoutSorting) {
+    for (bool total_rows : {false, true}) {
+        SQLite::Statement plan(b.db->sql(), "EXPLAIN QUERY PLAN " + open_rows_sql(total_rows));
+        std::string steps;
+        while (plan.executeStep()) steps += plan.getColumn(3).getString() + "\n";
+        EXPECT_NE(steps.find("USING INDEX tr2_No_PC"), std::string::npos) << steps;
+        EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
+    }
+}
 
 TEST_F(Recalc, ValuesEachKindOfRow) {
     struct Case {
