@@ -191,8 +191,9 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
     open();
     // no context menu names an internal object or hides the speed buttons
     std::unique_ptr<QMenu> menu(main->createPopupMenu());
-    if (menu)
+    if (menu) {
         for (QAction* a : menu->actions()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+    }
     for (const char* name : {"statistics", "order_program", "optimise"}) {
         ASSERT_NE(button(name), nullptr) << name;
         EXPECT_FALSE(button(name)->isEnabled()) << name;

@@ -228,7 +228,9 @@ TEST(Schema, BadVersionsAndDamagedFilesNameTheirFile) {
         }
         EXPECT_NE(message.find(c.message), std::string::npos) << c.sql << ": " << message;
         EXPECT_NE(message.find(file.string()), std::string::npos) << c.sql << ": " << message;
-        if (c.account) EXPECT_EQ(message.find(kSharedFile), std::string::npos) << message;
+        if (c.account) {
+            EXPECT_EQ(message.find(kSharedFile), std::string::npos) << message;
+        }
     }
 }
 
