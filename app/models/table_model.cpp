@@ -3,6 +3,8 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 
+#include <algorithm>
+
 #include "app/gui_prompter.h"
 #include "core/common/numbers.h"
 
@@ -202,6 +204,27 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     rows_[static_cast<size_t>(row)] = table_.current();
     emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
     return true;
+}
+
+void TableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= columnCount() || !commit()) return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<std::int64_t> ids_before;
+    for (const Record& r : rows_) ids_before.push_back(r.row_id());
+    const size_t field = static_cast<size_t>(table_.def().field_index(columns_[static_cast<size_t>(column)].field));
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const Record& a, const Record& b) {
+        return order == Qt::AscendingOrder ? a.cell(field) < b.cell(field) : b.cell(field) < a.cell(field);
+    });
+    QModelIndexList to;  // the current and selected rows stay on the same records
+    for (const QModelIndex& i : from) {
+        const std::int64_t id = ids_before[static_cast<size_t>(i.row())];
+        int row = 0;
+        while (row < rowCount() && rows_[static_cast<size_t>(row)].row_id() != id) ++row;
+        to << index(row, i.column());
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void bind_grid(QTableView& grid, TableModel& model) {

@@ -59,6 +59,8 @@ void TForm_gpdm::build() {
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid_->verticalHeader()->setDefaultSectionSize(22);
     grid_->verticalHeader()->hide();
+    grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid_->setSortingEnabled(true);  // a title click sorts the view; a new reading brings the code order back
     grid_->setColumnWidth(0, 80);
     grid_->setColumnWidth(1, 120);
     grid_->horizontalHeader()->setStretchLastSection(true);
@@ -91,6 +93,10 @@ void TForm_gpdm::filter_changed(const QString& text) {
     model_->commit();
     run_command(prompter_, [&] { table_.set_filter("code='" + text.toStdString() + "'"); });
     model_->reload();
+    {
+        QSignalBlocker quiet(grid_->horizontalHeader());
+        grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // listed by code again
+    }
     if (model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, 0));
 }
 

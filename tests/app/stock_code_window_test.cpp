@@ -3,6 +3,7 @@
 // and handing the chosen row on.
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -106,6 +107,25 @@ TEST_F(StockCodeWindowTest, ListsEveryCodeInOrderAndNarrowsByTheChosenPattern) {
     window->show();
     EXPECT_EQ(filter()->currentText(), "*");
     EXPECT_EQ(shown_codes().size(), all.size() + 1);
+}
+
+TEST_F(StockCodeWindowTest, ATitleClickSortsTheViewUntilTheNextReading) {
+    const std::vector<std::string> by_code = shown_codes();
+    window->grid()->sortByColumn(2, Qt::DescendingOrder);  // as a click on "价格"
+    std::vector<double> prices;
+    for (int r = 0; r < window->model().rowCount(); ++r) prices.push_back(window->model().record(r).number("PRICE"));
+    EXPECT_TRUE(std::is_sorted(prices.rbegin(), prices.rend()));
+    EXPECT_NE(shown_codes(), by_code);
+    // an edit still goes to its own row
+    int row = row_of("600036");
+    go_to_row(row, 2);
+    ASSERT_TRUE(window->model().setData(window->model().index(row, 2), "42"));
+    go_to_row(row == 0 ? 1 : 0);
+    EXPECT_DOUBLE_EQ(stored("600036")->number("PRICE"), 42);
+    choose_filter("6*");  // a new reading lists by code again
+    choose_filter("*");
+    EXPECT_EQ(shown_codes(), by_code);
+    EXPECT_EQ(window->grid()->horizontalHeader()->sortIndicatorSection(), -1);
 }
 
 TEST_F(StockCodeWindowTest, AnEditIsWrittenWhenTheRowIsLeft) {
