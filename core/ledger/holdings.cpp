@@ -149,9 +149,17 @@ void value_gains(Tr2Row& r, float c, float s) {
 
 void set_gain_rate(Tr2Row& r) { r.inc = std::trunc(r.cost1) != 0 ? r.income * 100 / r.cost1 : 9999.9; }
 
+void value_gains(Tr2Row& r, tables::Lookups& lookups) {
+    // The commission rate is looked up before the stamp duty, so that a missing type's two
+    // messages come in that order.
+    const float c = lookups.lx_to_sxf_rate(r.lx);
+    const float s = lookups.lx_to_yhs_rate(r.lx);
+    value_gains(r, c, s);
+}
+
 void value_position(Tr2Row& r, tables::Lookups& lookups, float p2) {
     value_costs(r, lookups.lx_bzj_rate(r.lx), p2);
-    value_gains(r, lookups.lx_to_sxf_rate(r.lx), lookups.lx_to_yhs_rate(r.lx));
+    value_gains(r, lookups);
     set_gain_rate(r);
 }
 
@@ -216,7 +224,7 @@ void Holdings::second_pass(Tr2Row& r, double share_rate) {
         r.price2 = totals_.cost != 0 ? static_cast<double>(totals_.discount) / totals_.cost : 0;
         r.income = static_cast<double>(totals_.discount) - totals_.cost;
     } else {
-        value_gains(r, lookups_.lx_to_sxf_rate(r.lx), lookups_.lx_to_yhs_rate(r.lx));
+        value_gains(r, lookups_);
     }
     set_gain_rate(r);
     const double b = is_total(r.lx) ? 1 : share_rate;

@@ -75,6 +75,8 @@ std::optional<tables::Tr2Row> cash_row(tables::Database& db, const std::string& 
 // INCOME and INC with commission rate c and stamp-duty rate s; INC alone for any row.
 void value_costs(tables::Tr2Row& r, float m, float p2);
 void value_gains(tables::Tr2Row& r, float c, float s);
+// The same with the commission and stamp-duty rates of the row's own type.
+void value_gains(tables::Tr2Row& r, tables::Lookups& lookups);
 void set_gain_rate(tables::Tr2Row& r);
 // All of them with the rates of the row's own type.
 void value_position(tables::Tr2Row& r, tables::Lookups& lookups, float p2);

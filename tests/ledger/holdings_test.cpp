@@ -154,9 +154,9 @@ TEST_F(Recalc, EveryFieldOfAVariedBookAsReviewed) {
         q.bind(1, factor);
         q.exec();
     };
-    const std::string unknown_rates[] = {  // as the rates are looked up today: stamp duty first
-        "类型码为 q 的类型未加入类型文件,印花税率且以0.0045代之,可进入设置窗口修改好再来计算!",
-        "码为 q 的类型未加入类型文件，手续费率且以0.003代之, 可进入设置窗口修改好再来计算!"};
+    const std::string unknown_rates[] = {  // the commission rate is looked up first
+        "码为 q 的类型未加入类型文件，手续费率且以0.003代之, 可进入设置窗口修改好再来计算!",
+        "类型码为 q 的类型未加入类型文件,印花税率且以0.0045代之,可进入设置窗口修改好再来计算!"};
     auto zero_price = [](const char* name) {
         return std::string("发现一个名为") + name + "的证券当前价(价格2)是0，改为和买入价(价格1)相同吗？";
     };
