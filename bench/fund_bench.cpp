@@ -60,6 +60,10 @@ public:
         fs::remove_all(dir_);
     }
     fund::FundLedger& fund() { return *fund_; }
+    void shift_first_payment(int by) {
+        db_->sql().exec("UPDATE fund2 SET INPUT = INPUT + " + std::to_string(by) +
+                        " WHERE rowid = (SELECT min(rowid) FROM fund2 WHERE PYCODE <> '@@@')");
+    }
 
 private:
     fs::path dir_;
@@ -72,10 +76,18 @@ private:
     std::unique_ptr<fund::FundLedger> fund_;
 };
 
+// Every repetition recomputes every row: the first payment changes by one each time, so the
+// total and the units of every later row change with it.
 void BM_UpCalcFromTheFirstRow(benchmark::State& state) {
     Ledger ledger(static_cast<int>(state.range(0)));
     const std::int64_t first = ledger.fund().rows().front().row_id;
-    for (auto _ : state) benchmark::DoNotOptimize(ledger.fund().up_calc(first));
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ledger.shift_first_payment(++step % 2 == 0 ? -1 : 1);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ledger.fund().up_calc(first));
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
