@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "core/common/numbers.h"
 #include "core/fund/ledger_report.h"
+#include "core/fund/old_ledger.h"
 
 namespace durafin::cli {
 
@@ -107,6 +108,17 @@ void add_fund_commands(CLI::App& app, Context& ctx) {
     correct->callback([&ctx, row] {
         fund::FundLedger& f = opened(ctx);
         f.correct(row_or_last(f, *row));
+    });
+
+    auto version = std::make_shared<std::string>("1.2");
+    CLI::App* import = fund->add_subcommand("import-old", "拷贝数据: 把旧版fund.db拷贝到基金文件 (现有数据将删除)");
+    import->add_option("--old-version", *version, "旧版本号 (默认1.2; 只有1.2拷贝流水号)");
+    import->callback([&ctx, version] {
+        opened(ctx);
+        shell::Session& s = ctx.session();
+        std::optional<fund::ImportCount> n = fund::import_old_ledger(s.db(), s.prompter(), s.data_dir(), *version);
+        if (!n) throw Stopped(fund::kImportQuestion);
+        std::cout << n->copied << "\t" << n->skipped << "\n";
     });
 
     fund->add_subcommand("lower", "投资类型改为小写")->callback([&ctx] { opened(ctx).lower(); });

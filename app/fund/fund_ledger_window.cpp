@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -18,6 +19,7 @@
 #include "app/widgets/window_habits.h"
 #include "core/analysis/chart_settings.h"
 #include "core/fund/ledger_report.h"
+#include "core/fund/old_ledger.h"
 
 namespace durafin::app {
 
@@ -96,7 +98,7 @@ QWidget* Tform_fund::build_buttons() {
     grid->addWidget(records, n / 6 + 1, 0, 1, 3);
     // Present on the window but not shown.
     add("校正操作", "correct", "使意外资金进出(比如改变货币导致的资金增减)不影响基金业绩", &Tform_fund::correct, false);
-    add("拷贝数据", "import_old", "旧版用户用于拷贝数据", nullptr, false);
+    add("拷贝数据", "import_old", "旧版用户用于拷贝数据", &Tform_fund::import_old, false);
     add("奖励", "reward", "", nullptr, false);
     add("代码解释", "explain_codes", "解释不同类型代码含义", &Tform_fund::explain_codes, false);
     add("lower", "lower", "", &Tform_fund::lower, false);
@@ -190,6 +192,18 @@ void Tform_fund::add_num() {
     const std::int64_t at = current_row_id();
     run_command(session_.prompter(), [&] { session_.fund().fillnum(at); });
     reload(at);
+}
+
+// The old version is asked for; "1.2" is taken also when the question is cancelled.
+void Tform_fund::import_old() {
+    if (!model_->commit()) return;
+    bool given = false;
+    QString version = QInputDialog::getText(this, "拷贝数据", "旧版本号:", QLineEdit::Normal, "1.2", &given);
+    if (!given || version.trimmed().isEmpty()) version = "1.2";
+    run_command(session_.prompter(), [&] {
+        fund::import_old_ledger(session_.db(), session_.prompter(), session_.data_dir(), version.trimmed().toStdString());
+    });
+    reload(0);
 }
 
 void Tform_fund::show_help() {

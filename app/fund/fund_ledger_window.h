@@ -45,6 +45,7 @@ public slots:
     void explain_codes(); // "代码解释" (hidden)
     void lower();         // "lower" (hidden)
     void add_num();       // "add num" (hidden)
+    void import_old();    // "拷贝数据" (hidden)
     void show_help();     // "帮助"
 
 protected:

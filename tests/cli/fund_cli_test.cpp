@@ -2,9 +2,17 @@
 // market row of the day, the report and the refusals.
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <paradox.h>
+}
+
+#include <filesystem>
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/run_cli.h"
+#include "support/paradox_writer.h"
 #include "support/temp_dir.h"
 
 namespace durafin::test {
@@ -67,6 +75,26 @@ TEST_F(FundCli, TheDemoLedgerGetsTodaysRowAndPrintsItsReport) {
     EXPECT_EQ(future.code, 1);
     EXPECT_NE(future.err.find("记录日期超过今天，需修改后再运行！"), std::string::npos);
     EXPECT_EQ(cli("demo", with({"fund", "correct", "--row", "99999"})).code, 2);
+}
+
+TEST_F(FundCli, AnOldLedgerIsCopiedInAndAnEncryptedOneRefused) {
+    ASSERT_EQ(run_cli({"init", (dir.path() / "old").string()}).code, 0);
+    const std::filesystem::path data = dir.path() / "old" / "user";
+    write_paradox(data / "fund.db", {{"DT", pxfDate, 4}, {"PYCODE", pxfAlpha, 6}, {"INPUT", pxfNumber, 8}},
+                  {{Date(2010, 3, 1), std::string("@@@"), 0.0}, {Date(2010, 3, 2), std::string("zs"), 5000.0}});
+    std::ofstream(data / "fund.px") << "";
+    CliResult r = cli("old", {"--yes", "fund", "import-old"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "2\t0\n");
+    EXPECT_EQ(json::parse(cli("old", {"--json", "table", "dump", "fund2"}).out).size(), 2u);
+
+    const std::string encrypted = std::string(DURAFIN_REAL_FIXTURES) + "/paradox/paradoxdriver/encrypt/encrypted.db";
+    if (!std::filesystem::exists(encrypted)) GTEST_SKIP() << "real encrypted table missing";
+    std::filesystem::copy_file(encrypted, data / "fund.db", std::filesystem::copy_options::overwrite_existing);
+    CliResult refused = cli("old", {"--yes", "fund", "import-old"});
+    EXPECT_EQ(refused.code, 4);
+    EXPECT_NE(refused.err.find("有密码保护"), std::string::npos) << refused.err;
+    EXPECT_EQ(json::parse(cli("old", {"--json", "table", "dump", "fund2"}).out).size(), 2u);  // nothing changed
 }
 
 }  // namespace
