@@ -43,6 +43,18 @@ TEST(ParadoxFile, ATableInCodePage936ReadsAsUtf8) {
 
 TEST(ParadoxFile, RealTablesAndRefusals) {
     if (!fs::is_directory(DURAFIN_REAL_FIXTURES)) GTEST_SKIP() << "folder of real third-party files is missing";
+    // every real data table reads, or is refused only for its password
+    int read = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(real(""))) {
+        if (to_lower_ascii(entry.path().extension().string()) != ".db") continue;
+        try {
+            read_paradox(entry.path());
+            ++read;
+        } catch (const ParadoxError& e) {
+            EXPECT_NE(std::string(e.what()).find("有密码保护"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_GE(read, 18);
     const ParadoxTable states = read_paradox(real("areas/STATES.DB"));  // version 3: no code page, GBK taken
     EXPECT_EQ(states.code_page, 0);
     EXPECT_FALSE(states.records.empty());
