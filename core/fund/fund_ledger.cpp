@@ -32,6 +32,15 @@ double whole(double x, const Fund2Row& r, Prompter& prompter) {
     }
 }
 
+// trunc(x) of a ledger value, with the same stop.
+double cut(double x, const Fund2Row& r, Prompter& prompter) {
+    try {
+        return static_cast<double>(trunc_whole(x));
+    } catch (const NumberOutOfRange&) {
+        stop_with(prompter, r.dt.iso() + " " + r.pycode + kOutOfRange);
+    }
+}
+
 }  // namespace
 
 size_t position_of(const std::vector<Fund2Row>& rows, std::int64_t row_id) {
@@ -101,7 +110,7 @@ int FundLedger::recompute(std::vector<Fund2Row>& all, size_t from) {
         Fund2Row& r = all[i];
         const Fund2Row before = r;
         if (r.dt.empty() || r.dt > kLastDate || r.dt < kFirstDate) stop_with(prompter_, kBadDate);
-        r.input = static_cast<double>(trunc_whole(r.input));
+        r.input = cut(r.input, r, prompter_);
         r.fund = r.input + static_cast<double>(f);
         if (is_market(r)) {
             if (f != 0) {
@@ -124,7 +133,9 @@ int FundLedger::recompute(std::vector<Fund2Row>& all, size_t from) {
             }
             if (r.czxh < 1) r.czxh = 0;
         }
-        if (!(r == before)) tables::save_row(db_, r);  // a row already right is left alone
+        // Only the fields that changed are written, so the ledger's key index is left alone;
+        // a row already right is not written at all.
+        if (!(r == before)) db_.update_changed(r.to_record(), before.to_record());
         p = static_cast<float>(r.price);
         f = static_cast<float>(r.fund);
         ++count;

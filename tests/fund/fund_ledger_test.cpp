@@ -116,6 +116,50 @@ TEST_F(FundLedgerTest, ADateOutOfRangeStopsKeepingEarlierRowsAndNumbersNothing) 
     EXPECT_TRUE(p.all_used());
 }
 
+TEST_F(FundLedgerTest, ValuesNoWholeNumberHoldsAndPaymentsWithoutAPriceStopAtTheirRow) {
+    struct Case {
+        double base_price, input;
+    } cases[] = {{1, 1e17}, {0, 100}};  // hundredths of units past 2^53; a payment at price 0
+    for (const Case& c : cases) {
+        b.db->empty(Fund2Row::def());
+        Fund2Row base = add(d0, kManagerCode, 0, c.base_price, 0);
+        base.num = 5;
+        tables::save_row(*b.db, base);
+        Fund2Row zs = add(d0.plus_days(1), "zs", 1000);
+        Fund2Row big = add(d0.plus_days(2), "ls", c.input);
+        p.expect_message(d0.plus_days(c.base_price == 0 ? 1 : 2).iso() + (c.base_price == 0 ? " zs" : " ls") +
+                         kOutOfRange);
+        EXPECT_THROW(fund.up_calc(base.row_id), Stopped);
+        EXPECT_EQ(reread(zs).num, 0);  // no numbering after a stop
+        if (c.base_price != 0) EXPECT_DOUBLE_EQ(reread(zs).fund, 1000);  // the row before is kept
+        EXPECT_DOUBLE_EQ(reread(big).fund, 0);
+    }
+    EXPECT_TRUE(p.all_used());
+}
+
+TEST_F(FundLedgerTest, NumberingStartsTwentyRowsBackAndMovesANumberInTheWay) {
+    Fund2Row manager = add(d0, kManagerCode, 0, 1);
+    std::vector<Fund2Row> payments;
+    for (int i = 0; i < 30; ++i) {
+        Fund2Row r = add(d0.plus_days(1 + i), "zs", 100);
+        r.num = i < 5 ? 10 + i : 0;  // numbered long ago: 10..14
+        tables::save_row(*b.db, r);
+        payments.push_back(r);
+    }
+    Fund2Row market = add(d0.plus_days(31), kMarketCode, 5);
+    market.num = 39;  // holds the number the payment before it is about to get
+    tables::save_row(*b.db, market);
+    Fund2Row after = add(d0.plus_days(41), "ls", 100);
+    // from the last row: 20 back is payment 11 (no number), back to payment 5 (number 14)
+    EXPECT_EQ(fund.fillnum(fund.last_row()), 40);
+    EXPECT_EQ(reread(payments[4]).num, 14);
+    EXPECT_EQ(reread(payments[5]).num, 15);
+    EXPECT_EQ(reread(payments[29]).num, 39);
+    EXPECT_EQ(reread(market).num, 139);  // moved out of the way; market rows are not numbered
+    EXPECT_EQ(reread(after).num, 40);
+    (void)manager;
+}
+
 TEST_F(FundLedgerTest, TodaysMarketRowIsTheGainSinceTheLastDayLessTodaysPayments) {
     add(d0, kManagerCode, 0, 1);
     Fund2Row zs = add(d0.plus_days(1), "zs", 32000);
