@@ -22,24 +22,18 @@ const Date kLastDate(2050, 1, 1);
 
 bool is_market(const Fund2Row& r) { return trim(r.pycode) == kMarketCode; }
 
-// round(x) of a ledger formula; a value no whole number holds stops the recalculation at
-// its row.
-double whole(double x, const Fund2Row& r, Prompter& prompter) {
+// round(x) or trunc(x) of a ledger value; a value no whole number holds stops the
+// recalculation at its row.
+double whole_of(std::int64_t (*to_whole)(double), double x, const Fund2Row& r, Prompter& prompter) {
     try {
-        return static_cast<double>(round_half_even(x));
+        return static_cast<double>(to_whole(x));
     } catch (const NumberOutOfRange&) {
         stop_with(prompter, r.dt.iso() + " " + r.pycode + kOutOfRange);
     }
 }
 
-// trunc(x) of a ledger value, with the same stop.
-double cut(double x, const Fund2Row& r, Prompter& prompter) {
-    try {
-        return static_cast<double>(trunc_whole(x));
-    } catch (const NumberOutOfRange&) {
-        stop_with(prompter, r.dt.iso() + " " + r.pycode + kOutOfRange);
-    }
-}
+double whole(double x, const Fund2Row& r, Prompter& prompter) { return whole_of(round_half_even, x, r, prompter); }
+double cut(double x, const Fund2Row& r, Prompter& prompter) { return whole_of(trunc_whole, x, r, prompter); }
 
 }  // namespace
 

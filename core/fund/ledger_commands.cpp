@@ -1,6 +1,7 @@
 // The fund ledger window's commands on the ledger: compression of market rows, names of
 // rows without one, the correction of a market row, lower-case type codes, the codes.
 #include <algorithm>
+#include <map>
 
 #include "core/common/text.h"
 #include "core/fund/fund_ledger.h"
@@ -57,21 +58,19 @@ void FundLedger::compress() {
     });
 }
 
+// One walk: filling a name moves no row, and a code's name comes from its first row, which
+// is never filled (it has no row before it to take a name from).
 int FundLedger::fill_names() {
     int filled = 0;
     db_.command([&] {
-        std::vector<std::int64_t> passed;  // rows whose code has no name to take
-        for (;;) {
-            std::vector<Fund2Row> all = rows();
-            auto it = std::find_if(all.begin(), all.end(), [&](const Fund2Row& r) {
-                return trim(r.name).empty() && std::find(passed.begin(), passed.end(), r.row_id) == passed.end();
-            });
-            if (it == all.end()) return;
-            Fund2Row row = *it;
-            const std::string name = pycode_to_name(row.pycode);
+        std::vector<Fund2Row> all = rows();
+        std::map<std::string, std::string> first_names;
+        for (const Fund2Row& r : all) first_names.try_emplace(trim(r.pycode), r.name);
+        for (Fund2Row& row : all) {
+            if (!trim(row.name).empty()) continue;
+            const std::string& name = first_names[trim(row.pycode)];
             if (trim(name).empty()) {
                 prompter_.inform(row.dt.iso() + " " + row.pycode + kNoHistory);
-                passed.push_back(row.row_id);
             } else {
                 row.name = name;
                 tables::save_row(db_, row);

@@ -19,10 +19,6 @@ namespace {
 constexpr int kLatestRowsBefore = kReportPageRows - 1;
 constexpr const char* kStarNote = "带*的是委托号字段非空的记录";
 
-std::string rule() { return report_rule(); }
-
-std::string pad(std::string s, int width) { return report_pad(std::move(s), width); }
-
 // A cell of a row: padded to its width; a value that fills or overflows its column gets one
 // blank, so that it never runs into the next value.
 std::string cell(std::string_view text, int width) {
@@ -42,9 +38,10 @@ std::string price(double x) {
 
 std::string heading(EditorView view) {
     const bool open = view == EditorView::Holdings;
-    return pad(" 券商", 9) + pad("资金帐号", 9) + pad("股东代码", 10) + pad("代码", 7) + pad("名称", 10) +
-           pad("数量", 10) + pad(open ? "买价" : "交易价", 7) + pad(open ? "买日期" : "交易日期", 11) +
-           pad(open ? "当前价" : "卖出价", 7) + pad("市值", 9) + pad("增值率", 6);
+    return report_pad(" 券商", 9) + report_pad("资金帐号", 9) + report_pad("股东代码", 10) + report_pad("代码", 7) +
+           report_pad("名称", 10) + report_pad("数量", 10) + report_pad(open ? "买价" : "交易价", 7) +
+           report_pad(open ? "买日期" : "交易日期", 11) + report_pad(open ? "当前价" : "卖出价", 7) +
+           report_pad("市值", 9) + report_pad("增值率", 6);
 }
 
 std::string row_line(const Tr2Row& r) {
@@ -59,9 +56,9 @@ void page_header(std::vector<std::string>& lines, EditorView view, int page, int
     lines.push_back("  ");
     lines.push_back(std::string(25, ' ') + "第" + std::to_string(page) + "页， 共" + std::to_string(pages) +
                     "页   打印时间:" + report_stamp(at));
-    lines.push_back(rule());
+    lines.push_back(report_rule());
     lines.push_back(heading(view));
-    lines.push_back(rule());
+    lines.push_back(report_rule());
 }
 
 }  // namespace
@@ -98,7 +95,7 @@ std::vector<std::string> report_lines(const std::vector<Tr2Row>& rows, EditorVie
     std::vector<std::string> lines;
     for (int page = 1; page <= pages; ++page) {
         if (page > 1) {
-            lines.push_back(rule());
+            lines.push_back(report_rule());
             lines.push_back(kStarNote);
             lines.insert(lines.end(), 8, "   ");
         }
@@ -106,7 +103,7 @@ std::vector<std::string> report_lines(const std::vector<Tr2Row>& rows, EditorVie
         const int end = std::min(count, page * kReportPageRows);
         for (int i = (page - 1) * kReportPageRows; i < end; ++i) lines.push_back(row_line(rows[static_cast<size_t>(i)]));
     }
-    lines.push_back(rule());
+    lines.push_back(report_rule());
     return lines;
 }
 

@@ -77,8 +77,7 @@ public:
         if (!px_ || PX_open_fp(px_, fp_) < 0) fail("无法读取");
         opened_ = true;
         ParadoxTable t;
-        const pxhead_t* head = px_->px_head;
-        if (head->px_encryption != 0) fail("有密码保护, 不能读取");  // as pxlib reads the header
+        const pxhead_t* head = px_->px_head;  // encryption was refused by the header check
         t.version = head->px_fileversion;
         t.code_page = head->px_doscodepage;
         const int count = PX_get_num_fields(px_);
