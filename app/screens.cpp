@@ -25,6 +25,7 @@
 #include "app/tables/stock_code_window.h"
 #include "core/common/clock.h"
 #include "core/ledger/holdings_report.h"
+#include "render/line_printer.h"
 
 namespace durafin::app {
 
@@ -64,15 +65,9 @@ fs::path save_screen(const fs::path& out_dir, const char* name) {
 }
 
 // The holdings report printed to a PDF file, as the editor prints it.
-fs::path report_pdf(TForm7& main, const QFont& font, const fs::path& file) {
+fs::path report_pdf(TForm7& main, const fs::path& file) {
     shell::Session& s = main.session();
-    QStringList lines;
-    for (const std::string& line : ledger::holdings_report(s.db(), ledger::EditorView::Holdings, s.clock()))
-        lines << QString::fromStdString(line);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(file.string()));
-    print_lines(printer, lines, font);
+    render::write_pdf(file, ledger::holdings_report(s.db(), ledger::EditorView::Holdings, s.clock()));
     return file;
 }
 
@@ -127,7 +122,7 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
         QPrintDialog dialog(&printer, editor);
         written.push_back(save(dialog, out_dir, "print_dialog.png"));
     }
-    written.push_back(report_pdf(*main, editor->report_font(), out_dir / "holdings_report.pdf"));
+    written.push_back(report_pdf(*main, out_dir / "holdings_report.pdf"));
     editor->new_fund_account();
     auto* new_account = editor->findChild<TForm_xjzh*>();
     if (!new_account) throw std::runtime_error("cannot open the new fund account window");

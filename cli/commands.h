@@ -16,6 +16,7 @@ void add_account_command(CLI::App& app, Context& ctx);
 void add_order_commands(CLI::App& app, Context& ctx);
 void add_fund_commands(CLI::App& app, Context& ctx);
 void add_fund_management_commands(CLI::App& fund, Context& ctx);
+void add_fund_report_commands(CLI::App& report, Context& ctx);
 void add_chart_commands(CLI::App& app, Context& ctx);
 
 }  // namespace durafin::cli

@@ -2,11 +2,15 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/offscreen_gui.h"
 #include "cli/output.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/fund/address_book.h"
+#include "core/fund/fund_reports.h"
 #include "core/fund/management.h"
+#include "core/ledger/holdings_report.h"
+#include "render/line_printer.h"
 #include "core/tables/catalogue.h"
 
 namespace durafin::cli {
@@ -104,7 +108,77 @@ void add_addr_commands(CLI::App& fund, Context& ctx) {
     del->callback([&ctx, row] { fund::AddressBook(ctx.session().db()).remove(*row); });
 }
 
+// Where a report goes: --pdf, --out, else the proposed text file in report/. Prints the path.
+struct ReportTarget {
+    std::string out, pdf;
+};
+
+void write(Context& ctx, const ReportTarget& t, const std::string& stem, const std::vector<std::string>& lines) {
+    if (!t.pdf.empty()) {
+        with_offscreen_gui([&] { render::write_pdf(t.pdf, lines); });
+        std::cout << t.pdf << "\n";
+        return;
+    }
+    shell::Session& s = ctx.session();
+    const std::filesystem::path file =
+        t.out.empty() ? fund::proposed_report_path(s.data_dir(), stem, s.clock().today()) : std::filesystem::path(t.out);
+    ledger::write_report(file, lines);
+    std::cout << file.string() << "\n";
+}
+
+void add_target(CLI::App* cmd, ReportTarget& t) {
+    cmd->add_option("--out", t.out, "写入这个文本文件 (默认 report/ 中建议的文件名)");
+    cmd->add_option("--pdf", t.pdf, "写入这个PDF文件");
+}
+
+std::string broker_name(tables::Database& db, const std::string& qsdm) {
+    for (const tables::Record& r : db.select(tables::table_def("qs")))
+        if (trim(r.text("Qsdm")) == trim(qsdm)) return trim(r.text("Qs"));
+    return "";
+}
+
 }  // namespace
+
+void add_fund_report_commands(CLI::App& report, Context& ctx) {
+    auto t = std::make_shared<ReportTarget>();
+    auto choice = std::make_shared<int>(1);
+    CLI::App* summary = report.add_subcommand("summary", "打印总报表: 投资人盈亏总报表");
+    summary->add_option("--choice", *choice, "显示打印选择 1, 2, 3")->check(CLI::Range(1, 3));
+    add_target(summary, *t);
+    summary->callback([&ctx, t, choice] {
+        tables::Database& db = ctx.session().db();
+        const fund::Display d = display_of(*choice);
+        write(ctx, *t, "Rep_for_all",
+              fund::summary_report_lines(fund::fund_name(db), fund::investor_summary(db, d), fund::investor_totals(db),
+                                         d, ctx.session().clock().now()));
+    });
+
+    auto qsdm = std::make_shared<std::string>();
+    auto zjzh = std::make_shared<std::string>();
+    auto detail = std::make_shared<bool>(false);
+    CLI::App* account = report.add_subcommand("account", "资金帐户报告");
+    account->add_option("--qsdm", *qsdm, "券商代码")->required();
+    account->add_option("--zjzh", *zjzh, "资金帐号")->required();
+    account->add_flag("--detail", *detail, "打印左边详细记录 (资金进出记录)");
+    add_target(account, *t);
+    account->callback([&ctx, t, qsdm, zjzh, detail] {
+        tables::Database& db = ctx.session().db();
+        const fund::AccountReport a{*qsdm, broker_name(db, *qsdm), *zjzh, fund::account_figures(db, *qsdm, *zjzh),
+                                    fund::account_movements(db, *qsdm, *zjzh), *detail};
+        write(ctx, *t, "Rep_" + *qsdm + "_" + *zjzh,
+              fund::account_report_lines(fund::fund_name(db), a, ctx.session().clock().now()));
+    });
+
+    auto order = std::make_shared<std::string>("pycode");
+    CLI::App* addr = report.add_subcommand("addr", "打印通讯录");
+    addr->add_option("--order", *order, "pycode 或 pcpy")->check(CLI::IsMember({"pycode", "pcpy"}));
+    add_target(addr, *t);
+    addr->callback([&ctx, t, order] {
+        tables::Database& db = ctx.session().db();
+        const auto entries = fund::AddressBook(db).entries(*order == "pcpy" ? fund::kByPostcode : fund::kByCode);
+        write(ctx, *t, "Addr", fund::address_report_lines(fund::fund_name(db), entries, ctx.session().clock().now()));
+    });
+}
 
 void add_fund_management_commands(CLI::App& fund, Context& ctx) {
     auto choice = std::make_shared<int>(1);

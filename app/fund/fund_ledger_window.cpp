@@ -20,6 +20,7 @@
 #include "core/analysis/chart_settings.h"
 #include "core/fund/ledger_report.h"
 #include "core/fund/old_ledger.h"
+#include "render/line_printer.h"
 
 namespace durafin::app {
 
@@ -53,10 +54,10 @@ Tform_fund::Tform_fund(shell::Session& session, TForm_draw* chart, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_, 1);
     layout->addWidget(build_buttons());
-    print_report = [this](const QStringList& lines) {
+    print_report = [this](const std::vector<std::string>& lines) {
         QPrinter printer;
         QPrintDialog dialog(&printer, this);
-        if (dialog.exec() == QDialog::Accepted) print_lines(printer, lines, findChild<QPushButton*>("close")->font());
+        if (dialog.exec() == QDialog::Accepted) render::print_lines(printer, lines);
     };
     resize(900, 600);
     remember_layout(this, Remember::Everything);
@@ -157,10 +158,7 @@ void Tform_fund::print() {
     run_command(p, [&] {
         if (!p.ask(fund::kLedgerReportQuestion)) return;
         const auto rows = fund::ledger_report_rows(session_.fund().rows(), current_row_id());
-        QStringList lines;
-        for (const std::string& line : fund::ledger_report_lines(rows, session_.clock().now()))
-            lines << QString::fromStdString(line);
-        print_report(lines);
+        print_report(fund::ledger_report_lines(rows, session_.clock().now()));
     });
 }
 

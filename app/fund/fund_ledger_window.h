@@ -32,7 +32,7 @@ public:
     std::int64_t current_row_id() const;
 
     // Where "打印报告" sends the lines (by default the print dialog).
-    std::function<void(const QStringList& lines)> print_report;
+    std::function<void(const std::vector<std::string>& lines)> print_report;
 
 public slots:
     void recalculate();   // "重算基金价格"

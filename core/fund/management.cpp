@@ -89,7 +89,7 @@ AccountFigures account_figures(tables::Database& db, const std::string& qsdm, co
     const tables::QueryResult held = holdings_by_account(db);
     for (size_t i = 0; i < held.rows.size(); ++i)
         if (trim(held.text(i, "qsdm")) == trim(qsdm) && trim(held.text(i, "zjzh")) == trim(zjzh)) {
-            f.cost3 = held.number(i, "cost3"), f.birate = held.number(i, "birate");
+            f.cost2 = held.number(i, "cost2"), f.cost3 = held.number(i, "cost3"), f.birate = held.number(i, "birate");
             break;
         }
     const std::int64_t d = round_half_even(f.cost3 * f.birate - f.input);

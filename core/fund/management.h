@@ -34,7 +34,7 @@ tables::QueryResult holdings_by_account(tables::Database& db);
 // value of its holdings (C) and their currency rate (b), the difference D = round(C × b − I)
 // and the result lines the page shows.
 struct AccountFigures {
-    double input = 0, cost3 = 0, birate = 1, diff = 0;
+    double input = 0, cost2 = 0, cost3 = 0, birate = 1, diff = 0;  // cost2: market value in settlement currency
     std::vector<std::string> lines;
 };
 AccountFigures account_figures(tables::Database& db, const std::string& qsdm, const std::string& zjzh);

@@ -2,6 +2,9 @@
 // account's figures, the address book, and the refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/run_cli.h"
@@ -41,6 +44,28 @@ TEST_F(FundManagementCli, InvestorsAccountsAndTheAddressBook) {
     EXPECT_EQ(cli({"fund", "addr", "fill"}).out, "0\n");
     r = cli({"fund", "addr", "list", "--order", "pcpy"});
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "_row\tPYCODE\tNAME\tYJZ\tPER\tTEL\tTEL2\tPC\tADDR");
+}
+
+TEST_F(FundManagementCli, ReportsGoToTheProposedFileTheirOwnFileOrAPdf) {
+    CliResult r = cli({"--time", "10:00:00", "fund", "report", "summary"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::filesystem::path file = r.out.substr(0, r.out.size() - 1);
+    EXPECT_EQ(file.filename(), "Rep_for_all2026-12-12.txt");
+    EXPECT_EQ(file.parent_path().filename(), "report");
+    std::ifstream in(file);
+    std::string title;
+    std::getline(in, title);
+    EXPECT_EQ(title, std::string(37, ' ') + "投资人盈亏总报表");
+
+    const std::string pdf = (dir.path() / "account.pdf").string();
+    r = cli({"fund", "report", "account", "--qsdm", "gtja", "--zjzh", "10086551", "--detail", "--pdf", pdf});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream p(pdf, std::ios::binary);
+    std::string magic(4, ' ');
+    p.read(magic.data(), 4);
+    EXPECT_EQ(magic, "%PDF");
+    // without a subcommand it is still the ledger's report
+    EXPECT_NE(cli({"--yes", "fund", "report"}).out.find("资金进出报告"), std::string::npos);
 }
 
 TEST_F(FundManagementCli, UnknownCodesRowsAndChoicesAreUsageErrors) {
