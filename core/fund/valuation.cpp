@@ -59,12 +59,16 @@ float value_by_type(const Fund2Row& row, const InvestmentType& ty, float a, floa
 
 }  // namespace
 
+double steps_if_fits(double scaled, int k, double otherwise) {
+    static const double step[] = {1, 0.1, 0.01, 0.001, 0.0001};
+    const double whole = std::nearbyint(scaled);
+    if (!std::isfinite(whole) || std::fabs(whole) > 2147483647.0) return otherwise;
+    return whole * step[k];
+}
+
 double decimals_if_fits(double x, int k) {
     static const double scale[] = {1, 10, 100, 1000, 10000};
-    static const double step[] = {1, 0.1, 0.01, 0.001, 0.0001};
-    const double scaled = std::nearbyint(x * scale[k]);
-    if (!std::isfinite(scaled) || std::fabs(scaled) > 2147483647.0) return x;
-    return scaled * step[k];
+    return steps_if_fits(x * scale[k], k, x);
 }
 
 double whole32(double x, const Fund2Row& row, Prompter& prompter) {

@@ -18,6 +18,9 @@ inline constexpr const char* kPriceZero = "发现一个记录价格是0,请进�
 // round(x × 10^k) × 10^-k for k = 2, 3 or 4; x as it is when x × 10^k passes 32 bits, as the
 // money rules leave values too large for their rounding unrounded.
 double decimals_if_fits(double x, int k);
+// The same for a value already scaled by 10^k (1000 × S / p): round(scaled) × 10^-k, or
+// `otherwise` when the scaled value passes 32 bits.
+double steps_if_fits(double scaled, int k, double otherwise);
 
 // round(x) as a 32-bit whole number. A value outside shows the out-of-range message for the
 // row and throws NumberOutOfRange, which rolls the command back.
