@@ -121,6 +121,19 @@ TEST_F(WithdrawalsTest, TheLastInvestmentIsSplitAndItsOpenPartRevalued) {
     EXPECT_DOUBLE_EQ(reread(w).dmoney, -300);
 }
 
+TEST_F(WithdrawalsTest, TheRecalculationKeepsTheUnitsOfASettledWithdrawal) {
+    Fund2Row inv = invest(jan, 800, 1.0);
+    Fund2Row w = withdraw(jun, -300, 1.25);
+    p.expect_message(ended(1));
+    settle();
+    FundLedger ledger(*b.db, holdings, p, clock);
+    ledger.up_calc(all().front().row_id);
+    EXPECT_DOUBLE_EQ(reread(w).unit, -240);  // minus the units it closed, not -300 at the price
+    EXPECT_DOUBLE_EQ(reread(w).price, 1);
+    EXPECT_DOUBLE_EQ(reread(inv).unit, 240);
+    EXPECT_DOUBLE_EQ(added_after(w).at(0).unit, 560);  // open: recomputed, 560 at price 1
+}
+
 TEST_F(WithdrawalsTest, TheNextWithdrawalFindsTheOpenPartOfTheLastSplit) {
     Fund2Row inv = invest(jan, 1000, 1.0);
     Fund2Row w1 = withdraw(jun, -300, 1.0);
