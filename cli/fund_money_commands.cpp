@@ -10,7 +10,7 @@
 #include "cli/output.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
-#include "core/fund/commission.h"
+#include "core/fund/commission_form.h"
 #include "core/fund/type_form.h"
 #include "core/fund/valuation.h"
 #include "core/fund/withdrawals.h"
@@ -99,10 +99,7 @@ void stats(Context& ctx, const std::string& rate, const std::string& start, int 
     const Date from = Date::parse(start);
     if (from.empty()) throw std::invalid_argument("开始日期不能为空");
     const fund::CommissionTotals t = c.statistics(rate_text(rate), from);
-    std::cout << "开始撤资序号:" << t.start_serial << "\n"
-              << "提成合计:" << general_format(t.tich) << "\n"
-              << "保险合计:" << general_format(t.bxfund) << "\n"
-              << "合计:" << general_format(t.tich + t.bxfund) << "\n";
+    for (const std::string& line : fund::totals_lines(t)) std::cout << line << "\n";
     if (serial == 0) return print_tich(ctx);
     const tables::QueryResult detail = c.serial_detail(serial);
     if (detail.rows.empty()) throw std::invalid_argument("没有撤资序号" + std::to_string(serial));

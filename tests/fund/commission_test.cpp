@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/fund/commission.h"
+#include "core/fund/commission_form.h"
 #include "core/fund/fund_ledger.h"
 #include "core/fund/valuation.h"
 #include "support/ledger_fixture.h"
@@ -212,6 +213,28 @@ TEST_F(CommissionTest, ReferralRewardOfASettledWithdrawal) {
     EXPECT_THROW(c.reward(zs_due.row_id), Stopped);
     EXPECT_THROW(c.reward(9999), std::invalid_argument);
     EXPECT_TRUE(p.all_used());
+}
+
+}  // namespace
+}  // namespace durafin::fund
+
+namespace durafin::fund {
+namespace {
+
+TEST_F(CommissionTest, TheFormEnablesBookingAfterAFindAndPicksTheStartDate) {
+    CommissionForm form(*b.db, p, clock);
+    EXPECT_FALSE(form.can_book());
+    form.search("12");
+    EXPECT_TRUE(form.can_book());
+    const std::vector<std::string> years = form.year_items();
+    EXPECT_EQ(years.front(), "2006");
+    EXPECT_EQ(years.back(), "2026");
+    EXPECT_EQ(CommissionForm::month_day_items().at(11), "12-01");
+    EXPECT_EQ(form.start_date("2007", "03-01"), Date(2007, 3, 1));
+    p.expect_message(kBadStart);
+    EXPECT_THROW(form.start_date("2007", "13-01"), Stopped);
+    EXPECT_EQ(totals_lines({3, 90, 60}),
+              (std::vector<std::string>{"开始撤资序号:3", "提成合计:90", "保险合计:60", "合计:150"}));
 }
 
 }  // namespace
