@@ -2,7 +2,7 @@
 // over ledgers of 10,000 and 100,000 rows: a manager row, then each day a market row and
 // three payments of 1,000 investors (types y, x with commission, b with a guarantee and
 // fees); 2,000 of the payments in the second half are unsettled withdrawals. Reported as
-// ledger rows per second.
+// ledger rows per second of wall time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -155,7 +155,7 @@ void BM_Settle(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Calc)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Settle)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Calc)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Settle)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -98,12 +98,12 @@ void stats(Context& ctx, const std::string& rate, const std::string& start, int 
     fund::Commission c(s.db(), s.prompter(), s.clock());
     const Date from = Date::parse(start);
     if (from.empty()) throw std::invalid_argument("开始日期不能为空");
+    if (serial != 0 && c.serial_detail(serial).rows.empty())
+        throw std::invalid_argument("没有撤资序号" + std::to_string(serial));
     const fund::CommissionTotals t = c.statistics(rate_text(rate), from);
     for (const std::string& line : fund::totals_lines(t)) std::cout << line << "\n";
     if (serial == 0) return print_tich(ctx);
-    const tables::QueryResult detail = c.serial_detail(serial);
-    if (detail.rows.empty()) throw std::invalid_argument("没有撤资序号" + std::to_string(serial));
-    print(ctx, detail);
+    print(ctx, c.serial_detail(serial));
 }
 
 void reward(Context& ctx, std::int64_t row) {

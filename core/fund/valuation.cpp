@@ -57,6 +57,19 @@ float value_by_type(const Fund2Row& row, const InvestmentType& ty, float a, floa
     return v;
 }
 
+// Most rows of a valuation change only in L_PRICE and DMONEY: those two are written by one
+// prepared statement, the others field by field.
+void write_row(tables::Database& db, const Fund2Row& row, const Fund2Row& before) {
+    Fund2Row values_only = before;
+    values_only.l_price = row.l_price, values_only.dmoney = row.dmoney;
+    if (!(values_only == row)) return db.update_changed(row.to_record(), before.to_record());
+    SQLite::Statement& st = db.statement("UPDATE fund2 SET \"L_PRICE\" = ?, \"DMONEY\" = ? WHERE rowid = ?");
+    st.bind(1, row.l_price);
+    st.bind(2, row.dmoney);
+    st.bind(3, static_cast<std::int64_t>(row.row_id));
+    st.exec();
+}
+
 }  // namespace
 
 double steps_if_fits(double scaled, int k, double otherwise) {
@@ -135,9 +148,10 @@ int calc(tables::Database& db, Prompter& prompter) {
                 row.l_price = row.price;
             }
             if (row == before) continue;
-            db.update_changed(row.to_record(), before.to_record());
+            write_row(db, row, before);
             ++written;
         }
+        db.wrote(Fund2Row::def());
     });
     return written;
 }
