@@ -46,6 +46,7 @@ public slots:
     void lower();         // "lower" (hidden)
     void add_num();       // "add num" (hidden)
     void import_old();    // "拷贝数据" (hidden)
+    void reward();        // "奖励" (hidden)
     void show_help();     // "帮助"
 
 protected:
