@@ -127,7 +127,7 @@ void add_fund_commands(CLI::App& app, Context& ctx) {
 
     fund->add_subcommand("lower", "投资类型改为小写")->callback([&ctx] { opened(ctx).lower(); });
     fund->add_subcommand("codes", "代码解释")->callback([&ctx] { opened(ctx).explain_codes(); });
-    add_fund_money_commands(fund, ctx);
+    add_fund_money_commands(*fund, ctx);
     add_fund_management_commands(*fund, ctx);
 }
 

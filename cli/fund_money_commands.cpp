@@ -119,8 +119,8 @@ void reward(Context& ctx, std::int64_t row) {
               << (r.reward ? general_format(*r.reward) : "") << "\n";
 }
 
-void add_type_commands(CLI::App* fund, Context& ctx) {
-    CLI::App* type = fund->add_subcommand("type", "投资类型定义")->require_subcommand(1);
+void add_type_commands(CLI::App& fund, Context& ctx) {
+    CLI::App* type = fund.add_subcommand("type", "投资类型定义")->require_subcommand(1);
     type->add_subcommand("list", "列出投资类型")->callback([&ctx] {
         print(ctx, tables::run_query(ctx.session().db(), "select rowid as _row, * from tzlx order by rowid"));
     });
@@ -151,8 +151,8 @@ void add_type_commands(CLI::App* fund, Context& ctx) {
     });
 }
 
-void add_commission_commands(CLI::App* fund, Context& ctx) {
-    CLI::App* c = fund->add_subcommand("commission", "提成处理")->require_subcommand(1);
+void add_commission_commands(CLI::App& fund, Context& ctx) {
+    CLI::App* c = fund.add_subcommand("commission", "提成处理")->require_subcommand(1);
     auto rate = std::make_shared<std::string>(fund::kDefaultRate);
     CLI::App* search = c->add_subcommand("search", "搜索可提记录, 打印提成记录");
     search->add_option("--rate", *rate, "标准提成比例％ (默认12)");
@@ -185,13 +185,13 @@ void add_commission_commands(CLI::App* fund, Context& ctx) {
 
 }  // namespace
 
-void add_fund_money_commands(CLI::App* fund, Context& ctx) {
+void add_fund_money_commands(CLI::App& fund, Context& ctx) {
     add_type_commands(fund, ctx);
     auto investor = std::make_shared<std::string>();
-    CLI::App* value_cmd = fund->add_subcommand("value", "计算可取资金, 打印未撤资记录");
+    CLI::App* value_cmd = fund.add_subcommand("value", "计算可取资金, 打印未撤资记录");
     value_cmd->add_option("--investor", *investor, "只打印这个投资人");
     value_cmd->callback([&ctx, investor] { value(ctx, *investor); });
-    fund->add_subcommand("settle", "撤资处理, 打印处理的撤资记录数")->callback([&ctx] {
+    fund.add_subcommand("settle", "撤资处理, 打印处理的撤资记录数")->callback([&ctx] {
         shell::Session& s = ctx.session();
         std::cout << fund::settle_withdrawals(s.db(), s.prompter()) << "\n";
     });
