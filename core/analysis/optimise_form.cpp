@@ -88,22 +88,20 @@ void OptimiseForm::set_ini(int group, int value) { forecast_.ini[static_cast<siz
 void OptimiseForm::set_e0(int value) { forecast_.e0 = value; }
 
 bool OptimiseForm::set_e(int group, int value) {
-    Forecast f = forecast_;
-    f.e[static_cast<size_t>(group - 1)] = value;
-    if (f.d[static_cast<size_t>(group - 1)] >= value) {
-        prompter_.inform(kDeviationTooLarge);
-        return false;
-    }
-    forecast_ = f;
-    return true;
+    return set_expectation(group, value, forecast_.d[static_cast<size_t>(group - 1)]);
 }
 
 bool OptimiseForm::set_d(int group, int value) {
-    if (value >= forecast_.e[static_cast<size_t>(group - 1)]) {
+    return set_expectation(group, forecast_.e[static_cast<size_t>(group - 1)], value);
+}
+
+bool OptimiseForm::set_expectation(int group, int e, int d) {
+    if (d >= e) {
         prompter_.inform(kDeviationTooLarge);
         return false;
     }
-    forecast_.d[static_cast<size_t>(group - 1)] = value;
+    forecast_.e[static_cast<size_t>(group - 1)] = e;
+    forecast_.d[static_cast<size_t>(group - 1)] = d;
     return true;
 }
 

@@ -61,6 +61,8 @@ public:
     void set_e0(int value);
     bool set_e(int group, int value);
     bool set_d(int group, int value);
+    // Both boxes of a group at once, checked on the new pair.
+    bool set_expectation(int group, int e, int d);
     // Cost and margin texts; std::invalid_argument for a negative cost, a margin not above 0
     // or no number.
     void set_cost(int group, const std::string& text);

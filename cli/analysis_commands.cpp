@@ -1,0 +1,206 @@
+// "optimise", "optimise normalise", "simulate", "group" and "stats": the analysis windows'
+// commands, each a thin call into the core.
+#include <charconv>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "core/analysis/grouping.h"
+#include "core/analysis/optimise_form.h"
+#include "core/common/numbers.h"
+
+namespace durafin::cli {
+
+namespace {
+
+using analysis::OptimiseForm;
+using nlohmann::json;
+
+// The optimisation window's boxes as typed on the command line.
+struct OptimiseArgs {
+    std::string prd, save, e0;
+    std::vector<std::string> ini, e, d, cost, margin, corr;
+    std::array<std::vector<std::string>, 3> players;
+};
+
+int whole(const std::string& text, const std::string& what) {
+    int v = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || p != end) throw std::invalid_argument(what + "应为整数: " + text);
+    return v;
+}
+
+void need(const std::vector<std::string>& values, size_t n, const std::string& option) {
+    if (!values.empty() && values.size() != n)
+        throw std::invalid_argument(option + "需要" + std::to_string(n) + "个值");
+}
+
+std::array<double, 4> row_of(const std::vector<std::string>& values, const std::string& option) {
+    need(values, 4, option);
+    std::array<double, 4> row{};
+    for (size_t k = 0; k < 4; ++k) row[k] = parse_number(values[k]);
+    return row;
+}
+
+// Every option is checked before anything is set, so that bad input changes nothing.
+void check(const OptimiseArgs& a) {
+    need(a.ini, 3, "--ini");
+    need(a.e, 3, "--e");
+    need(a.d, 3, "--d");
+    need(a.cost, 3, "--cost");
+    need(a.margin, 3, "--margin");
+    if (!a.corr.empty() && a.corr.size() != 2 && a.corr.size() != 3)
+        throw std::invalid_argument("--corr需要b12,b23[,b13]");
+    for (const auto& v : {a.ini, a.e, a.d})
+        for (const std::string& t : v) whole(t, "百分比");
+    if (!a.e0.empty()) whole(a.e0, "--e0");
+    for (const std::string& t : a.cost) analysis::cost_percent(t);
+    for (const std::string& t : a.margin) analysis::margin_percent(t);
+    for (size_t q = 0; q < 3; ++q)
+        if (!a.players[q].empty()) row_of(a.players[q], "--p" + std::to_string(q + 1));
+}
+
+// The boxes typed in the window's order. A refused expected price or deviation stops.
+void apply(OptimiseForm& form, const OptimiseArgs& a) {
+    if (!a.prd.empty() && !form.load(a.prd)) throw Stopped("参数文件");
+    for (size_t k = 0; k < a.ini.size(); ++k) form.set_ini(static_cast<int>(k) + 1, whole(a.ini[k], "--ini"));
+    if (!a.e0.empty()) form.set_e0(whole(a.e0, "--e0"));
+    for (int k = 1; k <= 3 && (!a.e.empty() || !a.d.empty()); ++k) {
+        const size_t i = static_cast<size_t>(k - 1);
+        const int e = a.e.empty() ? form.forecast().e[i] : whole(a.e[i], "--e");
+        const int d = a.d.empty() ? form.forecast().d[i] : whole(a.d[i], "--d");
+        if (!form.set_expectation(k, e, d)) throw Stopped(analysis::kDeviationTooLarge);
+    }
+    for (size_t k = 0; k < a.cost.size(); ++k) form.set_cost(static_cast<int>(k) + 1, a.cost[k]);
+    for (size_t k = 0; k < a.margin.size(); ++k) form.set_margin(static_cast<int>(k) + 1, a.margin[k]);
+    if (!a.corr.empty()) {
+        form.set_b12(a.corr[0]);
+        form.set_b23(a.corr[1]);
+        if (a.corr.size() == 3) form.set_b13(a.corr[2]);
+    }
+    for (size_t q = 0; q < 3; ++q)
+        if (!a.players[q].empty()) form.players[q] = row_of(a.players[q], "--p" + std::to_string(q + 1));
+}
+
+// Creation of the window: the grouping refresh, "default.prd" of the installation, the
+// current allocation.
+std::unique_ptr<OptimiseForm> open_form(Context& ctx) {
+    shell::Session& s = ctx.session();
+    analysis::Grouping(s.db(), s.lookups(), s.prompter()).refresh();
+    return std::make_unique<OptimiseForm>(s.db(), s.prompter(), s.installation_dir());
+}
+
+json table_json(const analysis::JointTable& p) {
+    json t = json::array();
+    for (const auto& a : p) {
+        json rows = json::array();
+        for (const auto& b : a) rows.push_back(b);
+        t.push_back(rows);
+    }
+    return t;
+}
+
+json form_json(const OptimiseForm& form) {
+    const analysis::Forecast& f = form.forecast();
+    json players = json::array();
+    for (const auto& row : form.players) players.push_back(row);
+    const auto& cur = form.current();
+    json out{{"levels", {form.level_label(0), form.level_label(1), form.level_label(2), form.level_label(3)}},
+             {"b13_choices", form.b13_list()},
+             {"corr", {{"b12", f.b12}, {"b23", f.b23}, {"b13", f.b13}}},
+             {"table", table_json(form.table())},
+             {"current", {{"sums", cur.sums}, {"total", cur.total}, {"headers", cur.headers}}},
+             {"players", players},
+             {"computer", nullptr},
+             {"ratios", nullptr},
+             {"suggest", form.suggest()},
+             {"amounts", form.amounts()},
+             {"expected_log2", nullptr}};
+    if (form.result()) {
+        out["computer"] = *form.computer();
+        out["ratios"] = form.result()->y;
+        out["expected_log2"] = form.result()->expected_log2;
+    }
+    return out;
+}
+
+template <class Row>
+void print_row(const std::string& caption, const Row& row) {
+    std::cout << caption;
+    for (const auto& v : row) std::cout << "\t" << general_format(static_cast<double>(v));
+    std::cout << "\n";
+}
+
+void print_form(const OptimiseForm& form) {
+    const auto& cur = form.current();
+    std::cout << "\t" << cur.headers[0] << "\t" << cur.headers[1] << "\t" << cur.headers[2] << "\t" << cur.headers[3]
+              << "\n";
+    std::cout << "(低/中/高)%";
+    for (int g = 0; g < 4; ++g) std::cout << "\t" << form.level_label(g);
+    std::cout << "\n";
+    const analysis::Forecast& f = form.forecast();
+    std::cout << "相关系数\t" << f.b12 << "\t" << f.b23 << "\t" << f.b13 << "\n";
+    print_row("玩 家 1", form.players[0]);
+    print_row("玩 家 2", form.players[1]);
+    print_row("玩 家 3", form.players[2]);
+    if (form.computer()) print_row("电脑优化比例％", *form.computer());
+    print_row("建议增减比例％", form.suggest());
+    print_row("建议增减金额:", form.amounts());
+}
+
+void optimise_command(Context& ctx, const OptimiseArgs& a) {
+    check(a);
+    shell::Session& s = ctx.session();
+    s.db().command([&] {
+        auto form = open_form(ctx);
+        apply(*form, a);
+        if (!form->optimise()) throw Stopped(analysis::kNoPositiveAllocation);
+        if (!a.save.empty()) form->save(a.save);
+        if (ctx.options.json) std::cout << json_text(form_json(*form)) << "\n";
+        else print_form(*form);
+    });
+}
+
+void normalise_command(Context& ctx, const std::vector<std::string>& values) {
+    if (values.size() != 4) throw std::invalid_argument("归一化需要四个数: w,x,y,z");
+    const auto row = analysis::normalised(row_of(values, "归一化"));
+    if (!row) stop_with(ctx.prompter(), "");
+    if (ctx.options.json) std::cout << json(*row).dump() << "\n";
+    else print_row("", *row);
+}
+
+void add_optimise_options(CLI::App* cmd, OptimiseArgs& a) {
+    cmd->add_option("--prd", a.prd, "取出参数: 预测和参数文件");
+    cmd->add_option("--ini", a.ini, "假定初始价(%): a,b,c")->delimiter(',');
+    cmd->add_option("--e0", a.e0, "证券0的预测期望价(%)");
+    cmd->add_option("--e", a.e, "预测期望价(%): a,b,c")->delimiter(',');
+    cmd->add_option("--d", a.d, "上下偏差(%): a,b,c")->delimiter(',');
+    cmd->add_option("--cost", a.cost, "交易成本%: a,b,c")->delimiter(',');
+    cmd->add_option("--margin", a.margin, "保证金比例%: a,b,c")->delimiter(',');
+    cmd->add_option("--corr", a.corr, "相关系数: b12,b23[,b13]")->delimiter(',');
+    for (size_t q = 0; q < 3; ++q)
+        cmd->add_option("--p" + std::to_string(q + 1), a.players[q], "玩家" + std::to_string(q + 1) + "的投资额: w,x,y,z")
+            ->delimiter(',');
+}
+
+}  // namespace
+
+void add_analysis_commands(CLI::App& app, Context& ctx) {
+    auto a = std::make_shared<OptimiseArgs>();
+    CLI::App* opt = app.add_subcommand("optimise", "投资组合优化 (电脑优化)");
+    add_optimise_options(opt, *a);
+    opt->add_option("--save", a->save, "参数存盘: 写入这个参数文件");
+    auto values = std::make_shared<std::vector<std::string>>();
+    CLI::App* norm = opt->add_subcommand("normalise", "归一化: 除以四个数之和，使四个比例之和为1");
+    norm->add_option("row", *values, "w,x,y,z")->required()->delimiter(',');
+    norm->callback([&ctx, values] { normalise_command(ctx, *values); });
+    opt->callback([&ctx, a, opt] {
+        if (opt->got_subcommand("normalise")) return;
+        optimise_command(ctx, *a);
+    });
+}
+
+}  // namespace durafin::cli

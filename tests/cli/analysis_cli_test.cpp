@@ -1,0 +1,98 @@
+// The optimisation, the game, the grouping and the statistics end to end on the demo book.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/run_cli.h"
+#include "support/temp_dir.h"
+
+namespace durafin::test {
+namespace {
+
+using nlohmann::json;
+
+class AnalysisCli : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(run_cli({"init", home(), "--demo"}).code, 0); }
+    std::string home() const { return (dir.path() / "i").string(); }
+    std::string file(const std::string& name) const { return (dir.path() / name).string(); }
+    CliResult cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", home(), "--account", "示范帐户", "--today", "2026-12-12"});
+        return run_cli(args);
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    TempDir dir;
+};
+
+TEST_F(AnalysisCli, OptimiseTheDemoBook) {
+    CliResult r = cli({"--json", "optimise"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    json out = json::parse(r.out);
+    EXPECT_EQ(out["levels"], (json{"100/100/100", "95/115/135", "60/117/174", "58/116/174"}));
+    EXPECT_EQ(out["b13_choices"], (json{"0", "0.5", "1"}));
+    EXPECT_EQ(out["table"][0][0][0], 1.0 / 16);  // four coins, one shared by all
+    // The demo's short futures count against group 1; the computer's row and the moves.
+    EXPECT_EQ(out["players"][0], (json{295, -112, 0, 593}));
+    EXPECT_EQ(out["computer"], (json{0, 886, 113, 0}));
+    EXPECT_EQ(out["ratios"][1], 0.88671875);
+    EXPECT_EQ(out["suggest"], (json{-295, 998, 113, -593}));
+    EXPECT_EQ(out["current"]["headers"], (json{"24国债09等", "期指2612等", "等", "美的集团等"}));
+    const double total = out["current"]["total"];
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(out["amounts"][k], std::llrint(out["suggest"][k].get<int>() * total * 0.001)) << k;
+}
+
+TEST_F(AnalysisCli, OptimiseBoxesAndParameterFiles) {
+    const std::string prd = file("mine.prd");
+    CliResult r = cli({"--json", "optimise", "--e0", "103", "--e", "120,100,100", "--d", "10,30,30", "--corr",
+                       "0,0", "--cost", "0.5,0,0", "--margin", "50,100,100", "--p1", "1,0,0,1", "--save", prd});
+    ASSERT_EQ(r.code, 0) << r.err;
+    json out = json::parse(r.out);
+    EXPECT_EQ(out["corr"], (json{{"b12", "0"}, {"b23", "0"}, {"b13", "-1"}}));  // the lowest offered
+    EXPECT_EQ(out["players"][0], (json{500, 0, 0, 500}));
+    EXPECT_EQ(read(prd), "100\r\n100\r\n100\r\n100\r\n103\r\n120\r\n100\r\n100\r\n0\r\n10\r\n30\r\n30\r\n0\r\n0.5\r\n"
+                         "0\r\n0\r\n100\r\n50\r\n100\r\n100\r\n0\r\n0\r\n-1\r\n0\r\n0\r\n");
+    CliResult again = cli({"--json", "optimise", "--prd", prd, "--p1", "1,0,0,1"});
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(json::parse(again.out)["computer"], out["computer"]);
+
+    // Bad input: usage errors, nothing written.
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--ini", "x,100,100"}, {"--corr", "1,-1,0"},
+                                         {"--corr", "0.3,0"}, {"--margin", "0,100,100"}, {"--cost", "-1,0,0"},
+                                         {"--p1", "1,2,3"}, {"--e", "100,100"}}) {
+        bad.insert(bad.begin(), "optimise");
+        bad.insert(bad.end(), {"--save", file("bad.prd")});
+        EXPECT_EQ(cli(bad).code, 2) << bad[1];
+        EXPECT_FALSE(std::filesystem::exists(file("bad.prd")));
+    }
+    // A deviation not below its expectation, a faulty file, no positive allocation: stops.
+    CliResult dev = cli({"optimise", "--e", "50,100,100", "--d", "50,10,10"});
+    EXPECT_EQ(dev.code, 1);
+    EXPECT_EQ(dev.err, "message: 上下偏差不得超过未来期望!\n");
+    std::ofstream(file("short.prd")) << "100\n100\n";
+    CliResult faulty = cli({"optimise", "--prd", file("short.prd")});
+    EXPECT_EQ(faulty.code, 1);
+    EXPECT_EQ(faulty.err, "message: 参数文件short.prd不能读取或格式不对，参数未改变。\n");
+    CliResult none = cli({"optimise", "--e0", "0", "--e", "100,100,100", "--d", "99,99,99", "--margin", "10,10,10"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.err, "message: 找不到使各种结果下资金都为正的投资比例，请检查预测参数。\n");
+}
+
+TEST_F(AnalysisCli, Normalise) {
+    CliResult r = cli({"--json", "optimise", "normalise", "1,1,1,13"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out), (json{62, 62, 62, 812}));
+    CliResult zero = cli({"optimise", "normalise", "0,0,0,0"});
+    EXPECT_EQ(zero.code, 1);
+    EXPECT_EQ(zero.err, "message: \n");
+    EXPECT_EQ(cli({"optimise", "normalise", "1,x,0,0"}).code, 2);
+}
+
+}  // namespace
+}  // namespace durafin::test
