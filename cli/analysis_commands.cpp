@@ -1,5 +1,6 @@
 // "optimise", "optimise normalise", "simulate", "group" and "stats": the analysis windows'
 // commands, each a thin call into the core.
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 
@@ -7,6 +8,9 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/png_output.h"
+#include "core/analysis/game.h"
+#include "core/analysis/game_chart.h"
 #include "core/analysis/grouping.h"
 #include "core/analysis/optimise_form.h"
 #include "core/common/numbers.h"
@@ -172,6 +176,72 @@ void normalise_command(Context& ctx, const std::vector<std::string>& values) {
     else print_row("", *row);
 }
 
+struct SimulateArgs {
+    OptimiseArgs boxes;
+    std::optional<std::uint64_t> seed;
+    std::string turns, target, png;
+    bool linear = false;
+};
+
+// The end condition: a number of turns 10..1000 (100 by default) or a target of the list.
+std::pair<analysis::GameEnd, double> game_end(const SimulateArgs& a) {
+    if (!a.turns.empty() && !a.target.empty()) throw std::invalid_argument("--turns和--target只能选一个");
+    if (!a.target.empty()) {
+        const auto& t = analysis::target_choices();
+        if (std::find(t.begin(), t.end(), a.target) == t.end())
+            throw std::invalid_argument("终级总金额只能是10000, 100000, 1000000或10000000: " + a.target);
+        return {analysis::GameEnd::Target, parse_number(a.target)};
+    }
+    const int n = a.turns.empty() ? 100 : whole(a.turns, "--turns");
+    if (n < analysis::kMinTurns || n > analysis::kMaxTurns)
+        throw std::invalid_argument("较量回合次数应在10到1000之间: " + a.turns);
+    return {analysis::GameEnd::Turns, n};
+}
+
+json series_json(const std::vector<std::string>& names, const auto& series) {
+    json out = json::object();
+    for (size_t i = 0; i < names.size(); ++i) out[names[i]] = series[i];
+    return out;
+}
+
+void simulate_command(Context& ctx, const SimulateArgs& a) {
+    check(a.boxes);
+    const auto [end, limit] = game_end(a);
+    const analysis::GameDrawing mode = a.linear ? analysis::GameDrawing::Linear : analysis::GameDrawing::Log;
+    shell::Session& s = ctx.session();
+    s.db().command([&] {
+        auto form = open_form(ctx);
+        apply(*form, a.boxes);
+        const std::optional<analysis::GameSetup> setup = form->prepare_game();
+        if (!setup) throw Stopped(analysis::kNoPositiveAllocation);
+        const DateTime now = ctx.clock().now();
+        SeededRandom random(a.seed ? *a.seed
+                                   : static_cast<std::uint64_t>(now.date.days_since(Date(2000, 1, 1))) * 86400 +
+                                         now.hour * 3600 + now.minute * 60 + now.second);
+        const analysis::GameResult g = analysis::play_game(*setup, random, end, limit);
+        const analysis::GameCharts charts = analysis::draw_game(g, mode, g.turns);
+        if (charts.message) ctx.prompter().inform(*charts.message);
+        if (!a.png.empty())
+            write_png(analysis::stacked(charts), analysis::kGameChartWidth, 2 * analysis::kGameChartHeight, a.png);
+        const auto& names = analysis::participant_names();
+        if (ctx.options.json) {
+            json out = form_json(*form);
+            const auto& x = setup->allocations;
+            out["allocations"] = {{names[0], x[3]}, {names[1], x[0]}, {names[2], x[1]}, {names[3], x[2]}};
+            out["turns"] = g.turns;
+            out["levels"] = g.levels;
+            out["wealth"] = series_json({names.begin(), names.end()}, g.wealth);
+            out["index"] = series_json({"证券 1", "证券 2", "证券 3"}, g.index);
+            out["ranking"] = g.ranking;
+            std::cout << json_text(out) << "\n";
+            return;
+        }
+        std::cout << "回合\t" << g.turns << "\n";
+        for (size_t q = 0; q < 4; ++q) std::cout << names[q] << "\t" << general_format(g.wealth[q].back()) << "\n";
+        for (const std::string& r : g.ranking) std::cout << r << "\n";
+    });
+}
+
 void add_optimise_options(CLI::App* cmd, OptimiseArgs& a) {
     cmd->add_option("--prd", a.prd, "取出参数: 预测和参数文件");
     cmd->add_option("--ini", a.ini, "假定初始价(%): a,b,c")->delimiter(',');
@@ -200,6 +270,19 @@ void add_analysis_commands(CLI::App& app, Context& ctx) {
     opt->callback([&ctx, a, opt] {
         if (opt->got_subcommand("normalise")) return;
         optimise_command(ctx, *a);
+    });
+
+    auto sim = std::make_shared<SimulateArgs>();
+    CLI::App* game = app.add_subcommand("simulate", "投资模拟: 归一化, 电脑优化, 然后玩一局模拟投资游戏");
+    add_optimise_options(game, sim->boxes);
+    game->add_option("--seed", sim->seed, "随机数种子 (默认取自时钟)");
+    game->add_option("--turns", sim->turns, "较量回合次数 (10-1000, 默认100)");
+    game->add_option("--target", sim->target, "终级总金额(超过停止): 10000, 100000, 1000000, 10000000");
+    game->add_flag("--linear", sim->linear, "线性绘图 (默认对数绘图)");
+    game->add_option("--png", sim->png, "把两个图画到这个PNG文件 (650 × 470)");
+    game->callback([&ctx, sim] {
+        if (sim->png.empty()) return simulate_command(ctx, *sim);
+        with_offscreen_gui([&] { simulate_command(ctx, *sim); });
     });
 }
 

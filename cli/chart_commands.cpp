@@ -1,17 +1,14 @@
 // "chart perf" and "chart settings": the performance chart as the chart window shows it
 // (its figures, the primitives, a PNG) and the comparison indices' names and codes.
-#include <QGuiApplication>
-#include <QLoggingCategory>
-
 #include <iostream>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/png_output.h"
 #include "core/analysis/chart_settings.h"
 #include "core/analysis/performance_chart.h"
-#include "render/drawing_painter.h"
 
 namespace durafin::cli {
 
@@ -89,10 +86,7 @@ void perf(Context& ctx, const PerfArgs& a) {
     const PerformanceChart::Picture pic = c.draw();
     say(ctx, pic.message);
     settings.keep_start_date(box);
-    if (!a.png.empty()) {
-        QImage img = render::image(pic.drawing, analysis::kChartWidth, analysis::kChartHeight);
-        if (!img.save(QString::fromStdString(a.png), "PNG")) throw std::runtime_error("无法写入图像文件" + a.png);
-    }
+    if (!a.png.empty()) write_png(pic.drawing, analysis::kChartWidth, analysis::kChartHeight, a.png);
     const analysis::IndexNames names = settings.indices();
     const analysis::Figures& f = pic.figures;
     if (ctx.options.json) {
@@ -141,16 +135,7 @@ void add_chart_commands(CLI::App& app, Context& ctx) {
     perf_cmd->add_option("--step", a->steps, "依次: compress (压缩图形), stretch (拉伸图形), scroll:P (滚动条0..300)");
     perf_cmd->add_option("--line", a->line, "线型: 0 曲线, 1 周K线, 2 对数曲线");
     perf_cmd->add_option("--png", a->png, "把图画到这个PNG文件");
-    perf_cmd->callback([&ctx, a] {
-        // The renderer needs a GUI application, drawing offscreen.
-        int argc = 1;
-        char name[] = "durafin-cli";
-        char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QLoggingCategory::setFilterRules("*.warning=false");  // Qt's own notes are no messages of the command
-        QGuiApplication gui(argc, argv);
-        perf(ctx, *a);
-    });
+    perf_cmd->callback([&ctx, a] { with_offscreen_gui([&] { perf(ctx, *a); }); });
 
     auto names = std::make_shared<analysis::IndexNames>();
     CLI::App* set = chart->add_subcommand("settings", "两个比较指数的名称和代码 (修改确认)");

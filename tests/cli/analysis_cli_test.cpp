@@ -94,5 +94,46 @@ TEST_F(AnalysisCli, Normalise) {
     EXPECT_EQ(cli({"optimise", "normalise", "1,x,0,0"}).code, 2);
 }
 
+TEST_F(AnalysisCli, SimulateAGame) {
+    const std::string png = file("game.png");
+    CliResult r = cli({"--json", "simulate", "--seed", "7", "--turns", "200", "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    json out = json::parse(r.out);
+    EXPECT_EQ(out["turns"], 200);
+    EXPECT_EQ(out["levels"].size(), 200u);
+    EXPECT_EQ(out["allocations"]["电 脑"], out["ratios"]);
+    EXPECT_EQ(out["allocations"]["玩家2"], (json{0.25, 0.25, 0.25, 0.25}));
+    for (const char* name : {"电 脑", "玩家1", "玩家2", "玩家3"}) {
+        EXPECT_EQ(out["wealth"][name].size(), 201u);
+        EXPECT_EQ(out["wealth"][name][0], 100);
+    }
+    EXPECT_EQ(out["index"]["证券 1"].size(), 201u);
+    EXPECT_EQ(out["ranking"].size(), 4u);
+    // The same seed plays the same game.
+    EXPECT_EQ(json::parse(cli({"--json", "simulate", "--seed", "7", "--turns", "200"}).out), out);
+    // Both charts stacked: a PNG of 650 × 470.
+    const std::string head = read(png).substr(0, 24);
+    EXPECT_EQ(head.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    auto be32 = [&head](size_t at) {
+        return (static_cast<unsigned char>(head[at]) << 24) | (static_cast<unsigned char>(head[at + 1]) << 16) |
+               (static_cast<unsigned char>(head[at + 2]) << 8) | static_cast<unsigned char>(head[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 650u);
+    EXPECT_EQ(be32(20), 470u);
+
+    CliResult target = cli({"--json", "simulate", "--seed", "3", "--target", "10000", "--linear"});
+    ASSERT_EQ(target.code, 0) << target.err;
+    json t = json::parse(target.out);
+    double best = 0;
+    for (auto& [name, values] : t["wealth"].items()) best = std::max(best, values.back().get<double>());
+    EXPECT_TRUE(best >= 10000 || t["turns"] == 1000);
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--turns", "5"}, {"--turns", "1001"},
+                                         {"--turns", "1e2"}, {"--target", "5000"}, {"--turns", "10", "--target",
+                                                                                   "10000"}}) {
+        bad.insert(bad.begin(), "simulate");
+        EXPECT_EQ(cli(bad).code, 2) << bad[1] << " " << bad[2];
+    }
+}
+
 }  // namespace
 }  // namespace durafin::test
