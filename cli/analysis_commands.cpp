@@ -2,6 +2,7 @@
 // commands, each a thin call into the core.
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -242,6 +243,86 @@ void simulate_command(Context& ctx, const SimulateArgs& a) {
     });
 }
 
+struct GroupArgs {
+    std::string code, lx;
+    int group = -1;
+    bool code_given = false;
+};
+
+// A question answered No: the whole command is undone, the creation refresh included.
+struct Declined : std::runtime_error {
+    Declined() : std::runtime_error("declined") {}
+};
+
+void print_groups(Context& ctx, analysis::Grouping& g) {
+    tables::Database& db = ctx.session().db();
+    const auto& groups = tables::table_def("groups");
+    const auto& devision = tables::table_def("devision");
+    if (ctx.options.json) {
+        std::cout << json_text(json{{"groups", records_json(groups, db.select(groups, tables::kNaturalOrder))},
+                                    {"devision", records_json(devision, db.select(devision, tables::kNaturalOrder))}})
+                  << "\n";
+        return;
+    }
+    std::cout << "当前组合及据代码划分\n";
+    for (const analysis::GroupRow& r : g.groups())
+        std::cout << r.code << "\t" << r.name << "\t" << r.lx << "\t" << r.group << "\n";
+    std::cout << "\n据类型和期货期权品种的划分\n";
+    for (const analysis::DevisionRow& r : g.devisions())
+        std::cout << r.lx << "\t" << r.lxm << "\t" << r.code << "\t" << r.name << "\t" << r.group << "\n";
+}
+
+// Opens the grouping (its creation refresh), runs `action` on it and prints both tables.
+void group_command(Context& ctx, const std::function<void(analysis::Grouping&)>& action) {
+    shell::Session& s = ctx.session();
+    try {
+        s.db().command([&] {
+            analysis::Grouping g(s.db(), s.lookups(), s.prompter());
+            g.refresh();
+            action(g);
+            print_groups(ctx, g);
+        });
+    } catch (const Declined&) {
+        throw Stopped(analysis::kGroupsReady);
+    }
+}
+
+void set_group(analysis::Grouping& g, const GroupArgs& a) {
+    if (a.lx.empty()) {
+        for (const analysis::GroupRow& r : g.groups())
+            if (r.code == a.code) return g.set_group(r, a.group);
+        throw std::invalid_argument("当前组合中没有代码" + a.code);
+    }
+    const std::string code = a.code_given ? a.code : "";
+    for (const analysis::DevisionRow& r : g.devisions())
+        if (r.lx == a.lx && r.code == code) return g.set_group(r, a.group);
+    throw std::invalid_argument("分组表中没有类型" + a.lx + (code.empty() ? "" : "和代码" + code));
+}
+
+void add_group_commands(CLI::App& app, Context& ctx) {
+    CLI::App* group = app.add_subcommand("group", "为投资组合优化分组")->require_subcommand(1);
+    group->add_subcommand("list", "两个分组表")->callback([&ctx] { group_command(ctx, [](auto&) {}); });
+    group->add_subcommand("regen", "从持仓文件再生")->callback([&ctx] {
+        group_command(ctx, [](analysis::Grouping& g) { g.regenerate(); });
+    });
+    group->add_subcommand("apply", "分组:由右确定左")->callback([&ctx] {
+        group_command(ctx, [](analysis::Grouping& g) {
+            if (!g.apply_right_to_left()) throw Declined();
+        });
+    });
+    auto a = std::make_shared<GroupArgs>();
+    CLI::App* set = group->add_subcommand("set", "改组号: --code C (左表), 或 --lx T [--code C] (右表)");
+    CLI::Option* code = set->add_option("--code", a->code, "代码");
+    set->add_option("--lx", a->lx, "类型码");
+    set->add_option("--group", a->group, "组号 0, 1, 2 或 3")->required();
+    set->callback([&ctx, a, code] {
+        a->code_given = code->count() > 0;
+        if (a->lx.empty() && !a->code_given) throw std::invalid_argument("需要--code或--lx");
+        analysis::checked_group(a->group);
+        group_command(ctx, [a](analysis::Grouping& g) { set_group(g, *a); });
+    });
+}
+
 void add_optimise_options(CLI::App* cmd, OptimiseArgs& a) {
     cmd->add_option("--prd", a.prd, "取出参数: 预测和参数文件");
     cmd->add_option("--ini", a.ini, "假定初始价(%): a,b,c")->delimiter(',');
@@ -271,6 +352,8 @@ void add_analysis_commands(CLI::App& app, Context& ctx) {
         if (opt->got_subcommand("normalise")) return;
         optimise_command(ctx, *a);
     });
+
+    add_group_commands(app, ctx);
 
     auto sim = std::make_shared<SimulateArgs>();
     CLI::App* game = app.add_subcommand("simulate", "投资模拟: 归一化, 电脑优化, 然后玩一局模拟投资游戏");

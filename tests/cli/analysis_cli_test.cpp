@@ -135,5 +135,25 @@ TEST_F(AnalysisCli, SimulateAGame) {
     }
 }
 
+TEST_F(AnalysisCli, GroupTables) {
+    CliResult list = cli({"--json", "group", "list"});
+    ASSERT_EQ(list.code, 0) << list.err;
+    json before = json::parse(list.out);
+    EXPECT_EQ(before["groups"][0], (json{{"_row", 1}, {"Group", 0}, {"Code", "xj"}, {"Name", "现金"}, {"Lx", "xj"}}));
+    EXPECT_EQ(before["devision"].size(), 7u);
+    // Bad group numbers and a No leave both tables as they were.
+    EXPECT_EQ(cli({"group", "set", "--code", "600036", "--group", "4"}).code, 2);
+    EXPECT_EQ(cli({"group", "set", "--lx", "zz", "--group", "1"}).code, 2);
+    CliResult no = cli({"--no", "group", "apply"});
+    EXPECT_EQ(no.code, 1);
+    EXPECT_EQ(json::parse(cli({"--json", "group", "list"}).out), before);
+    CliResult set = cli({"--json", "group", "set", "--lx", "a", "--group", "2"});
+    ASSERT_EQ(set.code, 0) << set.err;
+    CliResult yes = cli({"--json", "--yes", "group", "apply"});
+    ASSERT_EQ(yes.code, 0) << yes.err;
+    for (const json& g : json::parse(yes.out)["groups"])
+        if (g["Lx"] == "a") EXPECT_EQ(g["Group"], 2) << g["Code"];
+}
+
 }  // namespace
 }  // namespace durafin::test
