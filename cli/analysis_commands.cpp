@@ -2,6 +2,7 @@
 // commands, each a thin call into the core.
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <functional>
 #include <iostream>
 
@@ -14,6 +15,7 @@
 #include "core/analysis/game_chart.h"
 #include "core/analysis/grouping.h"
 #include "core/analysis/optimise_form.h"
+#include "core/analysis/statistics.h"
 #include "core/common/numbers.h"
 
 namespace durafin::cli {
@@ -323,6 +325,96 @@ void add_group_commands(CLI::App& app, Context& ctx) {
     });
 }
 
+struct StatsArgs {
+    analysis::StatsChoice choice;
+    std::optional<size_t> from;
+    std::string out;
+};
+
+void check_choice(const analysis::StatsChoice& c) {
+    for (int v : {c.kind, c.content, c.profit})
+        if (v < 0 || v > 3) throw std::invalid_argument("--kind, --content和--profit只能是0, 1, 2或3");
+}
+
+json chart_json(const analysis::StatsChoice& c, const tables::QueryResult& rows) {
+    const auto chart = analysis::chart_of(c);
+    if (!chart) return nullptr;
+    const analysis::ChartData d = analysis::chart_data(*chart, rows);
+    json series = json::array();
+    for (size_t s = 0; s < 2; ++s) {
+        json values = json::array();
+        for (const auto& v : d.values[s]) values.push_back(v ? json(*v) : json(nullptr));
+        series.push_back({{"title", chart->series[s].title}, {"values", values}});
+    }
+    return {{"title", chart->title}, {"labels", d.labels}, {"series", series}};
+}
+
+// Opens the statistics (the recalculation first) and runs `body` in the same command; a
+// question answered No undoes the whole command.
+void stats_command(Context& ctx, const analysis::StatsChoice& c,
+                   const std::function<void(analysis::Statistics&)>& body) {
+    check_choice(c);
+    shell::Session& s = ctx.session();
+    try {
+        s.db().command([&] {
+            analysis::Statistics st(s.db(), s.holdings(), s.prompter(), s.clock());
+            st.open();
+            body(st);
+        });
+    } catch (const Declined&) {
+        throw Stopped("");
+    }
+}
+
+void show_stats(Context& ctx, analysis::Statistics& st, const analysis::StatsChoice& c) {
+    const tables::QueryResult grid = st.grid(c);
+    if (!ctx.options.json) return print_query(grid);
+    json out{{"grid", query_json(grid)}, {"chart", nullptr}};
+    if (c.kind <= 1) out["chart"] = chart_json(c, st.chart(c));
+    std::cout << json_text(out) << "\n";
+}
+
+void stats_report(analysis::Statistics& st, const StatsArgs& a) {
+    const tables::QueryResult grid = st.grid(a.choice);
+    if (a.from && (*a.from < 1 || *a.from > std::max<size_t>(grid.rows.size(), 1)))
+        throw std::invalid_argument("--from应在1到" + std::to_string(grid.rows.size()) + "之间");
+    const size_t current = a.from ? *a.from - 1 : (grid.rows.empty() ? 0 : grid.rows.size() - 1);
+    const auto lines = st.report(a.choice, grid, current);
+    if (!lines) {
+        if (a.choice.content == 0) throw Stopped(analysis::kDetailReportRefused);
+        throw Declined();
+    }
+    std::ofstream file;
+    if (!a.out.empty()) {
+        file.open(a.out, std::ios::binary | std::ios::trunc);
+        if (!file) throw std::runtime_error("无法写入报告文件" + a.out);
+    }
+    std::ostream& out = a.out.empty() ? std::cout : file;
+    for (const std::string& l : *lines) out << l << "\n";
+    if (!out) throw std::runtime_error("无法写入报告文件" + a.out);
+}
+
+void add_stats_commands(CLI::App& app, Context& ctx) {
+    auto a = std::make_shared<StatsArgs>();
+    auto choices = [](CLI::App* cmd, analysis::StatsChoice& c) {
+        cmd->add_option("--kind", c.kind, "显示种类: 0 投资比例, 1 盈亏, 2 成交历史, 3 平仓记录");
+        cmd->add_option("--content", c.content, "内容和方式: 0 详细记录, 1 按代码, 2 按类型, 3 按资金帐户");
+        cmd->add_option("--profit", c.profit, "盈亏类型: 0 总盈亏, 1 平仓盈亏, 2 浮动盈亏(减手续费), 3 浮动盈亏(按折扣率)");
+    };
+    CLI::App* stats = app.add_subcommand("stats", "投资组合和盈亏统计");
+    choices(stats, a->choice);
+    auto r = std::make_shared<StatsArgs>();
+    CLI::App* report = stats->add_subcommand("report", "打印报告: 根据显示选择打印报告");
+    choices(report, r->choice);
+    report->add_option("--from", r->from, "起始记录: 表中第N行 (默认最后一行)");
+    report->add_option("--out", r->out, "报告文件 (默认标准输出)");
+    report->callback([&ctx, r] { stats_command(ctx, r->choice, [r](auto& st) { stats_report(st, *r); }); });
+    stats->callback([&ctx, a, stats] {
+        if (stats->got_subcommand("report")) return;
+        stats_command(ctx, a->choice, [&ctx, a](auto& st) { show_stats(ctx, st, a->choice); });
+    });
+}
+
 void add_optimise_options(CLI::App* cmd, OptimiseArgs& a) {
     cmd->add_option("--prd", a.prd, "取出参数: 预测和参数文件");
     cmd->add_option("--ini", a.ini, "假定初始价(%): a,b,c")->delimiter(',');
@@ -354,6 +446,7 @@ void add_analysis_commands(CLI::App& app, Context& ctx) {
     });
 
     add_group_commands(app, ctx);
+    add_stats_commands(app, ctx);
 
     auto sim = std::make_shared<SimulateArgs>();
     CLI::App* game = app.add_subcommand("simulate", "投资模拟: 归一化, 电脑优化, 然后玩一局模拟投资游戏");

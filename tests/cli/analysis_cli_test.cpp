@@ -155,5 +155,34 @@ TEST_F(AnalysisCli, GroupTables) {
         if (g["Lx"] == "a") EXPECT_EQ(g["Group"], 2) << g["Code"];
 }
 
+TEST_F(AnalysisCli, StatsAndTheirReport) {
+    CliResult r = cli({"--json", "stats", "--kind", "0", "--content", "0"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    json out = json::parse(r.out);
+    const json& last = out["grid"].back();
+    EXPECT_EQ(last["代码"], "zzz");  // the totals in the grid, not in the chart
+    EXPECT_EQ(out["chart"]["title"], "投资比例条形图");
+    EXPECT_EQ(out["chart"]["labels"].size(), out["grid"].size() - 2);
+    EXPECT_EQ(out["chart"]["series"][1]["title"], "折扣百分比");
+    EXPECT_EQ(json::parse(cli({"--json", "stats", "--kind", "3"}).out)["chart"], nullptr);
+    EXPECT_EQ(cli({"stats", "--kind", "4"}).code, 2);
+
+    const std::string report = file("report.txt");
+    CliResult printed = cli({"--yes", "stats", "report", "--kind", "2", "--from", "1", "--out", report});
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    const std::string text = read(report);
+    EXPECT_NE(text.find("历史记录--显示种类:成交历史(按日期); 内容和方式:按资产类型统计"), std::string::npos);
+    EXPECT_NE(text.find("第1页， 共"), std::string::npos);
+    CliResult detail = cli({"--yes", "stats", "report", "--content", "0"});
+    EXPECT_EQ(detail.code, 1);
+    EXPECT_EQ(detail.err, "message: 打印详细记录请进入手工编辑窗口！\n");
+    const std::string before = cli({"--json", "table", "dump", "tr2"}).out;
+    CliResult no = cli({"--no", "stats", "report", "--out", file("no.txt")});
+    EXPECT_EQ(no.code, 1);
+    EXPECT_FALSE(std::filesystem::exists(file("no.txt")));
+    EXPECT_EQ(cli({"--json", "table", "dump", "tr2"}).out, before);
+    EXPECT_EQ(cli({"--yes", "stats", "report", "--from", "999"}).code, 2);
+}
+
 }  // namespace
 }  // namespace durafin::test

@@ -2,26 +2,15 @@
 // row (two pages) and from the last row (the last page of 50).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "core/fund/fund_ledger.h"
 #include "core/fund/ledger_report.h"
 #include "support/book.h"
+#include "support/expected_text.h"
 
 namespace durafin::fund {
 namespace {
 
-namespace fs = std::filesystem;
 using tables::Fund2Row;
-
-std::vector<std::string> expected_text(const std::string& name) {
-    std::ifstream in(fs::path(DURAFIN_TEST_SOURCE_DIR) / "fund" / "expected" / name);
-    if (!in) ADD_FAILURE() << "expected text missing: " << name;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // Sixty rows of every kind: payments in and out, market gains and losses, a manager row,
 // an account row, long names and notes.
@@ -47,27 +36,16 @@ std::vector<Fund2Row> sixty_rows() {
     return rows;
 }
 
-void expect_lines(const std::vector<std::string>& actual, const std::string& file) {
-    const std::vector<std::string> expected = expected_text(file);
-    for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i)
-        if (actual[i] != expected[i]) {
-            ADD_FAILURE() << file << " line " << i + 1 << "\n  expected: [" << expected[i] << "]\n  actual:   ["
-                          << actual[i] << "]";
-            return;
-        }
-    EXPECT_EQ(actual.size(), expected.size()) << file;
-}
-
 TEST(LedgerReport, FromTheFirstRowTwoPagesFromTheLastRowTheLastFifty) {
     const std::vector<Fund2Row> rows = sixty_rows();
     const DateTime at{Date(2026, 12, 13), 9, 5, 7};
     std::vector<Fund2Row> all = ledger_report_rows(rows, rows.front().row_id);
     EXPECT_EQ(all.size(), 60u);
-    expect_lines(ledger_report_lines(all, at), "ledger_report_all.txt");
+    test::expect_report_lines(ledger_report_lines(all, at), "fund", "ledger_report_all.txt");
     std::vector<Fund2Row> last = ledger_report_rows(rows, rows.back().row_id);
     ASSERT_EQ(last.size(), 50u);
     EXPECT_EQ(last.front().row_id, 11);
-    expect_lines(ledger_report_lines(last, at), "ledger_report_last.txt");
+    test::expect_report_lines(ledger_report_lines(last, at), "fund", "ledger_report_last.txt");
 }
 
 }  // namespace
