@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +23,7 @@
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/tables/new_fund_account_window.h"
+#include "app/widgets/printing.h"
 #include "app/widgets/window_habits.h"
 #include "core/ledger/holdings.h"
 #include "core/ledger/holdings_report.h"
@@ -289,13 +289,7 @@ void TForm2::up_calc() {
 
 // The report's columns are padded by their width in GBK bytes, so they line up in a font
 // whose Chinese characters are two Latin characters wide: the grid's size in such a face.
-QFont TForm2::report_font() const {
-    QFont font = grid_->font();
-    font.setFamilies({"Noto Sans Mono CJK SC", QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    return font;
-}
+QFont TForm2::report_font() const { return fixed_report_font(grid_->font()); }
 
 void TForm2::print() {
     if (!model_->commit()) return;

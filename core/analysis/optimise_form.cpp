@@ -191,6 +191,11 @@ bool OptimiseForm::optimise() {
 std::optional<GameSetup> OptimiseForm::prepare_game() {
     for (int p = 0; p < 3; ++p) normalise(p);
     if (!optimise()) return std::nullopt;
+    return game_setup();
+}
+
+std::optional<GameSetup> OptimiseForm::game_setup() const {
+    if (!result_ || !model_) return std::nullopt;
     GameSetup g;
     g.model = *model_;
     g.cur = cur_;

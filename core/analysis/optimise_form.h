@@ -89,6 +89,9 @@ public:
     // "投资模拟": the three rows normalised, the optimisation; the game's set-up, or nullopt
     // when the optimisation found nothing.
     std::optional<GameSetup> prepare_game();
+    // The set-up of the last optimisation with the player rows as they are now; nullopt
+    // before an optimisation has found an allocation.
+    std::optional<GameSetup> game_setup() const;
 
     const CurrentAllocation& current() const { return current_; }
     // The current allocation again (on showing, after the grouping window closed).

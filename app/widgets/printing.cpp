@@ -1,0 +1,26 @@
+#include "app/widgets/printing.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace durafin::app {
+
+void print_screen(QWidget* window) {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, window);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QPainter painter(&printer);
+    const QPixmap shot = window->grab();
+    painter.drawPixmap(0, 0, shot.scaled(painter.viewport().size(), Qt::KeepAspectRatio));
+}
+
+QFont fixed_report_font(QFont base) {
+    base.setFamilies({"Noto Sans Mono CJK SC", QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    base.setStyleHint(QFont::TypeWriter);
+    base.setFixedPitch(true);
+    return base;
+}
+
+}  // namespace durafin::app
