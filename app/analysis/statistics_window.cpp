@@ -127,6 +127,11 @@ void TForm_tj::show_chart() {
     auto* labels = new QBarCategoryAxis;
     for (const std::string& l : data.labels) labels->append(QString::fromStdString(l));
     labels->setLabelsAngle(-90);
+    QFont small = labels->labelsFont();
+    small.setPointSize(7);
+    labels->setLabelsFont(small);
+    chart->legend()->setFont(small);
+    chart->setMargins(QMargins(2, 2, 2, 2));
     chart->addAxis(labels, Qt::AlignBottom);
     series->attachAxis(labels);
     auto* values = new QValueAxis;

@@ -452,6 +452,9 @@ void TForm7::closeEvent(QCloseEvent* event) {
             stock_codes_->close();
             delete stock_codes_;
         }
+        // The analysis windows (and the game windows they own) work on the session: they go with it.
+        qDeleteAll(findChildren<TForm_tj*>(Qt::FindDirectChildrenOnly));
+        qDeleteAll(findChildren<TForm_yh1*>(Qt::FindDirectChildrenOnly));
         view_.reset();
         session_.reset();
         emit closed(quitting_);

@@ -148,5 +148,18 @@ TEST_F(AnalysisWindowsTest, OptimiseThenSimulateWithFixedCoins) {
     yh1->close();
 }
 
+TEST_F(AnalysisWindowsTest, AnalysisWindowsCloseWithTheMainWindow) {
+    main->show_statistics();
+    main->show_optimisation();
+    QPointer<TForm_tj> tj = main->findChild<TForm_tj*>();
+    QPointer<TForm_yh1> yh1 = main->findChild<TForm_yh1*>();
+    QPointer<TForm_yh2> game = yh1->simulate();
+    ASSERT_TRUE(tj && yh1 && game);
+    main->close();  // logging out ends the session: its windows go first
+    EXPECT_FALSE(tj);
+    EXPECT_FALSE(yh1);
+    EXPECT_FALSE(game);
+}
+
 }  // namespace
 }  // namespace durafin::app
