@@ -168,6 +168,9 @@ std::optional<std::array<int, 4>> OptimiseForm::computer() const {
 
 bool OptimiseForm::optimise() {
     const Model m = model_of(forecast_);
+    // Player 1's row in per mille before its ratios are read, so that typed amounts give the
+    // current ratios and player 1 equals them exactly afterwards.
+    if (const auto row = normalised(players[0])) players[0] = *row;
     for (size_t k = 0; k < 3; ++k) cur_[k] = players[0][k + 1] / 1000;
     b13_enabled_ = false;
     table_ = m.p;

@@ -303,6 +303,20 @@ TEST_F(OptimiseFormTest, EachBadFileLeavesEverythingAsItWas) {
     EXPECT_TRUE(p.all_used());
 }
 
+TEST_F(OptimiseFormTest, TypedAmountsOfPlayerOneAreItsCurrentRatios) {
+    OptimiseForm form(*b.db, p, b.dir.path());
+    form.set_cost(1, "1");
+    form.players[0] = {3000, 1000, 0, -1000};
+    form.players[2] = {1, 1, 1, 1};
+    const auto setup = form.prepare_game();
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(form.players[0], (std::array<double, 4>{600, 200, 0, -200}));
+    EXPECT_EQ(setup->cur, (std::array<double, 3>{0.2, 0, -0.2}));
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(setup->allocations[0][k + 1], setup->cur[k]);
+    EXPECT_EQ(setup->allocations[2], (Allocation{0.25, 0.25, 0.25, 0.25}));
+    EXPECT_TRUE(p.all_used());
+}
+
 TEST_F(OptimiseFormTest, DeviationNotBelowTheExpectationIsRefused) {
     OptimiseForm form(*b.db, p, b.dir.path());
     p.expect_message(kDeviationTooLarge);
