@@ -21,6 +21,8 @@
 #include "app/fund/commission_stats_window.h"
 #include "app/fund/investment_type_page.h"
 #include "app/fund/reward_window.h"
+#include "app/analysis/optimise_window.h"
+#include "app/analysis/statistics_window.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
 #include "app/shell/help_window.h"
@@ -185,6 +187,29 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     TForm_draw* chart = main->chart_window();
     written.push_back(save(*chart, out_dir, "performance.png"));  // shown without its modal loop
     chart->close();
+
+    // The analysis windows: the statistics by share and by profit, the grouping, the
+    // optimisation after "电脑优化", and a game played with a fixed seed.
+    main->show_statistics();
+    auto* statistics = main->findChild<TForm_tj*>();
+    written.push_back(save(*statistics, out_dir, "statistics_shares.png"));
+    statistics->choose(1, 1, 2);
+    written.push_back(save(*statistics, out_dir, "statistics_profit.png"));
+    statistics->close();
+    main->show_optimisation();
+    auto* optimise = main->findChild<TForm_yh1*>();
+    written.push_back(save(*optimise->grouping_window(), out_dir, "grouping.png"));
+    optimise->grouping_window()->hide();
+    optimise->optimise();
+    written.push_back(save(*optimise, out_dir, "optimise.png"));
+    optimise->set_random(std::make_unique<SeededRandom>(17));
+    if (TForm_yh2* game = optimise->simulate()) {
+        game->start();
+        while (game->running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        written.push_back(save(*game, out_dir, "game.png"));
+        game->close();
+    }
+    optimise->close();
     main->quit();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return written;

@@ -8,9 +8,9 @@
 
 #include "cli/commands.h"
 #include "cli/offscreen_gui.h"
+#include "cli/png_output.h"
 #include "core/analysis/chart_settings.h"
 #include "core/analysis/performance_chart.h"
-#include "render/drawing_painter.h"
 
 namespace durafin::cli {
 
@@ -88,10 +88,7 @@ void perf(Context& ctx, const PerfArgs& a) {
     const PerformanceChart::Picture pic = c.draw();
     say(ctx, pic.message);
     settings.keep_start_date(box);
-    if (!a.png.empty()) {
-        QImage img = render::image(pic.drawing, analysis::kChartWidth, analysis::kChartHeight);
-        if (!img.save(QString::fromStdString(a.png), "PNG")) throw std::runtime_error("无法写入图像文件" + a.png);
-    }
+    if (!a.png.empty()) write_png(pic.drawing, analysis::kChartWidth, analysis::kChartHeight, a.png);
     const analysis::IndexNames names = settings.indices();
     const analysis::Figures& f = pic.figures;
     if (ctx.options.json) {

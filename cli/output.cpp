@@ -19,6 +19,31 @@ nlohmann::json query_json(const tables::QueryResult& r) {
     return rows;
 }
 
+namespace {
+
+nlohmann::json cell_json(const tables::FieldDef& f, const tables::Cell& c) {
+    switch (f.type) {
+        case tables::FieldType::Float: return tables::shown_number(f, std::get<double>(c));
+        case tables::FieldType::Boolean: return std::get<std::int64_t>(c) != 0;
+        case tables::FieldType::SmallInt:
+        case tables::FieldType::Integer: return std::get<std::int64_t>(c);
+        default: return std::get<std::string>(c);
+    }
+}
+
+}  // namespace
+
+nlohmann::json records_json(const tables::TableDef& t, const std::vector<tables::Record>& rows) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const tables::Record& r : rows) {
+        nlohmann::json o = nlohmann::json::object();
+        o["_row"] = r.row_id();
+        for (size_t i = 0; i < t.fields.size(); ++i) o[t.fields[i].name] = cell_json(t.fields[i], r.cell(i));
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
 std::string json_text(const nlohmann::json& value) {
     return value.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -9,6 +9,8 @@
 namespace durafin::cli {
 
 nlohmann::json query_json(const tables::QueryResult& r);
+// Rows of a table as objects keyed by field name, with the row id as "_row".
+nlohmann::json records_json(const tables::TableDef& t, const std::vector<tables::Record>& rows);
 void print_query(const tables::QueryResult& r);
 
 // JSON text of a value; text that is not valid UTF-8 (stored by another program) is printed

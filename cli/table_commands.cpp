@@ -26,26 +26,9 @@ Assignment split_assignment(const std::string& text) {
     return {text.substr(0, eq), text.substr(eq + 1)};
 }
 
-json cell_json(const FieldDef& f, const Cell& c) {
-    switch (f.type) {
-        case FieldType::Float: return shown_number(f, std::get<double>(c));
-        case FieldType::Boolean: return std::get<std::int64_t>(c) != 0;
-        case FieldType::SmallInt:
-        case FieldType::Integer: return std::get<std::int64_t>(c);
-        default: return std::get<std::string>(c);
-    }
-}
-
 void print_records(const TableDef& t, const std::vector<Record>& rows, bool as_json) {
     if (as_json) {
-        json out = json::array();
-        for (const Record& r : rows) {
-            json o = json::object();
-            o["_row"] = r.row_id();
-            for (size_t i = 0; i < t.fields.size(); ++i) o[t.fields[i].name] = cell_json(t.fields[i], r.cell(i));
-            out.push_back(std::move(o));
-        }
-        std::cout << json_text(out) << "\n";
+        std::cout << json_text(records_json(t, rows)) << "\n";
         return;
     }
     std::cout << "_row";

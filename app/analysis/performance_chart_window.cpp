@@ -19,6 +19,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/printing.h"
 #include "render/drawing_painter.h"
 
 namespace durafin::app {
@@ -261,14 +262,7 @@ void TForm_draw::scrolled(int position) {
 }
 
 // The print dialog, then the whole window as an image on the page.
-void TForm_draw::print_screen() {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;  // a cancelled dialog prints nothing
-    QPainter painter(&printer);
-    const QPixmap shot = grab();
-    painter.drawPixmap(0, 0, shot.scaled(painter.viewport().size(), Qt::KeepAspectRatio));
-}
+void TForm_draw::print_screen() { app::print_screen(this); }
 
 void TForm_draw::confirm_indices() {
     run_command(session_.prompter(), [&] {

@@ -25,6 +25,8 @@
 #include <fstream>
 #include <type_traits>
 
+#include "app/analysis/optimise_window.h"
+#include "app/analysis/statistics_window.h"
 #include "app/gui_prompter.h"
 #include "app/models/query_model.h"
 #include "app/shell/help_window.h"
@@ -198,7 +200,7 @@ QWidget* TForm7::build_buttons() {
         ++n;
     };
     add("退出系统", "logout", &TForm7::log_out);
-    add("看组合和盈亏", "statistics", nullptr);
+    add("看组合和盈亏", "statistics", &TForm7::show_statistics);
     add("看业绩比较", "performance", &TForm7::show_performance);
     add("基金计算管理", "fund", &TForm7::show_fund);
     add("更新价格", "update_prices", &TForm7::update_prices);
@@ -206,7 +208,7 @@ QWidget* TForm7::build_buttons() {
     add("软件链接", "order_program", nullptr);
     add("帮助", "help", &TForm7::show_help);
     add("委托记录处理", "order", &TForm7::process_order);
-    add("组合优化模拟", "optimise", nullptr);
+    add("组合优化模拟", "optimise", &TForm7::show_optimisation);
     layout->setRowStretch(n / 2 + 1, 1);
     return column;
 }
@@ -378,6 +380,19 @@ void TForm7::show_fund() {
 
 void TForm7::show_performance() { chart_->exec_over(this); }
 
+// The analysis windows: each command opens a new one, closed with the main window.
+void TForm7::show_statistics() {
+    auto* w = new TForm_tj(*session_, this);
+    w->show();
+}
+
+void TForm7::show_optimisation() {
+    run_command(session_->prompter(), [&] {
+        auto* w = new TForm_yh1(*session_, this);
+        w->show();
+    });
+}
+
 void TForm7::update_prices() {
     run_command(session_->prompter(), [&] { session_->fund().recalculate(session_->fund().last_row()); });
     reopen();
@@ -437,6 +452,9 @@ void TForm7::closeEvent(QCloseEvent* event) {
             stock_codes_->close();
             delete stock_codes_;
         }
+        // The analysis windows (and the game windows they own) work on the session: they go with it.
+        qDeleteAll(findChildren<TForm_tj*>(Qt::FindDirectChildrenOnly));
+        qDeleteAll(findChildren<TForm_yh1*>(Qt::FindDirectChildrenOnly));
         view_.reset();
         session_.reset();
         emit closed(quitting_);

@@ -66,6 +66,8 @@ public slots:
     void process_order();      // "委托记录处理"
     void show_fund();          // "基金计算管理"
     void show_performance();   // "看业绩比较"
+    void show_statistics();    // "看组合和盈亏": a new statistics window
+    void show_optimisation();  // "组合优化模拟": a new optimisation window
     void update_prices();      // "更新价格" and F8: the fund's recalculation, then the lists again
 
 signals:

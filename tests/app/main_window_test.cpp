@@ -194,7 +194,7 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
     if (menu) {
         for (QAction* a : menu->actions()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     }
-    for (const char* name : {"statistics", "order_program", "optimise"}) {
+    for (const char* name : {"order_program"}) {
         ASSERT_NE(button(name), nullptr) << name;
         EXPECT_FALSE(button(name)->isEnabled()) << name;
     }
@@ -204,7 +204,8 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
         ASSERT_NE(action(name), nullptr) << name;
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     }
-    for (const char* name : {"logout", "help", "edit_holdings", "order", "fund", "performance", "update_prices"})
+    for (const char* name : {"logout", "help", "edit_holdings", "order", "fund", "performance", "update_prices",
+                             "statistics", "optimise"})
         EXPECT_TRUE(button(name)->isEnabled()) << name;
 
     // Captions, hints and keys as the user sees them.

@@ -36,20 +36,16 @@ std::vector<Fund2Row> sixty_rows() {
     return rows;
 }
 
-void expect_lines(const std::vector<std::string>& actual, const std::string& file) {
-    test::expect_lines(actual, "fund", file);
-}
-
 TEST(LedgerReport, FromTheFirstRowTwoPagesFromTheLastRowTheLastFifty) {
     const std::vector<Fund2Row> rows = sixty_rows();
     const DateTime at{Date(2026, 12, 13), 9, 5, 7};
     std::vector<Fund2Row> all = ledger_report_rows(rows, rows.front().row_id);
     EXPECT_EQ(all.size(), 60u);
-    expect_lines(ledger_report_lines(all, at), "ledger_report_all.txt");
+    test::expect_lines(ledger_report_lines(all, at), "fund", "ledger_report_all.txt");
     std::vector<Fund2Row> last = ledger_report_rows(rows, rows.back().row_id);
     ASSERT_EQ(last.size(), 50u);
     EXPECT_EQ(last.front().row_id, 11);
-    expect_lines(ledger_report_lines(last, at), "ledger_report_last.txt");
+    test::expect_lines(ledger_report_lines(last, at), "fund", "ledger_report_last.txt");
 }
 
 }  // namespace

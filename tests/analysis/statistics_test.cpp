@@ -1,0 +1,194 @@
+// The statistics queries on a small book for every choice, the chart's description and
+// data, the recalculation on opening, and the report against a reviewed expected text.
+#include <gtest/gtest.h>
+
+#include "core/analysis/statistics.h"
+#include "support/expected_text.h"
+#include "support/ledger_fixture.h"
+
+namespace durafin::analysis {
+namespace {
+
+using tables::Tr2Row;
+
+struct RowSpec {
+    std::string wth, qsdm, zjzh, code, lx, name, date;
+    double amt, price1, price2, cost1, cost2, sxf;
+    int bs;
+};
+
+class StatisticsTest : public test::LedgerTest {
+protected:
+    void SetUp() override {
+        const RowSpec rows[] = {
+            {"", "01", "1001", "xj", "xj", "现金", "", 5000, 1, 1, 5000, 5000, 0, 1},
+            {"", "01", "1001", "600000", "a", "浦发银行", "2026-03-02", 1000, 10, 12, 10000, 12000, 30, 1},
+            {"", "02", "2002", "600000", "a", "浦发银行", "2026-05-06", 200, 12.5, 12, 2500, 2600, 7.5, -1},
+            {"", "02", "2002", "IF01", "f", "股指", "2026-06-01", 1, 4000, 4100, 400, 500, 1, 1},
+            {"P2026100109", "01", "1001", "600036", "a", "招商银行", "2026-02-01", 500, 30, 33, 15000, 16500, 45, 1},
+            {"P2026100109", "01", "1001", "600036", "a", "招商银行", "2026-10-01", -500, 33, 33, 0, 0, 0, 1},
+            {"12", "01", "1001", "600519", "a", "贵州茅台", "2026-12-10", 10, 150, 150, 1500, 1500, 4.5, 1},
+            {"###", "zzc", "", "zzc", "zzc", "市价总值", "", 19400, 1, 1, 19400, 21600, 0, 1},
+            {"###", "zzz", "", "zzz", "zzz", "折扣总值", "", 19400, 1, 1, 19400, 19000, 0, 1},
+        };
+        for (const RowSpec& s : rows) {
+            Tr2Row r;
+            r.wth = s.wth, r.qsdm = s.qsdm, r.zjzh = s.zjzh, r.code = s.code, r.lx = s.lx, r.name = s.name;
+            r.date1 = s.date.empty() ? Date() : Date::parse(s.date);
+            r.amt = s.amt, r.price1 = s.price1, r.price2 = s.price2, r.cost1 = s.cost1, r.cost2 = s.cost2;
+            r.sxf = s.sxf, r.bs = s.bs, r.zk_rate = s.lx == "a" ? 0.8 : 1, r.birate = 1;
+            r.lxm = s.lx == "a" ? "A股" : s.lx == "f" ? "期货" : s.name.substr(0, 6);
+            r.per = s.cost2 * 100 / 21600;
+            tables::save_row(*b.db, r);
+        }
+    }
+    Statistics stats{*b.db, holdings, p, clock};
+
+    // The first column of every grid row, the second after a slash where the grouping
+    // keeps a long and a short apart.
+    std::string column(const tables::QueryResult& r, const std::string& name) {
+        std::string s;
+        for (size_t i = 0; i < r.rows.size(); ++i) s += (s.empty() ? "" : " ") + r.text(i, name);
+        return s;
+    }
+};
+
+TEST_F(StatisticsTest, SqlTextsFromTheirFragments) {
+    const StatsSql sql = build_sql({0, 0, 2});
+    const std::string head =
+        "select date1 as 日期,wth as 记录标记,qsdm as 券商代码, qs as 券商, zjzh as 资金帐户, lx as 类型代码, code as 代码, name as 名称,\n"
+        "AMT as  数量, price1 as 价格1,price2 as 价格2,  cost1+yhs+sxf as 成本,  cost2 as 市值,\n"
+        "per as 市值百分比, cost2*birate*zk_rate/( select sum(cost2*birate) from \"tr2.dbf\" where lx='zzz')*100 as 折扣百分比\n"
+        "from \"tr2.DBf\" \n"
+        "where (wth='' or wth>'PA' or wth<'P')\n";
+    EXPECT_EQ(sql.grid, head + "order by qsdm, zjzh, code");
+    EXPECT_EQ(sql.chart, head + "and qsdm<>'zzc' and qsdm<>'zzz'\norder by qsdm, zjzh, code");
+    EXPECT_EQ(build_sql({3, 1, 0}).grid,
+              "select date1 as 成交日期,wth as 记录标记,qsdm as 券商代码, qs as 券商, zjzh as 资金帐户, lx as 资产类型, code as 代码, name as 名称,\n"
+              "AMT as  数量, price1 as 成交价,  price1*amt as 成交金额\n"
+              "from \"tr2.DBf\" \n"
+              "where (wth>='P' and wth<'PA' )\n"
+              "order by wth,code");
+}
+
+TEST_F(StatisticsTest, GridAndChartRowsOfEveryChoice) {
+    struct Case {
+        StatsChoice choice;
+        const char* column;
+        std::string grid, chart;
+    };
+    const Case cases[] = {
+        {{0, 0, 2}, "代码", "600000 600519 xj 600000 IF01 zzc zzz", "600000 600519 xj 600000 IF01"},
+        {{0, 1, 2}, "多空", "-1 1 1 1 1 1 1", "-1 1 1 1 1"},  // 600000 short and long, 600519, IF01, xj, zzc, zzz
+        {{0, 2, 2}, "类型代码", "a a f xj zzc zzz", "a a f xj"},
+        {{0, 3, 2}, "券商代码", "01 02 zzc zzz", "01 02"},
+        {{1, 0, 0}, "代码", "600000 600036 xj 600000 IF01 zzc zzz", "600000 600036 xj 600000 IF01"},
+        {{1, 0, 1}, "代码", "600036", "600036"},
+        {{1, 0, 2}, "代码", "600000 xj 600000 IF01 zzc zzz", "600000 xj 600000 IF01"},
+        {{1, 1, 3}, "代码", "600000 600000 IF01 xj zzc zzz", "600000 600000 IF01 xj"},
+        {{1, 3, 2}, "资金帐户", "1001 2002  ", "1001 2002"},
+        {{2, 2, 2}, "代码", "xj zzc zzz 600036 600000 600000 IF01 600036 600519", ""},
+        {{3, 2, 2}, "数量", "500 -500", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.choice.kind) + std::to_string(c.choice.content) + std::to_string(c.choice.profit));
+        EXPECT_EQ(column(stats.grid(c.choice), c.column), c.grid);
+        if (c.choice.kind <= 1) EXPECT_EQ(column(stats.chart(c.choice), c.column), c.chart);
+    }
+    // Realised profit: the closed buy's gain rate from its stored fields.
+    const tables::QueryResult closed = stats.grid({1, 0, 1});
+    EXPECT_DOUBLE_EQ(closed.number(0, "增值率"), (16500.0 - 15000 - 45) * 100 / 15000);
+    // The discounted share of the long 600000: 12000 × 0.8 of the discounted total 19000... as
+    // the query divides: by the sum of COST2 × BIRATE of the "zzz" row.
+    const tables::QueryResult shares = stats.grid({0, 0, 2});
+    EXPECT_NEAR(shares.number(0, "折扣百分比"), 12000 * 0.8 / 19000 * 100, 1e-9);
+    EXPECT_TRUE(p.all_used());
+}
+
+TEST_F(StatisticsTest, WithoutTheDiscountTotalTheShareIsEmpty) {
+    b.db->command([&] { b.db->remove(Tr2Row::def(), tables::load_rows<Tr2Row>(*b.db, "natural").back().row_id); });
+    const StatsChoice c{0, 1, 2};
+    const tables::QueryResult grid = stats.grid(c);
+    for (size_t i = 0; i < grid.rows.size(); ++i) EXPECT_EQ(grid.text(i, "折扣百分比"), "") << i;
+    const ChartData d = chart_data(*chart_of(c), stats.chart(c));
+    EXPECT_EQ(d.labels, (std::vector<std::string>{"浦发银行", "浦发银行", "贵州茅台", "股指", "现金"}));
+    EXPECT_TRUE(d.values[0][0]);
+    EXPECT_FALSE(d.values[1][0]);
+}
+
+TEST_F(StatisticsTest, ChartDescriptions) {
+    const auto shares = chart_of({0, 2, 2});
+    ASSERT_TRUE(shares);
+    EXPECT_EQ(shares->title, "投资比例条形图");
+    EXPECT_EQ(shares->series[0].title, "市值百分比");
+    EXPECT_EQ(shares->series[1].column, "折扣百分比");
+    EXPECT_EQ(shares->label_column, "类型");
+    EXPECT_EQ(shares->series[0].colour, kFuchsia);
+    const auto profit = chart_of({1, 3, 3});
+    EXPECT_EQ(profit->title, "投资成本和现值条形图");
+    EXPECT_EQ(profit->series[0].title, "成 本");
+    EXPECT_EQ(profit->series[1].title, "折扣价值");
+    EXPECT_EQ(profit->label_column, "资金帐户");
+    EXPECT_EQ(chart_of({1, 1, 2})->series[1].title, "市 值");
+    EXPECT_EQ(chart_of({1, 1, 2})->label_column, "名称");
+    EXPECT_FALSE(chart_of({2, 2, 2}));
+    EXPECT_FALSE(chart_of({3, 2, 2}));
+    EXPECT_EQ((StatsChoice{2, 2, 2}).grid_height(), 466);
+    EXPECT_EQ((StatsChoice{1, 2, 2}).grid_height(), 233);
+    EXPECT_FALSE((StatsChoice{2, 2, 2}).content_enabled());
+    EXPECT_FALSE((StatsChoice{0, 2, 2}).profit_enabled());
+}
+
+TEST_F(StatisticsTest, OpeningRecalculatesFirstAndGoesOnAfterItsStop) {
+    Tr2Row untyped;
+    untyped.code = "000001", untyped.qsdm = "01", untyped.zjzh = "1001", untyped.amt = 1;
+    tables::save_row(*b.db, untyped);
+    ASSERT_TRUE(holdings.totals_out_of_date());
+    p.expect_message(ledger::kEmptyTypeStop);
+    stats.open();
+    const tables::QueryResult accounts = stats.grid({0, 3, 2});
+    ASSERT_EQ(accounts.rows.size(), 4u);
+    EXPECT_EQ(accounts.number(0, "市值"), 5000 + 12000 + 1500);  // the stored figures
+    EXPECT_TRUE(p.all_used());
+}
+
+TEST_F(StatisticsTest, ReportRefusalsAndQuestions) {
+    const tables::QueryResult grid = stats.grid({0, 0, 2});
+    p.expect_message(kDetailReportRefused);
+    EXPECT_FALSE(stats.report({0, 0, 2}, grid, 0));
+    p.expect_question("本操作将根据显示选择打印报告,继续吗？", false);
+    EXPECT_FALSE(stats.report({0, 2, 2}, stats.grid({0, 2, 2}), 0));
+    const std::string history_question =
+        "本操作将根据显示选择打印报告,打印成交历史和平仓报告需用光标指定起始记录,唯选最下面的记录将打印一页最新内容;继续吗？";
+    p.expect_question(history_question, true);
+    const auto lines = stats.report({3, 2, 2}, stats.grid({3, 2, 2}), 1);
+    ASSERT_TRUE(lines);
+    // From the last row, 49 back: both closed rows, one page.
+    EXPECT_EQ(lines->size(), 7u + 2 + 1 + 8);
+    EXPECT_EQ((*lines)[1], std::string(21, ' ') + "历史记录--显示种类:平仓记录(买卖成对); 内容和方式:按资产类型统计");
+    EXPECT_TRUE(p.all_used());
+}
+
+TEST_F(StatisticsTest, TwoPageReportOfTheTradeHistory) {
+    for (int i = 0; i < 56; ++i) {
+        Tr2Row r;
+        r.qsdm = "03", r.zjzh = "30012345", r.lx = "a", r.bs = 1;
+        r.code = std::to_string(600100 + i);
+        r.name = i % 2 ? "中国石化" : "宝钢股份";
+        r.date1 = Date(2026, 1, 5).plus_days(i);
+        r.amt = 100 * (i + 1), r.price1 = 10.24f + i;
+        if (i == 7) r.amt = 123456789012345, r.price1 = 1;  // fills its cell
+        tables::save_row(*b.db, r);
+    }
+    const StatsChoice c{2, 2, 2};
+    const tables::QueryResult grid = stats.grid(c);
+    ASSERT_EQ(grid.rows.size(), 65u);
+    p.expect_question(
+        "本操作将根据显示选择打印报告,打印成交历史和平仓报告需用光标指定起始记录,唯选最下面的记录将打印一页最新内容;继续吗？", true);
+    const auto lines = stats.report(c, grid, 3);  // from the fourth row: 62 rows, two pages
+    ASSERT_TRUE(lines);
+    test::expect_lines(*lines, "analysis", "stats_history_report.txt");
+}
+
+}  // namespace
+}  // namespace durafin::analysis
