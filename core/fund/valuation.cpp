@@ -125,14 +125,16 @@ bool ledger_less(const Fund2Row& a, const Fund2Row& b) {
 int calc(tables::Database& db, Prompter& prompter) {
     int written = 0;
     db.command([&] {
-        std::vector<Fund2Row> rows = tables::load_rows<Fund2Row>(db);
-        if (rows.empty()) return;
-        const float a = static_cast<float>(rows.back().price);
-        const Date d = rows.back().dt;
+        const std::vector<std::int64_t> ids = db.select_ids(Fund2Row::def());
+        if (ids.empty()) return;
+        const Fund2Row last = Fund2Row::from_record(*db.read(Fund2Row::def(), ids.back()));
+        const float a = static_cast<float>(last.price);
+        const Date d = last.dt;
         const TypeTable types(db);
         const Valuation valuation(types, prompter);
-        for (Fund2Row& row : rows) {
-            if (is_market(row) || row.czxh > 0) continue;
+        // Only the open rows that are not market rows are read.
+        for (Fund2Row& row : tables::load_rows<Fund2Row>(db, "", {"\"CZXH\" <= 0 AND \"PYCODE\" <> ?", {std::string(kMarketCode)}})) {
+            if (is_market(row)) continue;
             const Fund2Row before = row;
             if (row.xabc < "ZZZZ") row.xabc = to_lower_ascii(row.xabc);
             if (row.czxh < 0) row.czxh = 0;

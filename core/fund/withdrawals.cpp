@@ -11,6 +11,7 @@
 #include "core/common/text.h"
 #include "core/fund/fund_ledger.h"
 #include "core/fund/valuation.h"
+#include "core/tables/local_sql.h"
 
 namespace durafin::fund {
 
@@ -51,12 +52,14 @@ public:
         : db_(db), prompter_(prompter), types_(db), valuation_(types_, prompter) {}
 
     int run() {
-        rows_ = tables::load_rows<Fund2Row>(db_);
-        int m = 0;
+        // Settled rows take no part: only the open ones are read, and the largest serial
+        // (0 at least, so that every serial given marks a row settled).
+        const int m = std::max(
+            0, static_cast<int>(tables::run_query(db_, "select max(CZXH) as m from fund2").number(0, "m")));
+        rows_ = tables::load_rows<Fund2Row>(db_, "", {"\"CZXH\" <= 0"});
         std::vector<size_t> withdrawals;
         for (size_t i = 0; i < rows_.size(); ++i) {
             const Fund2Row& r = rows_[i];
-            m = std::max(m, r.czxh);
             next_id_ = std::max(next_id_, r.row_id + 1);
             if (r.czxh == 0 && r.b1 == "b") open_[key_of(r)].push_back(i);
             if (is_unsettled_withdrawal(r)) withdrawals.push_back(i);
