@@ -16,5 +16,9 @@ void add_account_command(CLI::App& app, Context& ctx);
 void add_order_commands(CLI::App& app, Context& ctx);
 void add_fund_commands(CLI::App& app, Context& ctx);
 void add_chart_commands(CLI::App& app, Context& ctx);
+void add_transfer_commands(CLI::App& app, Context& ctx);
+void add_action_commands(CLI::App& app, Context& ctx);
+void add_user_commands(CLI::App& app, Context& ctx);
+void add_margin_command(CLI::App& app, Context& ctx);
 
 }  // namespace durafin::cli

@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     add_order_commands(app, ctx);
     add_fund_commands(app, ctx);
     add_chart_commands(app, ctx);
+    add_transfer_commands(app, ctx);
+    add_action_commands(app, ctx);
+    add_user_commands(app, ctx);
+    add_margin_command(app, ctx);
 
     try {
         app.parse(argc, argv);
