@@ -20,5 +20,7 @@ void add_transfer_commands(CLI::App& app, Context& ctx);
 void add_action_commands(CLI::App& app, Context& ctx);
 void add_user_commands(CLI::App& app, Context& ctx);
 void add_margin_command(CLI::App& app, Context& ctx);
+void add_backup_commands(CLI::App& app, Context& ctx);
+void add_link_commands(CLI::App& app, Context& ctx);
 
 }  // namespace durafin::cli

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     add_action_commands(app, ctx);
     add_user_commands(app, ctx);
     add_margin_command(app, ctx);
+    add_backup_commands(app, ctx);
+    add_link_commands(app, ctx);
 
     try {
         app.parse(argc, argv);

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTemporary = ".tmp";
+// Copies are private to their owner, as the installation's own files are.
+constexpr fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
 
 bool is_database_file(const fs::path& p) {
     const std::string name = p.filename().string();
@@ -53,6 +55,7 @@ void copy_database(const fs::path& from, const fs::path& to) {
             dst.exec("PRAGMA journal_mode = DELETE");  // one file, no journal beside it
             if (!intact(dst)) throw tables::DatabaseError("备份文件检查未通过: " + to.string());
         }
+        fs::permissions(tmp, kPrivate);
         fs::rename(tmp, to);
     } catch (const SQLite::Exception& e) {
         fs::remove(tmp);
@@ -72,6 +75,7 @@ void copy_plain_files(const fs::path& from, const fs::path& to) {
         const fs::path target = to / e.path().filename();
         const fs::path tmp = temporary_beside(target);
         fs::copy_file(e.path(), tmp, fs::copy_options::overwrite_existing);
+        fs::permissions(tmp, kPrivate);
         fs::rename(tmp, target);
     }
 }
