@@ -155,6 +155,7 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     TForm_draw* chart = main->chart_window();
     written.push_back(save(*chart, out_dir, "performance.png"));  // shown without its modal loop
     chart->close();
+    write_account_screens(*main, out_dir, written);
     main->quit();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return written;

@@ -42,6 +42,7 @@ TForm_sp::TForm_sp(shell::Session& session, QWidget* parent)
     bind_grid(*grid_, *model_);
     grid_->verticalHeader()->hide();
     grid_->installEventFilter(this);
+    grid_->resizeColumnsToContents();
 
     auto* note = new QLabel(ledger::kActionNote);
     note->setWordWrap(true);

@@ -55,7 +55,7 @@ TForm_bzj::TForm_bzj(shell::Session& session, std::string lx, QWidget* parent)
     g->addWidget(per_lot_, 1, 1);
     g->addWidget(new QLabel("每手包含交易单位数量"), 2, 0);
     g->addWidget(units_, 2, 1);
-    g->addWidget(wrapped("比如吨;对于期货指数表示每点(市价变化1时)盈亏金额"), 2, 2);
+    g->addWidget(new QLabel("比如吨;对于期货指数表示每点(市价变化1时)盈亏金额"), 2, 2);
     g->addWidget(new QLabel("市价(单位交易额):"), 3, 0);
     g->addWidget(price_, 3, 1);
     g->addWidget(new QLabel("元(价格无须很准确)"), 3, 2);
@@ -77,6 +77,7 @@ TForm_bzj::TForm_bzj(shell::Session& session, std::string lx, QWidget* parent)
     layout->addWidget(wrapped(tables::kMarginNote));
     layout->addLayout(g);
     layout->addLayout(buttons);
+    resize(760, 240);
 }
 
 void TForm_bzj::read_inputs() {
