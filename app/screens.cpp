@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -16,6 +17,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/fund/commission_page.h"
+#include "app/fund/commission_stats_window.h"
+#include "app/fund/investment_type_page.h"
+#include "app/fund/reward_window.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
 #include "app/shell/help_window.h"
@@ -25,6 +30,7 @@
 #include "app/tables/stock_code_window.h"
 #include "core/common/clock.h"
 #include "core/ledger/holdings_report.h"
+#include "render/line_printer.h"
 
 namespace durafin::app {
 
@@ -64,16 +70,39 @@ fs::path save_screen(const fs::path& out_dir, const char* name) {
 }
 
 // The holdings report printed to a PDF file, as the editor prints it.
-fs::path report_pdf(TForm7& main, const QFont& font, const fs::path& file) {
+fs::path report_pdf(TForm7& main, const fs::path& file) {
     shell::Session& s = main.session();
-    QStringList lines;
-    for (const std::string& line : ledger::holdings_report(s.db(), ledger::EditorView::Holdings, s.clock()))
-        lines << QString::fromStdString(line);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(file.string()));
-    print_lines(printer, lines, font);
+    render::write_pdf(file, ledger::holdings_report(s.db(), ledger::EditorView::Holdings, s.clock()));
     return file;
+}
+
+// The type and commission pages in a plain host of two tabs, the statistics window after
+// all commission was taken, and the reward window of the first settled withdrawal.
+void write_fund_money_screens(TForm7& main, const fs::path& out_dir, std::vector<fs::path>& written) {
+    QTabWidget host;
+    auto* types = new TypePage(main.session());
+    auto* commission = new CommissionPage(main.session());
+    host.addTab(types, kTypePageCaption);
+    host.addTab(commission, kCommissionPageCaption);
+    host.resize(1000, 620);
+    types->open_page();
+    written.push_back(save(host, out_dir, "fund_types.png"));
+    host.setCurrentWidget(commission);
+    commission->search();
+    written.push_back(save(host, out_dir, "fund_commission.png"));
+    commission->book_all();
+    TForm_tb* stats = commission->stats_window();
+    stats->show_settled();
+    written.push_back(save(*stats, out_dir, "fund_commission_stats.png"));
+    stats->close();
+    host.close();
+    shell::Session& s = main.session();
+    for (const tables::Fund2Row& r : s.fund().rows())
+        if (r.czxh > 0 && r.input < 0 && r.pycode == "ls") {
+            TForm_reward reward(fund::Commission(s.db(), s.prompter(), s.clock()).reward(r.row_id));
+            written.push_back(save(reward, out_dir, "fund_reward.png"));
+            break;
+        }
 }
 
 }  // namespace
@@ -127,7 +156,7 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
         QPrintDialog dialog(&printer, editor);
         written.push_back(save(dialog, out_dir, "print_dialog.png"));
     }
-    written.push_back(report_pdf(*main, editor->report_font(), out_dir / "holdings_report.pdf"));
+    written.push_back(report_pdf(*main, out_dir / "holdings_report.pdf"));
     editor->new_fund_account();
     auto* new_account = editor->findChild<TForm_xjzh*>();
     if (!new_account) throw std::runtime_error("cannot open the new fund account window");
@@ -152,6 +181,7 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     main->show_fund();
     written.push_back(save(*main->fund_window(), out_dir, "fund.png"));
     main->fund_window()->close();
+    write_fund_money_screens(*main, out_dir, written);
     TForm_draw* chart = main->chart_window();
     written.push_back(save(*chart, out_dir, "performance.png"));  // shown without its modal loop
     chart->close();

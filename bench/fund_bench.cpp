@@ -34,6 +34,7 @@ public:
             m.dt = start, m.pycode = fund::kManagerCode, m.name = "管理人", m.xabc = "y", m.price = 1, m.num = 1;
             m.sz = 3000, m.shz = 1300;
             tables::save_row(*db_, m);
+            int num = 1;  // numbered as a ledger the program keeps is, so the timing is of the recalculation
             for (int i = 1; i < n; ++i) {
                 tables::Fund2Row r;
                 r.dt = start.plus_days(1 + i / 4);  // a market row and three payments a day, to 2029
@@ -42,6 +43,7 @@ public:
                 r.name = market ? "市场" : "投资人";
                 r.input = market ? money(random) / 10 : money(random) + 10000;
                 r.xabc = market ? "" : "y";
+                r.num = market ? 0 : ++num;
                 r.sz = 3000 + i % 700, r.shz = 1300 + i % 300;
                 tables::save_row(*db_, r);
             }
@@ -81,6 +83,7 @@ private:
 void BM_UpCalcFromTheFirstRow(benchmark::State& state) {
     Ledger ledger(static_cast<int>(state.range(0)));
     const std::int64_t first = ledger.fund().rows().front().row_id;
+    ledger.fund().up_calc(first);  // a ledger the program keeps has its values; each change then moves them all
     int step = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -100,7 +100,11 @@ void add_fund_commands(CLI::App& app, Context& ctx) {
     CLI::App* report_cmd = fund->add_subcommand("report", "资金进出报告 (从这一行往下; 最后一行则打印最后一页)");
     report_cmd->add_option("--from", *from, "起始行 (_row)");
     report_cmd->add_option("--out", *out, "写入这个文件 (默认打印到标准输出)");
-    report_cmd->callback([&ctx, from, out] { report(ctx, *from, *out); });
+    // Without a subcommand: the ledger report; the management window's reports are subcommands.
+    report_cmd->callback([&ctx, from, out, report_cmd] {
+        if (report_cmd->get_subcommands().empty()) report(ctx, *from, *out);
+    });
+    add_fund_report_commands(*report_cmd, ctx);
 
     auto row = std::make_shared<std::int64_t>(0);
     CLI::App* correct = fund->add_subcommand("correct", "校正操作: 使这一市场记录不改变基金价格");
@@ -123,6 +127,8 @@ void add_fund_commands(CLI::App& app, Context& ctx) {
 
     fund->add_subcommand("lower", "投资类型改为小写")->callback([&ctx] { opened(ctx).lower(); });
     fund->add_subcommand("codes", "代码解释")->callback([&ctx] { opened(ctx).explain_codes(); });
+    add_fund_money_commands(fund, ctx);
+    add_fund_management_commands(*fund, ctx);
 }
 
 }  // namespace durafin::cli

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/analysis/performance_chart_window.h"
+#include "app/fund/reward_window.h"
 #include "app/gui_prompter.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/shell/help_window.h"
@@ -20,6 +21,7 @@
 #include "core/analysis/chart_settings.h"
 #include "core/fund/ledger_report.h"
 #include "core/fund/old_ledger.h"
+#include "render/line_printer.h"
 
 namespace durafin::app {
 
@@ -53,10 +55,10 @@ Tform_fund::Tform_fund(shell::Session& session, TForm_draw* chart, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_, 1);
     layout->addWidget(build_buttons());
-    print_report = [this](const QStringList& lines) {
+    print_report = [this](const std::vector<std::string>& lines) {
         QPrinter printer;
         QPrintDialog dialog(&printer, this);
-        if (dialog.exec() == QDialog::Accepted) print_lines(printer, lines, findChild<QPushButton*>("close")->font());
+        if (dialog.exec() == QDialog::Accepted) render::print_lines(printer, lines);
     };
     resize(900, 600);
     remember_layout(this, Remember::Everything);
@@ -101,7 +103,7 @@ QWidget* Tform_fund::build_buttons() {
     // Present on the window but not shown.
     add("校正操作", "correct", "使意外资金进出(比如改变货币导致的资金增减)不影响基金业绩", &Tform_fund::correct, false);
     add("拷贝数据", "import_old", "旧版用户用于拷贝数据", &Tform_fund::import_old, false);
-    add("奖励", "reward", "", nullptr, false);
+    add("奖励", "reward", "", &Tform_fund::reward, false);
     add("代码解释", "explain_codes", "解释不同类型代码含义", &Tform_fund::explain_codes, false);
     add("lower", "lower", "", &Tform_fund::lower, false);
     add("add num", "add_num", "", &Tform_fund::add_num, false);
@@ -159,10 +161,7 @@ void Tform_fund::print() {
     run_command(p, [&] {
         if (!p.ask(fund::kLedgerReportQuestion)) return;
         const auto rows = fund::ledger_report_rows(session_.fund().rows(), current_row_id());
-        QStringList lines;
-        for (const std::string& line : fund::ledger_report_lines(rows, session_.clock().now()))
-            lines << QString::fromStdString(line);
-        print_report(lines);
+        print_report(fund::ledger_report_lines(rows, session_.clock().now()));
     });
 }
 
@@ -206,6 +205,19 @@ void Tform_fund::import_old() {
         fund::import_old_ledger(session_.db(), session_.prompter(), session_.data_dir(), version.trimmed().toStdString());
     });
     reload(0);
+}
+
+// The referral reward of the selected withdrawal row, in its own window.
+void Tform_fund::reward() {
+    if (!model_->commit()) return;
+    const std::int64_t at = current_row_id();
+    if (at == 0) return session_.prompter().inform(fund::kNotAWithdrawal);
+    run_command(session_.prompter(), [&] {
+        const fund::Reward r = fund::Commission(session_.db(), session_.prompter(), session_.clock()).reward(at);
+        auto* window = new TForm_reward(r, this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->open();
+    });
 }
 
 void Tform_fund::show_help() {

@@ -32,7 +32,7 @@ public:
     std::int64_t current_row_id() const;
 
     // Where "打印报告" sends the lines (by default the print dialog).
-    std::function<void(const QStringList& lines)> print_report;
+    std::function<void(const std::vector<std::string>& lines)> print_report;
     // "资金转帐": opens the transfer window of the main window.
     std::function<void()> open_transfer;
 
@@ -48,6 +48,7 @@ public slots:
     void lower();         // "lower" (hidden)
     void add_num();       // "add num" (hidden)
     void import_old();    // "拷贝数据" (hidden)
+    void reward();        // "奖励" (hidden)
     void show_help();     // "帮助"
 
 protected:

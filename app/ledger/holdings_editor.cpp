@@ -27,6 +27,7 @@
 #include "app/widgets/window_habits.h"
 #include "core/ledger/holdings.h"
 #include "core/ledger/holdings_report.h"
+#include "render/line_printer.h"
 
 namespace durafin::app {
 
@@ -63,22 +64,6 @@ public:
 
 }  // namespace
 
-void print_lines(QPrinter& printer, const QStringList& lines, const QFont& font) {
-    QPainter painter(&printer);
-    painter.setFont(font);
-    QFontMetrics metrics(font, &printer);
-    const int bottom = printer.height();
-    int y = metrics.ascent();
-    for (const QString& line : lines) {
-        if (y + metrics.descent() > bottom) {
-            printer.newPage();
-            y = metrics.ascent();
-        }
-        painter.drawText(0, y, line);
-        y += metrics.lineSpacing();
-    }
-}
-
 TForm2::TForm2(shell::Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), table_(session.db(), "tr2", ledger::order_of(EditorView::Holdings)) {
     setObjectName("TForm2");
@@ -102,10 +87,10 @@ TForm2::TForm2(shell::Session& session, QWidget* parent)
     layout->addWidget(grid_box_, 1);
     layout->addWidget(build_buttons());
 
-    print_report = [this](const QStringList& lines, const QFont& font) {
+    print_report = [this](const std::vector<std::string>& lines) {
         QPrinter printer;
         QPrintDialog dialog(&printer, this);
-        if (dialog.exec() == QDialog::Accepted) print_lines(printer, lines, font);
+        if (dialog.exec() == QDialog::Accepted) render::print_lines(printer, lines);
     };
     choose_report_file = [this](const QString& suggested) {
         fs::create_directories(fs::path(suggested.toStdString()).parent_path());
@@ -287,16 +272,6 @@ void TForm2::up_calc() {
     zzz_->setText(QString::fromStdString(session_.holdings().discount_label()));
 }
 
-// The report's columns are padded by their width in GBK bytes, so they line up in a font
-// whose Chinese characters are two Latin characters wide: the grid's size in such a face.
-QFont TForm2::report_font() const {
-    QFont font = grid_->font();
-    font.setFamilies({"Noto Sans Mono CJK SC", QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    return font;
-}
-
 void TForm2::print() {
     if (!model_->commit()) return;
     Prompter& prompter = session_.prompter();
@@ -306,9 +281,7 @@ void TForm2::print() {
         if (view_ == EditorView::Closed && current_row_id() != 0) from = current_row_id();
         std::vector<std::string> lines = ledger::holdings_report(session_.db(), view_, session_.clock(), from);
         if (prompter.ask(ledger::kReportToPrinterQuestion)) {
-            QStringList text;
-            for (const std::string& line : lines) text << QString::fromStdString(line);
-            print_report(text, report_font());
+            print_report(lines);
             return;
         }
         fs::path suggested = ledger::default_report_path(session_.data_dir(), session_.clock().today());

@@ -28,7 +28,6 @@ class QTableView;
 namespace durafin::app {
 
 // Prints text lines in `font`, starting a new page when the next line does not fit.
-void print_lines(QPrinter& printer, const QStringList& lines, const QFont& font);
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -43,7 +42,7 @@ public:
     // Where "打印报告" sends the report: to a printer (by default through the print dialog)
     // or to the file chosen from the suggested one (by default the save dialog; an empty
     // answer gives up).
-    std::function<void(const QStringList& lines, const QFont& font)> print_report;
+    std::function<void(const std::vector<std::string>& lines)> print_report;
     std::function<QString(const QString& suggested)> choose_report_file;
 
     // "持仓编辑" of the main window: reads the holdings again, goes to the open row with
@@ -51,7 +50,6 @@ public:
     void open_at(const std::vector<std::string>& key);
 
     // The font the report is printed in: fixed pitch, Chinese two Latin characters wide.
-    QFont report_font() const;
 
 public slots:
     void set_view(ledger::EditorView view);  // "显示持仓记录" / "显示平仓记录"

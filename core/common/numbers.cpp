@@ -68,6 +68,12 @@ std::int32_t trunc32(double x) {
     return static_cast<std::int32_t>(r);
 }
 
+std::int32_t round32(double x) {
+    double r = std::nearbyint(x);
+    if (!std::isfinite(r) || !fits32(r)) throw NumberOutOfRange(x);
+    return static_cast<std::int32_t>(r);
+}
+
 double to_decimals(double x, int k) {
     double scale = std::pow(10.0, k);
     return static_cast<double>(round_half_even(x * scale)) / scale;

@@ -36,6 +36,10 @@ std::int64_t trunc_whole(double x);
 // Cut towards zero, as a 32-bit signed integer (for the integer fields of the tables).
 std::int32_t trunc32(double x);
 
+// Nearest whole number, halves to the even neighbour, as a 32-bit signed integer: the
+// rounding of the fund's money rules. Throws NumberOutOfRange outside the 32-bit range.
+std::int32_t round32(double x);
+
 // round(x * 10^k) * 10^-k, with the rounding above.
 double to_decimals(double x, int k);
 

@@ -14,6 +14,17 @@ std::string report_pad(std::string text, int width) {
 
 std::string report_cell(std::string_view text, int width) { return report_pad(trim(text), width); }
 
+std::string report_right(std::string_view text, int width) {
+    std::string t = trim(text);
+    const int w = gbk_width(t);
+    return w < width ? std::string(static_cast<size_t>(width - w), ' ') + t : t;
+}
+
+std::string report_centre(std::string_view text, int width) {
+    const int w = gbk_width(text);
+    return (w < width ? std::string(static_cast<size_t>((width - w) / 2), ' ') : std::string()) + std::string(text);
+}
+
 std::string report_rule() {
     std::string s;
     for (int i = 0; i < 49; ++i) s += "—";

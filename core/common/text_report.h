@@ -15,6 +15,12 @@ std::string report_pad(std::string text, int width);
 // A cell: the text trimmed, then padded as above.
 std::string report_cell(std::string_view text, int width);
 
+// The text trimmed and padded on the left to `width` GBK bytes (right-aligned); longer is kept whole.
+std::string report_right(std::string_view text, int width);
+
+// The text with ⌊(width − its GBK width) / 2⌋ blanks before it.
+std::string report_centre(std::string_view text, int width);
+
 // The rule of the reports: 49 × "—".
 std::string report_rule();
 

@@ -116,8 +116,11 @@ int FundLedger::recompute(std::vector<Fund2Row>& all, size_t from) {
         } else {
             r.inc = 0;
             r.price = whole(static_cast<double>(p) * 1000, r, prompter_) * 0.001;
-            if (r.input == 0 && trim(r.pycode) == kManagerCode) r.unit = 0;
-            if (r.input != 0) {
+            // A settled row (serial above 0) keeps its units: a settled withdrawal holds
+            // minus the units of the investments it closed.
+            const bool settled = r.czxh > 0;
+            if (!settled && r.input == 0 && trim(r.pycode) == kManagerCode) r.unit = 0;
+            if (!settled && r.input != 0) {
                 if (r.price == 0) stop_with(prompter_, r.dt.iso() + " " + r.pycode + kOutOfRange);
                 // Above ten million, or where hundredths of a unit pass 32 bits: whole units.
                 const double hundredths = r.input / r.price * 100;

@@ -28,6 +28,7 @@
 #include "core/tables/installation.h"
 #include "core/tables/rows.h"
 #include "support/temp_dir.h"
+#include "render/line_printer.h"
 
 namespace durafin::app {
 namespace {
@@ -249,12 +250,9 @@ TEST_F(HoldingsEditorTest, ReportGoesToTheChosenFileOrToThePrinter) {
     // To the printer: the same lines, here printed into a PDF.
     const fs::path pdf = dir.path() / "holdings.pdf";
     int printed = 0;
-    editor->print_report = [&](const QStringList& text, const QFont& font) {
+    editor->print_report = [&](const std::vector<std::string>& text) {
         printed = static_cast<int>(text.size());
-        QPrinter printer;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf.string()));
-        print_lines(printer, text, font);
+        render::write_pdf(pdf, text);
     };
     prompter.expect_question(ledger::kReportHoldingsQuestion, true);
     prompter.expect_question(ledger::kReportToPrinterQuestion, true);

@@ -78,6 +78,7 @@ TEST_F(FundLedgerTest, WorkingValuesAreThirtyTwoBitsAndUnitsFollowTheirRules) {
         double base_price, base_fund, input, unit_before;
         const char* code;
         double price, fund, unit;
+        int czxh = 0;
     } cases[] = {
         // the base price 1.1535 is 1.15349996 in 32 bits: a payment gets 1.153, not 1.154
         {"32-bit price", 1.1535, 1000, 100, 0, "zs", 1.153, 1100, 86.73},
@@ -88,13 +89,15 @@ TEST_F(FundLedgerTest, WorkingValuesAreThirtyTwoBitsAndUnitsFollowTheirRules) {
         // hundredths of a unit beyond 32 bits: whole units
         {"large withdrawal", 1.5, 50000000, -40000001, 0, "zs", 1.5, 9999999, -26666667},
         {"withdrawal in cents", 1.5, 50000000, -30000001, 0, "zs", 1.5, 19999999, -20000000.67},
+        // a settled withdrawal keeps the units of the investments it closed
+        {"settled withdrawal", 1.5, 50000, -3000, -1900, "zs", 1.5, 47000, -1900, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         b.db->empty(Fund2Row::def());
         Fund2Row base = add(d0, kManagerCode, 0, c.base_price, c.base_fund);
         Fund2Row row = add(d0.plus_days(1), c.code, c.input);
-        row.unit = c.unit_before;
+        row.unit = c.unit_before, row.czxh = c.czxh;
         tables::save_row(*b.db, row);
         fund.up_calc(base.row_id);
         Fund2Row r = reread(row);

@@ -2,26 +2,15 @@
 // row (two pages) and from the last row (the last page of 50).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "core/fund/fund_ledger.h"
 #include "core/fund/ledger_report.h"
 #include "support/book.h"
+#include "support/expected_text.h"
 
 namespace durafin::fund {
 namespace {
 
-namespace fs = std::filesystem;
 using tables::Fund2Row;
-
-std::vector<std::string> expected_text(const std::string& name) {
-    std::ifstream in(fs::path(DURAFIN_TEST_SOURCE_DIR) / "fund" / "expected" / name);
-    if (!in) ADD_FAILURE() << "expected text missing: " << name;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // Sixty rows of every kind: payments in and out, market gains and losses, a manager row,
 // an account row, long names and notes.
@@ -48,14 +37,7 @@ std::vector<Fund2Row> sixty_rows() {
 }
 
 void expect_lines(const std::vector<std::string>& actual, const std::string& file) {
-    const std::vector<std::string> expected = expected_text(file);
-    for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i)
-        if (actual[i] != expected[i]) {
-            ADD_FAILURE() << file << " line " << i + 1 << "\n  expected: [" << expected[i] << "]\n  actual:   ["
-                          << actual[i] << "]";
-            return;
-        }
-    EXPECT_EQ(actual.size(), expected.size()) << file;
+    test::expect_lines(actual, "fund", file);
 }
 
 TEST(LedgerReport, FromTheFirstRowTwoPagesFromTheLastRowTheLastFifty) {

@@ -17,15 +17,19 @@ namespace {
 
 using tables::Fund2Row;
 
-class OldLedgerTest : public ::testing::Test {
+// The old file in version 7 as pxlib writes it, and in version 3 as the oldest tables are.
+class OldLedgerTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        test::write_paradox(dir() / "fund.db",
-                            {{"DT", pxfDate, 4}, {"PYCODE", pxfAlpha, 6}, {"NAME", pxfAlpha, 6}, {"INPUT", pxfNumber, 8},
-                             {"XABC", pxfAlpha, 2}, {"Num", pxfLong, 4}},
-                            {{Date(2010, 3, 1), std::string("@@@"), utf8_to_gbk("管理人"), 0.0, std::string("y"), 1L},
-                             {Date(2010, 3, 2), std::string("zs"), utf8_to_gbk("张三"), 50000.0, std::string("a"), 2L},
-                             {99999999L, std::string("ls"), utf8_to_gbk("李四"), 100.0, std::string("a"), 3L}});
+        const std::vector<test::PxColumn> columns = {{"DT", pxfDate, 4},      {"PYCODE", pxfAlpha, 6},
+                                                     {"NAME", pxfAlpha, 6},   {"INPUT", pxfNumber, 8},
+                                                     {"XABC", pxfAlpha, 2},   {"Num", pxfLong, 4}};
+        const std::vector<std::vector<test::PxValue>> old_rows = {
+            {Date(2010, 3, 1), std::string("@@@"), utf8_to_gbk("管理人"), 0.0, std::string("y"), 1L},
+            {Date(2010, 3, 2), std::string("zs"), utf8_to_gbk("张三"), 50000.0, std::string("a"), 2L},
+            {99999999L, std::string("ls"), utf8_to_gbk("李四"), -100.0, std::string("a"), 3L}};
+        if (GetParam() == 3) test::write_paradox_v3(dir() / "fund.db", columns, old_rows);
+        else test::write_paradox(dir() / "fund.db", columns, old_rows);
         std::ofstream(dir() / "fund.px") << "";  // the old index beside it
         tables::Fund2Row kept;
         kept.pycode = "old";
@@ -38,7 +42,7 @@ protected:
     ScriptedPrompter p;
 };
 
-TEST_F(OldLedgerTest, RowsAreCopiedByNameAndThoseThatDoNotConvertAreCounted) {
+TEST_P(OldLedgerTest, RowsAreCopiedByNameAndThoseThatDoNotConvertAreCounted) {
     p.expect_question(kImportQuestion, true);
     p.expect_message("如果以上操作成功，以防以后误操作覆盖新文件，请将文件夹" + dir().string() +
                      "中旧文件fund.* 移到其他目录或删除。");
@@ -55,7 +59,7 @@ TEST_F(OldLedgerTest, RowsAreCopiedByNameAndThoseThatDoNotConvertAreCounted) {
     EXPECT_TRUE(p.all_used());
 }
 
-TEST_F(OldLedgerTest, NumbersOnlyFromVersionOnePointTwoAndNothingWithoutBothFilesOrAYes) {
+TEST_P(OldLedgerTest, NumbersOnlyFromVersionOnePointTwoAndNothingWithoutBothFilesOrAYes) {
     p.expect_question(kImportQuestion, true);
     p.expect_message("如果以上操作成功，以防以后误操作覆盖新文件，请将文件夹" + dir().string() +
                      "中旧文件fund.* 移到其他目录或删除。");
@@ -72,6 +76,8 @@ TEST_F(OldLedgerTest, NumbersOnlyFromVersionOnePointTwoAndNothingWithoutBothFile
     EXPECT_THROW(import_old_ledger(*b.db, p, dir(), "1.2"), Stopped);
     EXPECT_TRUE(p.all_used());
 }
+
+INSTANTIATE_TEST_SUITE_P(FileVersions, OldLedgerTest, ::testing::Values(7, 3));
 
 }  // namespace
 }  // namespace durafin::fund

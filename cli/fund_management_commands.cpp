@@ -1,0 +1,202 @@
+// "fund investors|accounts|addr": the fund management window's views and its address book.
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/offscreen_gui.h"
+#include "cli/output.h"
+#include "core/common/numbers.h"
+#include "core/common/text.h"
+#include "core/fund/address_book.h"
+#include "core/fund/fund_reports.h"
+#include "core/fund/management.h"
+#include "core/ledger/holdings_report.h"
+#include "render/line_printer.h"
+#include "core/tables/catalogue.h"
+
+namespace durafin::cli {
+
+namespace {
+
+fund::Display display_of(int choice) { return static_cast<fund::Display>(choice - 1); }
+
+void investors(Context& ctx, int choice, const std::string& investor) {
+    tables::Database& db = ctx.session().db();
+    const tables::QueryResult summary = fund::investor_summary(db, display_of(choice));
+    tables::QueryResult detail;
+    if (!investor.empty()) detail = fund::investor_detail(db, display_of(choice), investor);
+    if (ctx.options.json) {
+        std::cout << json_text({{"summary", query_json(summary)}, {"detail", query_json(detail)}}) << "\n";
+        return;
+    }
+    print_query(summary);
+    if (investor.empty()) return;
+    std::cout << "\n";
+    print_query(detail);
+}
+
+void accounts(Context& ctx, const std::string& qsdm, const std::string& zjzh) {
+    tables::Database& db = ctx.session().db();
+    if (zjzh.empty()) {
+        const tables::QueryResult money = fund::account_money(db);
+        if (ctx.options.json) std::cout << json_text(query_json(money)) << "\n";
+        else print_query(money);
+        return;
+    }
+    const fund::AccountFigures f = fund::account_figures(db, qsdm, zjzh);
+    if (ctx.options.json) {
+        std::cout << json_text({{"input", f.input}, {"cost3", f.cost3}, {"birate", f.birate}, {"diff", f.diff},
+                                {"lines", f.lines}})
+                  << "\n";
+        return;
+    }
+    std::cout << qsdm << "\t" << zjzh << "\t" << general_format(f.input) << "\n"
+              << "持仓市值=" << general_format(f.cost3) << "\n";
+    for (const std::string& line : f.lines) std::cout << line << "\n";
+}
+
+// The book's entries as a listing with their row ids.
+tables::QueryResult listing(const std::vector<tables::Record>& entries) {
+    tables::QueryResult r;
+    const tables::TableDef& t = tables::table_def("addr");
+    r.columns.push_back("_row");
+    for (const tables::FieldDef& f : t.fields) r.columns.push_back(f.name);
+    for (const tables::Record& e : entries) {
+        std::vector<tables::Cell> row{e.row_id()};
+        for (size_t i = 0; i < t.fields.size(); ++i) row.push_back(e.cell(i));
+        r.rows.push_back(std::move(row));
+    }
+    return r;
+}
+
+std::int64_t entry_of_code(fund::AddressBook& book, const std::string& code) {
+    for (const tables::Record& e : book.entries())
+        if (trim(e.text("PYCODE")) == trim(code)) return e.row_id();
+    throw std::invalid_argument("通讯录中没有代码" + code);
+}
+
+void add_addr_commands(CLI::App& fund, Context& ctx) {
+    CLI::App* addr = fund.add_subcommand("addr", "投资人通讯录")->require_subcommand(1);
+    auto order = std::make_shared<std::string>("pycode");
+    CLI::App* list = addr->add_subcommand("list", "列出通讯录");
+    list->add_option("--order", *order, "按代码排序 pycode (默认) 或按邮政编码排序 pcpy")
+        ->check(CLI::IsMember({"pycode", "pcpy"}));
+    list->callback([&ctx, order] {
+        fund::AddressBook book(ctx.session().db());
+        const tables::QueryResult r = listing(book.entries(*order == "pcpy" ? fund::kByPostcode : fund::kByCode));
+        if (ctx.options.json) std::cout << json_text(query_json(r)) << "\n";
+        else print_query(r);
+    });
+    addr->add_subcommand("fill", "从首页补充: 汇总中没有的代码加入通讯录, 打印加入数")->callback([&ctx] {
+        tables::Database& db = ctx.session().db();
+        std::cout << fund::AddressBook(db).fill_from_summary(fund::investor_summary(db, fund::Display::Unsettled))
+                  << "\n";
+    });
+    auto code = std::make_shared<std::string>();
+    CLI::App* names = addr->add_subcommand("names", "按代码改姓名 (--code: 指定代码改姓名), 打印改动的记录数");
+    names->add_option("--code", *code, "通讯录中的代码");
+    names->callback([&ctx, code] {
+        fund::AddressBook book(ctx.session().db());
+        std::cout << (code->empty() ? book.names_from_book() : book.names_for_entry(entry_of_code(book, *code)))
+                  << "\n";
+    });
+    auto row = std::make_shared<std::int64_t>(0);
+    CLI::App* copy = addr->add_subcommand("copy", "复制记录, 打印新行号");
+    copy->add_option("--row", *row, "通讯录的行 (_row)")->required();
+    copy->callback([&ctx, row] { std::cout << fund::AddressBook(ctx.session().db()).copy(*row) << "\n"; });
+    CLI::App* del = addr->add_subcommand("delete", "删除记录");
+    del->add_option("--row", *row, "通讯录的行 (_row)")->required();
+    del->callback([&ctx, row] { fund::AddressBook(ctx.session().db()).remove(*row); });
+}
+
+// Where a report goes: --pdf, --out, else the proposed text file in report/. Prints the path.
+struct ReportTarget {
+    std::string out, pdf;
+};
+
+void write(Context& ctx, const ReportTarget& t, const std::string& stem, const std::vector<std::string>& lines) {
+    if (!t.pdf.empty()) {
+        with_offscreen_gui([&] { render::write_pdf(t.pdf, lines); });
+        std::cout << t.pdf << "\n";
+        return;
+    }
+    shell::Session& s = ctx.session();
+    const std::filesystem::path file =
+        t.out.empty() ? fund::proposed_report_path(s.data_dir(), stem, s.clock().today()) : std::filesystem::path(t.out);
+    ledger::write_report(file, lines);
+    std::cout << file.string() << "\n";
+}
+
+void add_target(CLI::App* cmd, ReportTarget& t) {
+    cmd->add_option("--out", t.out, "写入这个文本文件 (默认 report/ 中建议的文件名)");
+    cmd->add_option("--pdf", t.pdf, "写入这个PDF文件");
+}
+
+std::string broker_name(tables::Database& db, const std::string& qsdm) {
+    for (const tables::Record& r : db.select(tables::table_def("qs")))
+        if (trim(r.text("Qsdm")) == trim(qsdm)) return trim(r.text("Qs"));
+    return "";
+}
+
+}  // namespace
+
+void add_fund_report_commands(CLI::App& report, Context& ctx) {
+    auto t = std::make_shared<ReportTarget>();
+    auto choice = std::make_shared<int>(1);
+    CLI::App* summary = report.add_subcommand("summary", "打印总报表: 投资人盈亏总报表");
+    summary->add_option("--choice", *choice, "显示打印选择 1, 2, 3")->check(CLI::Range(1, 3));
+    add_target(summary, *t);
+    summary->callback([&ctx, t, choice] {
+        tables::Database& db = ctx.session().db();
+        const fund::Display d = display_of(*choice);
+        write(ctx, *t, "Rep_for_all",
+              fund::summary_report_lines(fund::fund_name(db), fund::investor_summary(db, d), fund::investor_totals(db),
+                                         d, ctx.session().clock().now()));
+    });
+
+    auto qsdm = std::make_shared<std::string>();
+    auto zjzh = std::make_shared<std::string>();
+    auto detail = std::make_shared<bool>(false);
+    CLI::App* account = report.add_subcommand("account", "资金帐户报告");
+    account->add_option("--qsdm", *qsdm, "券商代码")->required();
+    account->add_option("--zjzh", *zjzh, "资金帐号")->required();
+    account->add_flag("--detail", *detail, "打印左边详细记录 (资金进出记录)");
+    add_target(account, *t);
+    account->callback([&ctx, t, qsdm, zjzh, detail] {
+        tables::Database& db = ctx.session().db();
+        const fund::AccountReport a{*qsdm, broker_name(db, *qsdm), *zjzh, fund::account_figures(db, *qsdm, *zjzh),
+                                    fund::account_movements(db, *qsdm, *zjzh), *detail};
+        write(ctx, *t, "Rep_" + *qsdm + "_" + *zjzh,
+              fund::account_report_lines(fund::fund_name(db), a, ctx.session().clock().now()));
+    });
+
+    auto order = std::make_shared<std::string>("pycode");
+    CLI::App* addr = report.add_subcommand("addr", "打印通讯录");
+    addr->add_option("--order", *order, "pycode 或 pcpy")->check(CLI::IsMember({"pycode", "pcpy"}));
+    add_target(addr, *t);
+    addr->callback([&ctx, t, order] {
+        tables::Database& db = ctx.session().db();
+        const auto entries = fund::AddressBook(db).entries(*order == "pcpy" ? fund::kByPostcode : fund::kByCode);
+        write(ctx, *t, "Addr", fund::address_report_lines(fund::fund_name(db), entries, ctx.session().clock().now()));
+    });
+}
+
+void add_fund_management_commands(CLI::App& fund, Context& ctx) {
+    auto choice = std::make_shared<int>(1);
+    auto investor = std::make_shared<std::string>();
+    CLI::App* inv = fund.add_subcommand("investors", "各投资人报告: 汇总 (和一个投资人的明细)");
+    inv->add_option("--choice", *choice, "显示打印选择: 1 仅含未撤资记录, 2 下面含所有记录, 3 看投入和所有记录")
+        ->check(CLI::Range(1, 3));
+    inv->add_option("--investor", *investor, "投资人代码");
+    inv->callback([&ctx, choice, investor] { investors(ctx, *choice, *investor); });
+
+    auto qsdm = std::make_shared<std::string>();
+    auto zjzh = std::make_shared<std::string>();
+    CLI::App* acc = fund.add_subcommand("accounts", "各资金帐户报告: 投入金额 (和一个帐户的增值)");
+    acc->add_option("--qsdm", *qsdm, "券商代码");
+    acc->add_option("--zjzh", *zjzh, "资金帐号");
+    acc->callback([&ctx, qsdm, zjzh] { accounts(ctx, *qsdm, *zjzh); });
+
+    add_addr_commands(fund, ctx);
+}
+
+}  // namespace durafin::cli

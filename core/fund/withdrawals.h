@@ -1,0 +1,18 @@
+// "撤资处理": settles every unsettled withdrawal of an investor against the same investor's
+// open investments of the same type, oldest first. Each investment is valued at the
+// withdrawal's price and date by its type; investments are closed whole while the
+// withdrawal still needs money, the last one is split into a closed and an open part, and
+// a withdrawal larger than what is open keeps only the covered amount and leaves its rest
+// as a new unsettled withdrawal. Everything settled together carries one serial in CZXH.
+#pragma once
+
+#include "core/common/prompter.h"
+#include "core/tables/database.h"
+
+namespace durafin::fund {
+
+// One command. Gives the number of withdrawals met (processed or left alone), which the
+// closing message names.
+int settle_withdrawals(tables::Database& db, Prompter& prompter);
+
+}  // namespace durafin::fund
