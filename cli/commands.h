@@ -15,12 +15,9 @@ void add_lookup_command(CLI::App& app, Context& ctx);
 void add_account_command(CLI::App& app, Context& ctx);
 void add_order_commands(CLI::App& app, Context& ctx);
 void add_fund_commands(CLI::App& app, Context& ctx);
-<<<<<<< HEAD
 void add_fund_management_commands(CLI::App& fund, Context& ctx);
 void add_fund_report_commands(CLI::App& report, Context& ctx);
-=======
 void add_fund_money_commands(CLI::App* fund, Context& ctx);
->>>>>>> h15
 void add_chart_commands(CLI::App& app, Context& ctx);
 void add_transfer_commands(CLI::App& app, Context& ctx);
 void add_action_commands(CLI::App& app, Context& ctx);
