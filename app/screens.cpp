@@ -210,6 +210,7 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
         game->close();
     }
     optimise->close();
+    write_account_screens(*main, out_dir, written);
     main->quit();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return written;

@@ -14,4 +14,10 @@ std::vector<std::filesystem::path> write_screens(const std::filesystem::path& in
                                                  const std::filesystem::path& out_dir, const std::string& account,
                                                  const std::string& password);
 
+class TForm7;
+// The windows of transfers, corporate actions, accounts, password, file copy, the
+// order-program settings and the margin calculator, on a logged-in main window.
+void write_account_screens(TForm7& main, const std::filesystem::path& out_dir,
+                           std::vector<std::filesystem::path>& written);
+
 }  // namespace durafin::app

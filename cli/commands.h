@@ -20,5 +20,11 @@ void add_fund_report_commands(CLI::App& report, Context& ctx);
 void add_fund_money_commands(CLI::App& fund, Context& ctx);
 void add_chart_commands(CLI::App& app, Context& ctx);
 void add_analysis_commands(CLI::App& app, Context& ctx);
+void add_transfer_commands(CLI::App& app, Context& ctx);
+void add_action_commands(CLI::App& app, Context& ctx);
+void add_user_commands(CLI::App& app, Context& ctx);
+void add_margin_command(CLI::App& app, Context& ctx);
+void add_backup_commands(CLI::App& app, Context& ctx);
+void add_link_commands(CLI::App& app, Context& ctx);
 
 }  // namespace durafin::cli

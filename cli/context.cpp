@@ -113,4 +113,9 @@ shell::Session& Context::session() {
     return *session_;
 }
 
+void Context::log_out() {
+    session_.reset();
+    login_.reset();
+}
+
 }  // namespace durafin::cli

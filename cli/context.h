@@ -61,6 +61,9 @@ public:
     // Logs into --account (or the account offered at login) with the password; a wrong
     // password stops with the login's message.
     shell::Session& session();
+    // Ends the session and closes the installation's database (for the file copy, which
+    // runs with nothing open).
+    void log_out();
 
 private:
     // --password, else $DURAFIN_PASSWORD, else typed at a prompt without echo when the

@@ -50,6 +50,12 @@ int main(int argc, char** argv) {
     add_fund_commands(app, ctx);
     add_chart_commands(app, ctx);
     add_analysis_commands(app, ctx);
+    add_transfer_commands(app, ctx);
+    add_action_commands(app, ctx);
+    add_user_commands(app, ctx);
+    add_margin_command(app, ctx);
+    add_backup_commands(app, ctx);
+    add_link_commands(app, ctx);
 
     try {
         app.parse(argc, argv);

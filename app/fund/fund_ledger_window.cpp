@@ -87,7 +87,9 @@ QWidget* Tform_fund::build_buttons() {
     add("删除", "delete_row", "", &Tform_fund::delete_row);
     add("基金管理", "management", "用于基金管理提成结算,打印单据报告等", nullptr);  // its window is still to come
     add("看业绩比较", "chart", "看基金价格走势,并和深沪指数比较", &Tform_fund::show_chart);
-    add("资金转帐", "transfer", "", nullptr);
+    add("资金转帐", "transfer", "", [this] {
+        if (open_transfer) open_transfer();
+    });
     add("帮助", "help", "", &Tform_fund::show_help);
     add("关闭", "close", "", &QWidget::close);
     auto* records = new QGroupBox("记录操作");

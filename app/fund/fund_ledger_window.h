@@ -33,6 +33,8 @@ public:
 
     // Where "打印报告" sends the lines (by default the print dialog).
     std::function<void(const std::vector<std::string>& lines)> print_report;
+    // "资金转帐": opens the transfer window of the main window.
+    std::function<void()> open_transfer;
 
 public slots:
     void recalculate();   // "重算基金价格"

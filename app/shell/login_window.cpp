@@ -2,35 +2,26 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/shell/main_window.h"
+#include "app/widgets/form_widgets.h"
 #include "app/widgets/picker.h"
 #include "app/widgets/window_habits.h"
 
 namespace durafin::app {
 
 namespace {
-
-// Masks a password box with "#" in place of the platform's bullet.
-class HashMaskStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* data) const override {
-        if (hint == SH_LineEdit_PasswordCharacter) return '#';
-        return QProxyStyle::styleHint(hint, option, widget, data);
-    }
-};
 
 QLabel* heading(const QString& text, int point_size) {
     auto* label = new QLabel(text);
@@ -66,12 +57,7 @@ void TForm1::build() {
     // Enter in the account box goes on to the password; Enter there logs in.
     connect(account_->lineEdit(), &QLineEdit::returnPressed, this, [this] { password_->setFocus(); });
 
-    password_ = new QLineEdit;
-    password_->setObjectName("password");
-    auto* mask = new HashMaskStyle;
-    mask->setParent(password_);
-    password_->setStyle(mask);
-    password_->setEchoMode(QLineEdit::Password);
+    password_ = password_box("password");
     connect(password_, &QLineEdit::returnPressed, this, &TForm1::log_in);
 
     auto* fields = new QFormLayout;
@@ -101,6 +87,22 @@ void TForm1::build() {
     layout->addSpacing(8);
     layout->addLayout(buttons);
     setMinimumWidth(360);
+}
+
+TForm1* login_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* login = qobject_cast<TForm1*>(w)) return login;
+    return nullptr;
+}
+
+// The account list may have changed while an account was logged in (an account added or
+// deleted, the list restored from a backup).
+void TForm1::reread_accounts() {
+    if (main_) return;
+    account_->clear();
+    login_.reset();
+    set_fields_enabled(true);
+    open_account_list();
 }
 
 // Without an account list the window stays open with only "放弃" and "帮助" usable.
@@ -154,7 +156,7 @@ void TForm1::main_window_closed(bool quit) {
         close();
         return;
     }
-    set_fields_enabled(true);
+    reread_accounts();
     password_->clear();
     show();
     raise();

@@ -36,6 +36,7 @@ public slots:
     void choose_account(int index);  // an account picked in the drop-down
     void log_in();                   // "进入"
     void show_help();                // "帮助"
+    void reread_accounts();          // the account list again, unless an account is logged in
 
 signals:
     void closed();  // the login window has closed: the program ends
@@ -59,5 +60,8 @@ private:
     QLineEdit* password_ = nullptr;
     QPushButton* enter_ = nullptr;
 };
+
+// The program's login window, while it is open.
+TForm1* login_window();
 
 }  // namespace durafin::app

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -29,7 +30,11 @@
 #include "app/analysis/statistics_window.h"
 #include "app/gui_prompter.h"
 #include "app/models/query_model.h"
+#include "app/ledger/corporate_action_window.h"
+#include "app/shell/account_window.h"
+#include "app/shell/copy_window.h"
 #include "app/shell/help_window.h"
+#include "app/shell/password_window.h"
 #include "app/tables/stock_code_window.h"
 #include "app/widgets/placement.h"
 #include "core/tables/installation.h"
@@ -132,6 +137,8 @@ TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
     order_window_ = new TForm_chuli(*session_, stock_codes_, this);
     connect(order_window_, &TForm_chuli::closed, this,
             [this] { show_order(order_window_->form().fields, order_window_->form().last_order_number()); });
+    order_program_ = new TForm_wt(*session_, this);
+    fund_->open_transfer = [this] { show_transfer(); };
     resize(800, 600);
     if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
 }
@@ -205,7 +212,7 @@ QWidget* TForm7::build_buttons() {
     add("基金计算管理", "fund", &TForm7::show_fund);
     add("更新价格", "update_prices", &TForm7::update_prices);
     add("持仓编辑", "edit_holdings", &TForm7::edit_holdings);
-    add("软件链接", "order_program", nullptr);
+    add("软件链接", "order_program", &TForm7::start_order_program);
     add("帮助", "help", &TForm7::show_help);
     add("委托记录处理", "order", &TForm7::process_order);
     add("组合优化模拟", "optimise", &TForm7::show_optimisation);
@@ -230,10 +237,10 @@ void TForm7::build_speed_buttons() {
     auto* f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connect(f8, &QShortcut::activated, this, &TForm7::update_prices);
     add(QStyle::SP_FileDialogDetailedView, "设置证券类型和代码等，和F5相同", "speed_settings", nullptr);
-    add(QStyle::SP_DialogSaveButton, "拷贝文件，和Ctrl+C相同", "speed_copy", nullptr);
+    add(QStyle::SP_DialogSaveButton, "拷贝文件，和Ctrl+C相同", "speed_copy", &TForm7::copy_files);
     add(QStyle::SP_MessageBoxQuestion, "按钮说明", "speed_explain", &TForm7::explain_buttons);
     add(QStyle::SP_DirHomeIcon, "一步进入基金管理窗口", "speed_fund", nullptr);
-    add(QStyle::SP_ArrowRight, "管理帐户中各资金帐户之间转帐, 及投资人资金出入帐", "speed_transfer", nullptr);
+    add(QStyle::SP_ArrowRight, "管理帐户中各资金帐户之间转帐, 及投资人资金出入帐", "speed_transfer", &TForm7::show_transfer);
 }
 
 // F9 belongs to "读行情软件收市价", the first entry with that key in menu order; "资金转帐"
@@ -248,23 +255,22 @@ void TForm7::build_menu() {
         return action;
     };
     QMenu* system = menuBar()->addMenu("系统管理");
-    add(system, "改口令", "change_password", "Ctrl+S", nullptr);
-    add(system, "添加删除管理帐户", "manage_accounts", "Ctrl+A", &TForm7::manage_accounts)
-        ->setEnabled(session_->account_name() != tables::kOwnerAccount);  // the account window is still to come
-    add(system, "拷贝文件", "copy_files", "Ctrl+C", nullptr);
+    add(system, "改口令", "change_password", "Ctrl+S", &TForm7::change_password);
+    add(system, "添加删除管理帐户", "manage_accounts", "Ctrl+A", &TForm7::manage_accounts);
+    add(system, "拷贝文件", "copy_files", "Ctrl+C", &TForm7::copy_files);
     add(system, "用写字板编辑业绩报告", "edit_report", "Ctrl+E", &TForm7::edit_report);
     system->addSeparator();
     add(system, "退出系统", "quit", "Ctrl+Q", &TForm7::quit);
 
     QMenu* settings = menuBar()->addMenu(" 设置和更新 ");
     add(settings, "设置证券类型和代码等", "settings", "F5", nullptr);
-    add(settings, "设置链接程序名和路径", "order_program_settings", "F6", nullptr);
+    add(settings, "设置链接程序名和路径", "order_program_settings", "F6", &TForm7::show_order_program_settings);
     add(settings, "读行情软件收市价", "read_quote_prices", "F9", nullptr);
     add(settings, "根据交易所行情文件更新价格", "exchange_quote_prices", "F7", nullptr);
 
     QMenu* money = menuBar()->addMenu("资金转帐等 ");
-    add(money, "资金转帐", "transfer", "", nullptr);
-    add(money, "分红配股处理", "bonus", "F11", nullptr);
+    add(money, "资金转帐", "transfer", "", &TForm7::show_transfer);
+    add(money, "分红配股处理", "bonus", "F11", &TForm7::show_corporate_actions);
 
     QMenu* help = menuBar()->addMenu("帮助");
     add(help, "帮助系统目录", "help_contents", "F1", [this] { show_topic("index"); });
@@ -415,8 +421,55 @@ void TForm7::show_help() { show_topic("mainform"); }
 void TForm7::explain_buttons() { session_->prompter().inform(kButtonNote); }
 
 void TForm7::manage_accounts() {
-    if (session_->account_name() != tables::kOwnerAccount) session_->prompter().inform(kOwnerOnly);
+    if (session_->account_name() != tables::kOwnerAccount) {
+        session_->prompter().inform(kOwnerOnly);
+        return;
+    }
+    auto* accounts = new TForm_zh(session_->installation_dir(), session_->prompter(), session_->account_name(),
+                                  [main = QPointer<TForm7>(this)] {
+                                      if (main) main->close();
+                                  });
+    accounts->show();
 }
+
+void TForm7::show_transfer() {
+    if (!transfer_) {
+        transfer_ = new TForm_move(*session_, this);
+        connect(transfer_, &TForm_move::changed, this, &TForm7::reopen);
+    }
+    transfer_->show();
+    transfer_->raise();
+    transfer_->activateWindow();
+}
+
+void TForm7::show_corporate_actions() {
+    auto* actions = new TForm_sp(*session_, this);
+    connect(actions, &TForm_sp::changed, this, &TForm7::reopen);
+    actions->show();
+}
+
+void TForm7::change_password() {
+    auto* password = new TForm_kl(*session_, this);
+    connect(password, &TForm_kl::password_changed, this, &TForm7::log_out);
+    password->show();
+}
+
+// The copy runs with no table of the account open: this window and its session go first.
+void TForm7::copy_files() {
+    shell::CopyRequest request{session_->installation_dir(), session_->account_name(),
+                               session_->data_dir().filename().string(), {}, false, true};
+    Prompter& prompter = session_->prompter();
+    close();
+    (new TForm_copy(request, prompter))->show();
+}
+
+void TForm7::show_order_program_settings() {
+    order_program_->show();
+    order_program_->raise();
+    order_program_->activateWindow();
+}
+
+void TForm7::start_order_program() { order_program_->start_program(); }
 
 // The report file is report/report.txt in the account's data directory; the editor runs on
 // its own and is not waited for.
@@ -448,6 +501,8 @@ void TForm7::closeEvent(QCloseEvent* event) {
         delete editor_;
         delete fund_;
         delete chart_;
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isWindow() && w != stock_codes_ && !qobject_cast<QMenu*>(w)) delete w;  // the account's other windows
         if (stock_codes_) {
             stock_codes_->close();
             delete stock_codes_;

@@ -55,7 +55,7 @@ std::vector<TableDef> build() {
                   text("SHCODEFILE", 15), text("PATH", 60)},
                  {}, ""});
     t.push_back({"wt_path", "wt_path.DB", Alias::Curr,
-                 {text("Path", 25), text("Name", 15), text("Wtrj", 10), boolean("Now")}, {}, ""});
+                 {text("Path", 255), text("Name", 64), text("Wtrj", 10), boolean("Now")}, {}, ""});
     t.push_back({"parameter", "parameter.DBF", Alias::Curr, {text("NAME", 8), text("PARA", 30)}, {}, ""});
     t.push_back({"tzlx", "TZLX.db", Alias::Curr,
                  {text("Xabc", 2), text("Note", 16), boolean("C5"), flt("E9"), flt("E10"), boolean("C2"), flt("E3"),

@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, ByAccountThenPendingOrdersWhereTheLowerListStandsAlone) {
 
 TEST_F(MainWindowTest, AnEmptyPendingListFallsBackToListingByCode) {
     open(tables::kOwnerAccount);  // an empty book
-    EXPECT_FALSE(action("manage_accounts")->isEnabled());  // its window is still to come
+    EXPECT_TRUE(action("manage_accounts")->isEnabled());
     choice_button(2)->click();
     EXPECT_EQ(grid("detail")->model()->rowCount(), 0);
     prompter.expect_message("明细表是空的，没有成交待确认记录；下面将按股票代码显示。");
@@ -194,18 +194,15 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
     if (menu) {
         for (QAction* a : menu->actions()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     }
-    for (const char* name : {"order_program"}) {
-        ASSERT_NE(button(name), nullptr) << name;
-        EXPECT_FALSE(button(name)->isEnabled()) << name;
-    }
-    for (const char* name : {"speed_settings", "speed_copy", "speed_fund", "speed_transfer",
-                             "change_password", "copy_files", "settings", "order_program_settings",
-                             "read_quote_prices", "exchange_quote_prices", "transfer", "bonus"}) {
+    for (const char* name : {"speed_settings", "speed_fund", "settings", "read_quote_prices", "exchange_quote_prices"}) {
         ASSERT_NE(action(name), nullptr) << name;
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     }
+    for (const char* name : {"speed_copy", "speed_transfer", "change_password", "manage_accounts", "copy_files",
+                             "order_program_settings", "transfer", "bonus"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
     for (const char* name : {"logout", "help", "edit_holdings", "order", "fund", "performance", "update_prices",
-                             "statistics", "optimise"})
+                             "statistics", "optimise", "order_program"})
         EXPECT_TRUE(button(name)->isEnabled()) << name;
 
     // Captions, hints and keys as the user sees them.

@@ -1,0 +1,73 @@
+// Bonus shares, rights issues and cash dividends: the account's list of corporate actions
+// (sph) and their application to the open lots of a security registered on or before the
+// registration date. Amounts are quoted per 10 shares.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/common/prompter.h"
+#include "core/tables/database.h"
+#include "core/tables/stock_list.h"
+
+namespace durafin::ledger {
+
+inline constexpr const char* kActionIncomplete = "填写信息不全！";
+inline constexpr const char* kActionDone = "已经处理过，退出操作。清空“原有数”栏可以再处理！";
+inline constexpr const char* kActionWrongType = "类型栏符号不对(不是s,p,h中的一个)！";
+inline constexpr const char* kFetchFromOwnerRefused = "这就是我的帐户, 无处取记录。";
+inline constexpr const char* kActionNote =
+    "本窗口显示的是本管理帐户私有文件; 处理结果是改变持仓记录股票数量和成本价; 数量是每10股送(配派)数, "
+    "类型s表示送股, p表示配股, h表示派发红利(元)";
+inline constexpr const char* kActionNote2 = "光标移到最下面可追加记录;取记录是从我的帐户取来本窗口没有的记录";
+
+// A row of the corporate-action list.
+struct ActionRow {
+    std::int64_t row_id = 0;
+    Date dj_date;
+    std::string code, name, sph;
+    double num = 0, price = 0, tax = 0;
+    std::string amt1, amt2, amt12;
+
+    static const tables::TableDef& def();
+    static ActionRow from_record(const tables::Record& r);
+    tables::Record to_record() const;
+};
+
+class CorporateActions {
+public:
+    // `subdir` is the logged-in account's data subdirectory; the owner's account ("user")
+    // has no list to fetch from.
+    CorporateActions(tables::Database& db, tables::StockList& stocks, Prompter& prompter,
+                     std::filesystem::path installation_dir, std::string subdir);
+
+    // The list in its order (registration date, code).
+    std::vector<ActionRow> rows();
+
+    // Applies an action to the open lots, and with `move_cash` moves the cash of each lot's
+    // fund account for a rights issue (the new shares' cost) or a dividend (the net
+    // dividend). Refusals come before any write; a missing cash row stops with nothing
+    // written. One command. Gives the number of lots changed.
+    int apply(std::int64_t row_id, bool move_cash);
+
+    // "补股票名": fills the name of the first row without one (the listed name, else its
+    // code). Gives that row's id, 0 when every row has a name.
+    std::int64_t fill_name();
+
+    // "取记录": appends the rows among the owner's last 11 whose date and code this list
+    // does not hold. Gives how many were appended.
+    int fetch();
+
+    void remove(std::int64_t row_id);
+
+private:
+    tables::Database& db_;
+    tables::StockList& stocks_;
+    Prompter& prompter_;
+    std::filesystem::path installation_dir_;
+    std::string subdir_;
+};
+
+}  // namespace durafin::ledger

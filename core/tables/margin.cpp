@@ -1,0 +1,48 @@
+#include "core/tables/margin.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/common/numbers.h"
+#include "core/common/text.h"
+
+namespace durafin::tables {
+
+std::string margin_ratio_text(float ratio) {
+    if (ratio >= 0.01f && ratio < 10000.0f) return general_format(static_cast<double>(ratio)).substr(0, 5);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", static_cast<double>(ratio));
+    return buf;
+}
+
+void MarginForm::show_type(const std::string& lx) {
+    type_label.clear();
+    for (const Record& r : db_.select(table_def("lx"), "", {"\"Lx\" = ?", {lx}})) type_label = r.text("Lxm") + r.text("Lx");
+}
+
+void MarginForm::calculate() {
+    if (units == 0 || price == 0) stop_with(prompter_, kMarginZero);
+    const long double r = (static_cast<long double>(per_lot) / units) / price;
+    ratio = margin_ratio_text(static_cast<float>(r));
+}
+
+void MarginForm::store(const std::string& lx) {
+    double value = 0;
+    try {
+        value = parse_number(ratio);
+    } catch (const std::invalid_argument&) {
+        stop_with(prompter_, kMarginNotPositive);
+    }
+    if (!(value > 0)) stop_with(prompter_, kMarginNotPositive);
+    const Condition type{"\"Lx\" = ?", {lx}};
+    if (db_.count(table_def("lx"), type) == 0) throw std::invalid_argument("没有类型码" + lx);
+    db_.command([&] {
+        for (Record r : db_.select(table_def("lx"), "", type)) {
+            r.set_number("Bzj_rate", value);
+            db_.update(r);
+        }
+    });
+}
+
+}  // namespace durafin::tables
