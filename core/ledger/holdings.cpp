@@ -88,6 +88,31 @@ struct Valued {
     bool cash_changed = false;    // a cash row's stored values differ from its cash values
 };
 
+// The currency rates of the fund accounts a walk met last, in front of the lookup: a book
+// has a few fund accounts, each met at many rows.
+class AccountRates {
+public:
+    explicit AccountRates(tables::Lookups& lookups) : lookups_(lookups) {}
+
+    float rate(const std::string& qsdm, const std::string& zjzh) {
+        for (const Seen& s : seen_)
+            if (s.zjzh == zjzh && s.qsdm == qsdm) return s.rate;
+        const float r = lookups_.zjzh_to_birate(qsdm, zjzh);
+        if (seen_.size() == kKept) seen_.pop_back();
+        seen_.insert(seen_.begin(), {qsdm, zjzh, r});
+        return r;
+    }
+
+private:
+    struct Seen {
+        std::string qsdm, zjzh;
+        float rate;
+    };
+    static constexpr size_t kKept = 16;
+    tables::Lookups& lookups_;
+    std::vector<Seen> seen_;
+};
+
 void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, double value) {
     r.wth = "###";
     r.qsdm = r.code = code;
@@ -279,6 +304,7 @@ void Holdings::read_stored(Walk& walk) {
     if (ids.empty()) return;
     const tables::OrderDef& order = Tr2Row::def().order("No_PC");
     tables::Tr2Reader read(db_, "SELECT " + Tr2Row::columns() + " FROM tr2 WHERE (" + order.where + ") ORDER BY rowid");
+    AccountRates rates(lookups_);
     Tr2Row r;
     size_t next = 0;
     while (next < places.size() && read.next(r)) {
@@ -286,7 +312,7 @@ void Holdings::read_stored(Walk& walk) {
         const std::uint32_t at = places[next++].second;
         walk.values[at] = values_of(r);
         Valued& v = walk.rows[at];
-        v.rate = lookups_.zjzh_to_birate(r.qsdm, r.zjzh);
+        v.rate = rates.rate(r.qsdm, r.zjzh);
         if (r.lx.empty() || is_total(r.lx) || is_total(r.qsdm) || r.price2 == 0 || lacks_texts(r)) {
             v.whole = static_cast<std::int32_t>(walk.whole.size());
             walk.whole.push_back(r);
