@@ -3,6 +3,8 @@
 # set-based SQL UPDATE of the same value columns (the floor of writing every row), and with
 # `hledger bal -V` and `ledger bal -V` (market value on the book's price date), and prints
 # each program's median wall time with min-max and peak memory, as JSON lines and a table.
+# It also lists the holdings table with `durafin-cli table dump tr2` (JSON and text) beside
+# `sqlite3 -json` of the same query.
 #
 # Usage: bench/ledger_compare.sh [BUILD_DIR [ROWS...]]
 #   BUILD_DIR  the CMake build folder holding cli/durafin-cli (default: build)

@@ -13,6 +13,8 @@ Programs:
   sqlite3 set-based    one set-based UPDATE of the same value columns, on a copy of the same
                        file with the same new prices: the floor of writing every open row
   hledger / ledger     `bal -V` of the same book as a journal, valued on the price date
+  table dump           `durafin-cli table dump tr2` as JSON and as text, beside
+                       `sqlite3 -json` of the same query (every row in row-id order)
 
 Prints one JSON line per program (median, min and max in seconds, peak memory in MB,
 and the ratios the issue asks for), then the same as a table.
@@ -85,7 +87,14 @@ def main():
         new_prices(floor_db, round_number)
         return {"sqlite3 set-based UPDATE": timed(["sqlite3", floor_db, SET_BASED])}
 
-    programs = [durafin_run(args.cli, home, "durafin recalc"), floor]
+    def dumps(_):
+        dump = [args.cli, "--home", home, "--account", "我的帐户", "table", "dump", "tr2"]
+        return {"durafin table dump --json": timed(dump + ["--json"]),
+                "durafin table dump (text)": timed(dump),
+                "sqlite3 -json, same query": timed(["sqlite3", "-json", account_db,
+                                                    "SELECT rowid AS _row, * FROM tr2 ORDER BY rowid"])}
+
+    programs = [durafin_run(args.cli, home, "durafin recalc"), floor, dumps]
     if args.cli_before:
         programs.append(durafin_run(args.cli_before, os.path.join(args.dir, "inst-before"), "durafin before"))
     tools = {
@@ -112,6 +121,10 @@ def main():
     new = summary["durafin recalc, new prices"]["median_s"]
     summary["durafin recalc, new prices"]["x_set_based"] = round(new / summary["sqlite3 set-based UPDATE"]["median_s"], 2)
     summary["durafin recalc, unchanged"]["x_new_prices"] = round(summary["durafin recalc, unchanged"]["median_s"] / new, 2)
+    dump_json = summary["durafin table dump --json"]
+    dump_json["x_sqlite3_json"] = round(dump_json["median_s"] / summary["sqlite3 -json, same query"]["median_s"], 2)
+    summary["durafin table dump (text)"]["x_dump_json"] = round(
+        summary["durafin table dump (text)"]["median_s"] / dump_json["median_s"], 2)
     for name in summary:
         if name.endswith("bal -V"):
             summary[name]["x_durafin_new_prices"] = round(summary[name]["median_s"] / new, 1)

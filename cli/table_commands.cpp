@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/record_stream.h"
 #include "core/tables/database.h"
 #include "core/tables/filter.h"
 #include "core/tables/rows.h"
@@ -24,21 +25,6 @@ Assignment split_assignment(const std::string& text) {
     size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0) throw std::invalid_argument("应为 字段=值: \"" + text + "\"");
     return {text.substr(0, eq), text.substr(eq + 1)};
-}
-
-void print_records(const TableDef& t, const std::vector<Record>& rows, bool as_json) {
-    if (as_json) {
-        std::cout << json_text(records_json(t, rows)) << "\n";
-        return;
-    }
-    std::cout << "_row";
-    for (const auto& f : t.fields) std::cout << '\t' << f.name;
-    std::cout << '\n';
-    for (const Record& r : rows) {
-        std::cout << r.row_id();
-        for (size_t i = 0; i < t.fields.size(); ++i) std::cout << '\t' << cell_text(t.fields[i], r.cell(i));
-        std::cout << '\n';
-    }
 }
 
 Record existing_row(Database& db, const TableDef& t, std::int64_t row) {
@@ -96,7 +82,9 @@ void dump(Context& ctx, const TableArgs& a) {
     // Every row in the order it was written unless an order is named: the default order of
     // a table may leave rows out (the open-rows order of tr2 hides every closed row).
     const std::string order = a.order.empty() ? kNaturalOrder : a.order;
-    print_records(t, ctx.session().db().select(t, order, where), ctx.options.json);
+    RecordStream out(std::cout, t, ctx.options.json);
+    ctx.session().db().each(t, order, where, [&out](const Record& r) { out.row(r); });
+    out.finish();
 }
 
 void append(Context& ctx, const TableArgs& a) {

@@ -1,6 +1,7 @@
 #include "core/common/numbers.h"
 
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,34 +80,43 @@ double to_decimals(double x, int k) {
     return static_cast<double>(round_half_even(x * scale)) / scale;
 }
 
+namespace {
+
+// A double in the general format: its shortest text gives its significant digits and its
+// exponent; ordinary magnitudes are shown in plain notation with those digits.
+std::string general_format_of(double x, char* buf, char* end) {
+    auto r = std::to_chars(buf, end, x, std::chars_format::scientific);
+    const char* e = std::find(buf, r.ptr, 'e');
+    const int digits = static_cast<int>(std::count_if(static_cast<const char*>(buf), e, [](char c) { return c >= '0' && c <= '9'; }));
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exponent);
+    if (exponent < -5 || exponent >= 15) return std::string(buf, static_cast<size_t>(r.ptr - buf));  // exponent form, as for huge or tiny values
+    r = std::to_chars(buf, end, x, std::chars_format::fixed, std::max(0, digits - 1 - exponent));
+    return std::string(buf, static_cast<size_t>(r.ptr - buf));
+}
+
+}  // namespace
+
 std::string general_format(double x) {
     if (std::isnan(x)) return "NAN";
     if (std::isinf(x)) return x > 0 ? "INF" : "-INF";
     if (x == 0) return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", x);
-    const double target = std::strtod(buf, nullptr);
-    int digits = 1;  // fewest significant digits that still read back as the 15-digit value
-    for (; digits < 15; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, x);
-        if (std::strtod(buf, nullptr) == target) break;
-    }
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, target);
-    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
-    if (exponent < -5 || exponent >= 15) return buf;  // exponent form, as for huge or tiny values
-    const int decimals = std::max(0, digits - 1 - exponent);
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, target);
-    return buf;
+    char buf[400];
+    // The value to show: x rounded to 15 significant digits.
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+    double shown = 0;
+    if (std::from_chars(buf, r.ptr, shown).ec != std::errc())  // rounded past the largest double
+        return std::string(buf, static_cast<size_t>(r.ptr - buf));
+    return general_format_of(shown, buf, buf + sizeof buf);
 }
 
 std::string general_format(float x) {
-    if (!std::isfinite(x)) return general_format(static_cast<double>(x));
+    if (!std::isfinite(x) || x == 0) return general_format(static_cast<double>(x));
     char buf[64];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(x));
-        if (std::strtof(buf, nullptr) == x) return general_format(std::strtod(buf, nullptr));
-    }
-    return general_format(static_cast<double>(x));
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    double shortest = 0;
+    std::from_chars(buf, r.ptr, shortest);
+    return general_format(shortest);
 }
 
 std::string fixed(double x, int decimals) {

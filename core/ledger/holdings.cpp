@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <unordered_map>
+
+#include <SQLiteCpp/Statement.h>
 
 #include "core/common/numbers.h"
 #include "core/tables/rows.h"
@@ -79,9 +82,35 @@ struct Valued {
     double amt = 0;
     double share_rate = 1;  // the currency rate of its share of the portfolio
     std::uint32_t type = 0;       // its type code, in Walk::types
+    float rate = 1;               // the currency rate of its fund account
     std::int32_t whole = -1;      // its place in Walk::whole, if kept whole
     bool first_changed = false;   // the first pass changed a stored value
     bool cash_changed = false;    // a cash row's stored values differ from its cash values
+};
+
+// The currency rates of the fund accounts a walk met last, in front of the lookup: a book
+// has a few fund accounts, each met at many rows.
+class AccountRates {
+public:
+    explicit AccountRates(tables::Lookups& lookups) : lookups_(lookups) {}
+
+    float rate(const std::string& qsdm, const std::string& zjzh) {
+        for (const Seen& s : seen_)
+            if (s.zjzh == zjzh && s.qsdm == qsdm) return s.rate;
+        const float r = lookups_.zjzh_to_birate(qsdm, zjzh);
+        if (seen_.size() == kKept) seen_.pop_back();
+        seen_.insert(seen_.begin(), {qsdm, zjzh, r});
+        return r;
+    }
+
+private:
+    struct Seen {
+        std::string qsdm, zjzh;
+        float rate;
+    };
+    static constexpr size_t kKept = 16;
+    tables::Lookups& lookups_;
+    std::vector<Seen> seen_;
 };
 
 void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, double value) {
@@ -98,7 +127,8 @@ void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, d
 }  // namespace
 
 // What the first pass hands to the second, the rows in holdings order: the value fields as
-// the first pass left them (those of the second pass still as stored), and the rest.
+// the first pass left them (those of the second pass still as stored), and the rest. Before
+// the first pass the same lists hold the rows as stored, read in row-id order.
 struct Holdings::Walk {
     std::vector<Values> values;
     std::vector<Valued> rows;
@@ -124,9 +154,31 @@ std::string open_rows_sql(bool total_rows) {
     const tables::OrderDef& order = Tr2Row::def().order("No_PC");
     std::string keys;
     for (const std::string& k : order.keys) keys += tables::sql_name(k) + ", ";
-    return "SELECT " + Tr2Row::columns() + " FROM tr2 WHERE (" + order.where + ") AND \"QSDM\" " +
-           (total_rows ? "IN" : "NOT IN") + " ('zzc', 'zzz') ORDER BY " + keys + "rowid";
+    return "SELECT rowid FROM tr2 WHERE (" + order.where + ") AND \"QSDM\" " + (total_rows ? "IN" : "NOT IN") +
+           " ('zzc', 'zzz') ORDER BY " + keys + "rowid";
 }
+
+namespace {
+
+// The row ids of the open rows in holdings order: the rows of real brokers, then the total rows.
+std::vector<std::int64_t> open_row_ids(tables::Database& db) {
+    std::vector<std::int64_t> ids;
+    for (bool total_rows : {false, true}) {
+        SQLite::Statement read(db.sql(), open_rows_sql(total_rows));
+        while (read.executeStep()) ids.push_back(read.getColumn(0).getInt64());
+    }
+    return ids;
+}
+
+// Each row id with its place in holdings order, in row-id order.
+std::vector<std::pair<std::int64_t, std::uint32_t>> places_by_row_id(const std::vector<std::int64_t>& ids) {
+    std::vector<std::pair<std::int64_t, std::uint32_t>> places(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) places[i] = {ids[i], static_cast<std::uint32_t>(i)};
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+}  // namespace
 
 std::string ten_thousands(double amount) { return fixed(to_decimals(amount * 0.0001, 2), 2); }
 
@@ -164,8 +216,8 @@ void value_position(Tr2Row& r, tables::Lookups& lookups, float p2) {
 }
 
 // Values a row at its current price and adds it to the totals; true when it filled in an
-// empty text field.
-bool Holdings::first_pass(Tr2Row& r) {
+// empty text field (only looked at with `texts`). `rate` is the currency rate of its fund account.
+bool Holdings::first_pass(Tr2Row& r, bool texts, float rate) {
     if (r.birate == 0) r.birate = 1;
     if (is_total(r.qsdm)) return false;
     if (r.bs != -1) r.bs = 1;
@@ -175,8 +227,7 @@ bool Holdings::first_pass(Tr2Row& r) {
         r.price2 = static_cast<float>(r.price1);
     value_costs(r, lookups_.lx_bzj_rate(r.lx), static_cast<float>(r.price2));
     if (r.zk_rate == 0) r.zk_rate = 1;
-    const bool filled = fill_texts(r);
-    const float rate = lookups_.zjzh_to_birate(r.qsdm, r.zjzh);
+    const bool filled = texts && fill_texts(r);
     const float cost2 = static_cast<float>(r.cost2);
     totals_.cost += static_cast<float>(r.cost1) * rate;
     totals_.market += cost2 * rate;
@@ -207,8 +258,17 @@ bool Holdings::fill_texts(Tr2Row& r) {
     return changed;
 }
 
+// Whether fill_texts would change the row; when not, it looks nothing up either.
+bool lacks_texts(const Tr2Row& r) {
+    return (r.date1.empty() && r.code != "xj" && r.code != "zzc" && r.code != "zzz") || r.name.empty() ||
+           r.qs.empty() || r.lxm.empty() || (r.lx < "z" && (r.zjzh.empty() || r.gddm.empty())) ||
+           (r.code == "xj" && r.gddm != "xj");
+}
+
+double share_rate_of(const Tr2Row& r, float rate) { return r.birate > 0 ? r.birate : rate; }
+
 double Holdings::share_rate(const Tr2Row& r) {
-    return r.birate > 0 ? r.birate : lookups_.zjzh_to_birate(r.qsdm, r.zjzh);
+    return share_rate_of(r, lookups_.zjzh_to_birate(r.qsdm, r.zjzh));
 }
 
 void Holdings::second_pass(Tr2Row& r, double share_rate) {
@@ -231,30 +291,73 @@ void Holdings::second_pass(Tr2Row& r, double share_rate) {
     r.per = static_cast<double>(round_half_even(r.cost2 * 10000 * b / totals_.market)) * 0.01;
 }
 
-// The first pass over the open rows in holdings order, keeping what the second pass needs
-// (no row is written while the rows are read); false at a row with no type code.
-bool Holdings::read_first_pass(Walk& walk) {
+// The open rows as stored, read in row-id order (a walk of the table, where reading them in
+// holdings order would look up each row apart) into their places in holdings order. Rows the
+// first pass may prompt for, fill in or stop at, and the total rows, are kept whole; of the
+// others the lists keep the value fields, the amount, the type and the currency rate of the
+// fund account (a lookup that shows no message, so that it may be made in any order).
+void Holdings::read_stored(Walk& walk) {
+    const std::vector<std::int64_t> ids = open_row_ids(db_);
+    const auto places = places_by_row_id(ids);
+    walk.values.resize(ids.size());
+    walk.rows.resize(ids.size());
+    if (ids.empty()) return;
+    const tables::OrderDef& order = Tr2Row::def().order("No_PC");
+    tables::Tr2Reader read(db_, "SELECT " + Tr2Row::columns() + " FROM tr2 WHERE (" + order.where + ") ORDER BY rowid");
+    AccountRates rates(lookups_);
     Tr2Row r;
-    for (bool total_rows : {false, true}) {
-        tables::Tr2Reader read(db_, open_rows_sql(total_rows));
-        while (read.next(r)) {
-            if (r.lx.empty()) return false;
-            walk.has_zzc = walk.has_zzc || r.lx == "zzc";
-            walk.has_zzz = walk.has_zzz || r.lx == "zzz";
-            const Values stored = values_of(r);
-            if (first_pass(r) || is_total(r.lx)) {
-                walk.keep_whole(r);
-                continue;
-            }
-            Valued v;
-            v.amt = r.amt;
-            v.share_rate = share_rate(r);
-            v.type = walk.type(r.lx);
-            walk.values.push_back(values_of(r));
-            v.first_changed = walk.values.back() != stored;
-            v.cash_changed = r.lx == "xj" && with_cash_values(walk.values.back(), r.amt) != stored;
-            walk.rows.push_back(v);
+    size_t next = 0;
+    while (next < places.size() && read.next(r)) {
+        if (r.row_id != places[next].first) continue;
+        const std::uint32_t at = places[next++].second;
+        walk.values[at] = values_of(r);
+        Valued& v = walk.rows[at];
+        v.rate = rates.rate(r.qsdm, r.zjzh);
+        if (r.lx.empty() || is_total(r.lx) || is_total(r.qsdm) || r.price2 == 0 || lacks_texts(r)) {
+            v.whole = static_cast<std::int32_t>(walk.whole.size());
+            walk.whole.push_back(r);
+            continue;
         }
+        v.amt = r.amt;
+        v.type = walk.type(r.lx);
+    }
+    if (next != places.size()) throw std::logic_error("recalculation: an open row was not read");
+}
+
+// The first pass over the open rows in holdings order, keeping what the second pass needs
+// (no row is written while the rows are read); false at a row with no type code, with the
+// lists cut before it.
+bool Holdings::read_first_pass(Walk& walk) {
+    read_stored(walk);
+    Tr2Row w;  // a row rebuilt from what the read kept
+    for (size_t i = 0; i < walk.rows.size(); ++i) {
+        Valued& v = walk.rows[i];
+        const bool whole = v.whole >= 0;
+        if (!whole) {
+            w.lx = walk.types[v.type];
+            w.amt = v.amt;
+            set_values(w, walk.values[i]);
+        }
+        Tr2Row& r = whole ? walk.whole[static_cast<size_t>(v.whole)] : w;
+        if (r.lx.empty()) {
+            walk.values.resize(i);
+            walk.rows.resize(i);
+            return false;
+        }
+        walk.has_zzc = walk.has_zzc || r.lx == "zzc";
+        walk.has_zzz = walk.has_zzz || r.lx == "zzz";
+        const Values stored = walk.values[i];
+        if (first_pass(r, whole, v.rate) || is_total(r.lx)) {
+            walk.values[i] = {};
+            continue;
+        }
+        v.whole = -1;
+        v.amt = r.amt;
+        v.share_rate = share_rate_of(r, v.rate);
+        if (whole) v.type = walk.type(r.lx);
+        walk.values[i] = values_of(r);
+        v.first_changed = walk.values[i] != stored;
+        v.cash_changed = r.lx == "xj" && with_cash_values(walk.values[i], r.amt) != stored;
     }
     return true;
 }

@@ -49,8 +49,9 @@ public:
 
 private:
     struct Walk;
+    void read_stored(Walk& walk);
     bool read_first_pass(Walk& walk);
-    bool first_pass(tables::Tr2Row& r);
+    bool first_pass(tables::Tr2Row& r, bool texts, float rate);
     bool fill_texts(tables::Tr2Row& r);
     void second_pass(tables::Tr2Row& r, double share_rate);
     double share_rate(const tables::Tr2Row& r);
@@ -81,8 +82,9 @@ void set_gain_rate(tables::Tr2Row& r);
 // All of them with the rates of the row's own type.
 void value_position(tables::Tr2Row& r, tables::Lookups& lookups, float p2);
 
-// The two reads of the recalculation, which together give the open rows in holdings order:
-// the rows of real brokers, then the total rows. Each walks the index of the holdings order.
+// The two reads of the recalculation's order, which together give the row ids of the open
+// rows in holdings order: the rows of real brokers, then the total rows. Each walks the index
+// of the holdings order alone.
 std::string open_rows_sql(bool total_rows);
 
 // "万" label of an amount: ten-thousands with two decimals.

@@ -290,18 +290,27 @@ std::string Database::membership(const TableDef& t, const OrderDef& o, const Con
 }
 
 std::vector<Record> Database::select(const TableDef& t, std::string_view order, const Condition& where) {
+    std::vector<Record> rows;
+    each(t, order, where, [&rows](const Record& r) { rows.push_back(r); });
+    return rows;
+}
+
+void Database::each(const TableDef& t, std::string_view order, const Condition& where,
+                    const std::function<void(const Record&)>& row) {
     SQLite::Statement& st =
         statement("SELECT rowid, " + t.column_list() + " FROM " + sql_name(t.name) + membership(t, t.order(order), where));
     for (size_t i = 0; i < where.values.size(); ++i) bind(st, static_cast<int>(i + 1), where.values[i]);
-    std::vector<Record> rows;
+    Record r(t);
     while (st.executeStep()) {
-        Record r(t);
         r.set_row_id(st.getColumn(0).getInt64());
-        for (size_t i = 0; i < t.fields.size(); ++i)
-            r.set_stored_cell(i, column(st.getColumn(static_cast<int>(i + 1)), t.fields[i].type));
-        rows.push_back(std::move(r));
+        for (size_t i = 0; i < t.fields.size(); ++i) {
+            const SQLite::Column c = st.getColumn(static_cast<int>(i + 1));
+            auto* text = std::get_if<std::string>(&r.stored_cell(i));
+            if (text && !c.isNull()) text->assign(static_cast<const char*>(c.getBlob()), static_cast<size_t>(c.size()));
+            else r.set_stored_cell(i, column(c, t.fields[i].type));  // the text buffers are kept from row to row
+        }
+        row(r);
     }
-    return rows;
 }
 
 std::vector<std::int64_t> Database::select_ids(const TableDef& t, std::string_view order, const Condition& where) {

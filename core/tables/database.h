@@ -81,6 +81,10 @@ public:
 
     // Rows of a table in one of its named orders ("" = default order), optionally narrowed.
     std::vector<Record> select(const TableDef& t, std::string_view order = "", const Condition& where = {});
+    // The same rows handed one at a time, in one record that each row overwrites, for walks
+    // that need not hold every row.
+    void each(const TableDef& t, std::string_view order, const Condition& where,
+              const std::function<void(const Record&)>& row);
     std::vector<std::int64_t> select_ids(const TableDef& t, std::string_view order = "", const Condition& where = {});
     std::optional<Record> read(const TableDef& t, std::int64_t row_id);
     int count(const TableDef& t, const Condition& where = {});

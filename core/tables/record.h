@@ -35,6 +35,7 @@ public:
     void set_cell(size_t i, Cell value);  // normalised as the setters below
     // A cell as the database holds it: normalised when it was written, so taken as it is.
     void set_stored_cell(size_t i, Cell value) { cells_[i] = std::move(value); }
+    Cell& stored_cell(size_t i) { return cells_[i]; }
 
     std::string text(std::string_view field) const;  // any field shown as text
     double number(std::string_view field) const;

@@ -140,38 +140,37 @@ bool Tr2Reader::next(Tr2Row& x) {
 namespace {
 
 // The rows to write reach SQLite as a pointer bound to a parameter, read by two functions:
-// whether a row id is listed, and field k of a listed row (1 = PRICE1 ... 12 = BS).
+// whether a row id is listed, and field k of a listed row (1 = PRICE1 ... 12 = BS). The
+// place found last is kept beside the list, so that every call for the same row, and the
+// next row while the table is walked in row-id order, is found in a step.
 constexpr const char* kValuesList = "durafin_tr2_values";
 
-const std::vector<Tr2Values>* values_list(sqlite3_value* v) {
-    return static_cast<const std::vector<Tr2Values>*>(sqlite3_value_pointer(v, kValuesList));
-}
+struct ValuesList {
+    const std::vector<Tr2Values>& rows;
+    size_t at = 0;
+};
 
-// The place of row `id` in the list (or of the next listed row), found from the place the
-// call site found last: a step forward while the table is walked in row-id order, a search
-// otherwise.
-const Tr2Values* listed(sqlite3_context* ctx, sqlite3_value** argv) {
-    const std::vector<Tr2Values>* rows = values_list(argv[0]);
-    if (!rows || rows->empty()) return nullptr;
+const Tr2Values* listed(sqlite3_value** argv) {
+    auto* list = static_cast<ValuesList*>(sqlite3_value_pointer(argv[0], kValuesList));
+    if (!list) return nullptr;
+    const std::vector<Tr2Values>& rows = list->rows;
     const std::int64_t id = sqlite3_value_int64(argv[1]);
-    auto* last = static_cast<size_t*>(sqlite3_get_auxdata(ctx, 0));
-    size_t at = last ? *last : 0;
-    if (at >= rows->size() || (*rows)[at].row_id > id)
-        at = static_cast<size_t>(std::lower_bound(rows->begin(), rows->end(), id,
+    size_t at = list->at;
+    if (at >= rows.size() || rows[at].row_id > id)
+        at = static_cast<size_t>(std::lower_bound(rows.begin(), rows.end(), id,
                                                   [](const Tr2Values& r, std::int64_t x) { return r.row_id < x; }) -
-                                 rows->begin());
-    while (at < rows->size() && (*rows)[at].row_id < id) ++at;
-    if (last) *last = at;
-    else sqlite3_set_auxdata(ctx, 0, new size_t(at), [](void* p) { delete static_cast<size_t*>(p); });
-    return at < rows->size() && (*rows)[at].row_id == id ? &(*rows)[at] : nullptr;
+                                 rows.begin());
+    while (at < rows.size() && rows[at].row_id < id) ++at;
+    list->at = at;
+    return at < rows.size() && rows[at].row_id == id ? &rows[at] : nullptr;
 }
 
 void listed_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    sqlite3_result_int(ctx, listed(ctx, argv) != nullptr);
+    sqlite3_result_int(ctx, listed(argv) != nullptr);
 }
 
 void value_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const Tr2Values* v = listed(ctx, argv);
+    const Tr2Values* v = listed(argv);
     const int k = sqlite3_value_int(argv[2]);
     if (!v || k < 1 || k > 12) return sqlite3_result_error(ctx, "durafin_tr2_value: no such row or field", -1);
     const double numbers[] = {0, v->price1, v->price2, v->cost1, v->cost2, v->income, v->inc, v->per, v->sxf, v->yhs,
@@ -218,7 +217,8 @@ void write_values(Database& db, const std::vector<Tr2Values>& rows) {
         throw std::invalid_argument("write_values: rows not in row-id order");
     sqlite3* h = db.sql().getHandle();
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_write_values(h), sqlite3_finalize);
-    check(h, sqlite3_bind_pointer(st.get(), 1, const_cast<std::vector<Tr2Values>*>(&rows), kValuesList, nullptr));
+    ValuesList list{rows};
+    check(h, sqlite3_bind_pointer(st.get(), 1, &list, kValuesList, nullptr));
     check(h, sqlite3_bind_int64(st.get(), 2, rows.front().row_id));
     check(h, sqlite3_bind_int64(st.get(), 3, rows.back().row_id));
     check(h, sqlite3_step(st.get()));

@@ -1,6 +1,8 @@
 // durafin-cli end to end on temporary installations.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -71,6 +73,37 @@ TEST_F(Cli, MissingAccountListAndRepeatedInitAreRefused) {
     CliResult again = run_cli({"init", home()});
     EXPECT_EQ(again.code, 1);
     EXPECT_NE(again.err.find("message: "), std::string::npos);
+}
+
+// The dump is written row by row in the layout the JSON library gives the same array (keys in
+// name order, text escaped, text that is not UTF-8 replaced), numbers in their shortest form.
+TEST_F(Cli, DumpIsLaidOutAsTheJsonLibraryLaysItOut) {
+    TempDir t;
+    const std::string h = (t.path() / "i").string();
+    ASSERT_EQ(run_cli({"init", h}).code, 0);
+    EXPECT_EQ(run_cli({"--home", h, "--json", "table", "dump", "tr2"}).out, "[]\n");
+    for (const char* amt : {"AMT=1234567.125", "AMT=0.00001", "AMT=0"})
+        ASSERT_EQ(run_cli({"--home", h, "table", "append", "tr2", "NAME=a\"b\\c", amt, "PRICE1=0.1"}).code, 0);
+    {
+        SQLite::Database db(h + "/user/account.db", SQLite::OPEN_READWRITE);
+        db.exec("UPDATE tr2 SET \"NOTE\" = CAST(x'ff41' AS TEXT) || char(9) WHERE rowid = 1");
+    }
+    const std::string out = run_cli({"--home", h, "--json", "table", "dump", "tr2"}).out;
+    EXPECT_EQ(out, json::parse(out).dump(1, ' ', false, json::error_handler_t::replace) + "\n");
+    const json rows = json::parse(out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["NAME"], "a\"b\\c");
+    EXPECT_EQ(rows[0]["NOTE"], "\xEF\xBF\xBD" "A\t");
+    EXPECT_EQ(rows[1]["AMT"], 0.00001);
+    EXPECT_NE(out.find("\"AMT\": 1234567.125,"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"AMT\": 1e-05,"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"AMT\": 0.0,"), std::string::npos) << out;
+
+    const std::string text = run_cli({"--home", h, "table", "dump", "tr2"}).out;
+    EXPECT_EQ(text.substr(0, text.find('\n')), "_row\tWTH\tQSDM\tQS\tGDDM\tZJZH\tCODE\tNAME\tAMT\tPRICE1\tDATE1\tPRICE2\tDATE2\tCOST1\t"
+                                                "COST2\tINCOME\tINC\tPER\tNOTE\tSXF\tYHS\tCJ_DH\tZK_RATE\tLXM\tBS\tBIRATE\tLX");
+    EXPECT_NE(text.find("\ta\"b\\c\t1234567.125\t0.1\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\ta\"b\\c\t0.00001\t0.1\t"), std::string::npos) << text;
 }
 
 TEST_F(Cli, TableCommandsEditLikeTheGrid) {

@@ -43,7 +43,10 @@ TEST(Numbers, GeneralFormatIsTheShortestFifteenDigitForm) {
         const char* text;
     } cases[] = {{0, "0"},          {1007.5, "1007.5"}, {-3, "-3"},       {0.003, "0.003"},
                  {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"},  {123456789012.5, "123456789012.5"},
-                 {1e15, "1E+15"},   {0.00001, "0.00001"}, {0.000001234, "1.234E-06"}, {99.98, "99.98"}};
+                 {1e15, "1E+15"},   {0.00001, "0.00001"}, {0.000001234, "1.234E-06"}, {99.98, "99.98"},
+                 {999999999999999.9, "1E+15"}, {-0.0, "0"},
+                 // 15 digits of the largest double read back as no double: the 15 digits are shown
+                 {std::numeric_limits<double>::max(), "1.79769313486232E+308"}};
     for (const auto& c : cases) {
         std::string s = general_format(c.x);
         for (char& ch : s) ch = ch == 'e' ? 'E' : ch;

@@ -196,13 +196,14 @@ TEST_F(Recalc, EveryFieldOfAVariedBookAsReviewed) {
     expect_golden(dump, "recalc_golden.txt");
 }
 
-// Both reads of the recalculation walk the index of the holdings order: SQLite sorts no row.
+// Both reads of the recalculation's order walk the index of the holdings order alone: SQLite
+// sorts no row and looks up no row of the table.
 TEST_F(Recalc, ReadsTheRowsInIndexOrderWithoutSorting) {
     for (bool total_rows : {false, true}) {
         SQLite::Statement plan(b.db->sql(), "EXPLAIN QUERY PLAN " + open_rows_sql(total_rows));
         std::string steps;
         while (plan.executeStep()) steps += plan.getColumn(3).getString() + "\n";
-        EXPECT_NE(steps.find("USING INDEX tr2_No_PC"), std::string::npos) << steps;
+        EXPECT_NE(steps.find("USING COVERING INDEX tr2_No_PC"), std::string::npos) << steps;
         EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
     }
 }
