@@ -16,5 +16,6 @@ void add_account_command(CLI::App& app, Context& ctx);
 void add_order_commands(CLI::App& app, Context& ctx);
 void add_fund_commands(CLI::App& app, Context& ctx);
 void add_chart_commands(CLI::App& app, Context& ctx);
+void add_settings_commands(CLI::App& app, Context& ctx);
 
 }  // namespace durafin::cli

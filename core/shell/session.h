@@ -14,8 +14,10 @@
 #include "core/ledger/holdings.h"
 #include "core/ledger/orders.h"
 #include "core/tables/database.h"
+#include "core/tables/index_levels.h"
 #include "core/tables/lookups.h"
 #include "core/tables/rows.h"
+#include "core/tables/settings.h"
 #include "core/tables/stock_list.h"
 
 namespace durafin::shell {
@@ -89,6 +91,9 @@ public:
     ledger::Holdings& holdings() { return holdings_; }
     ledger::Orders& orders() { return orders_; }
     fund::FundLedger& fund() { return fund_; }
+    // The index levels of the newest fund ledger row, and the settings window's commands.
+    tables::IndexLevels& index_levels() { return index_levels_; }
+    tables::Settings& settings() { return settings_; }
 
 private:
     friend class Login;
@@ -102,6 +107,8 @@ private:
     ledger::Holdings holdings_;
     ledger::Orders orders_;
     fund::FundLedger fund_;
+    tables::IndexLevels index_levels_;
+    tables::Settings settings_;
 };
 
 }  // namespace durafin::shell

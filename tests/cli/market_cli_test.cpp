@@ -1,0 +1,37 @@
+// The settings commands and the price updates end to end on the demo book.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/run_cli.h"
+#include "support/temp_dir.h"
+
+namespace durafin::test {
+namespace {
+
+using nlohmann::json;
+
+using MarketCli = DemoCli;
+
+TEST_F(MarketCli, SettingsCommandsPrintTheRowsTheyWrite) {
+    EXPECT_EQ(cli({"settings", "currency", "now", "USD"}).out, "usd\t美元\n");
+    json bi = json::parse(cli({"--json", "table", "dump", "bi"}).out);
+    EXPECT_EQ(bi[0]["Rate"], 0.1408);  // 1 / 7.1
+    EXPECT_EQ(bi[1]["Now"], true);
+    EXPECT_EQ(cli({"settings", "currency", "now", "rmb"}).out, "rmb\t人民币\n");
+    EXPECT_EQ(json::parse(cli({"--json", "table", "dump", "bi"}).out)[1]["Rate"], 7.1023);
+
+    EXPECT_EQ(cli({"settings", "types", "append"}).out, "0\n");
+    CliResult prices = cli({"--json", "settings", "codes", "prices"});
+    ASSERT_EQ(prices.code, 0) << prices.err;
+    EXPECT_EQ(cli({"settings", "codes", "prices"}).out, "0\n");  // nothing left to change
+
+    CliResult names = cli({"settings", "brokers", "names"});  // the totals' broker codes are not listed
+    EXPECT_EQ(names.code, 1);
+    EXPECT_EQ(names.err, "message: 一个代码表中没有，请先用<从持仓追加>按钮追加代码,手工输入名称和价格后，再进行此项操作！\n");
+    EXPECT_EQ(cli({"settings", "currency", "now", "eur"}).code, 2);
+    EXPECT_EQ(cli({"settings", "codes"}).code, 2);
+}
+
+}  // namespace
+}  // namespace durafin::test
