@@ -17,5 +17,6 @@ void add_order_commands(CLI::App& app, Context& ctx);
 void add_fund_commands(CLI::App& app, Context& ctx);
 void add_chart_commands(CLI::App& app, Context& ctx);
 void add_settings_commands(CLI::App& app, Context& ctx);
+void add_quote_commands(CLI::App& app, Context& ctx);
 
 }  // namespace durafin::cli

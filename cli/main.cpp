@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     add_fund_commands(app, ctx);
     add_chart_commands(app, ctx);
     add_settings_commands(app, ctx);
+    add_quote_commands(app, ctx);
 
     try {
         app.parse(argc, argv);

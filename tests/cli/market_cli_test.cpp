@@ -1,6 +1,8 @@
 // The settings commands and the price updates end to end on the demo book.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/run_cli.h"
@@ -9,6 +11,7 @@
 namespace durafin::test {
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 
 using MarketCli = DemoCli;
@@ -31,6 +34,23 @@ TEST_F(MarketCli, SettingsCommandsPrintTheRowsTheyWrite) {
     EXPECT_EQ(names.err, "message: 一个代码表中没有，请先用<从持仓追加>按钮追加代码,手工输入名称和价格后，再进行此项操作！\n");
     EXPECT_EQ(cli({"settings", "currency", "now", "eur"}).code, 2);
     EXPECT_EQ(cli({"settings", "codes"}).code, 2);
+}
+
+TEST_F(MarketCli, ExchangeFilesOfTheInstallationAreFoundIgnoringCase) {
+    const fs::path real = fs::path(DURAFIN_REAL_FIXTURES) / "exchange-dbf" / "mock-stock_2010-11";
+    if (!fs::is_directory(real)) GTEST_SKIP() << real << " is missing";
+    CliResult missing = cli({"quotes", "exchange"});
+    EXPECT_EQ(missing.code, 4);
+    EXPECT_NE(missing.err.find("SHOW2003.DBF"), std::string::npos) << missing.err;
+    fs::create_symlink(real / "SHOW2003.DBF", fs::path(home()) / "show2003.dbf");
+    fs::create_symlink(real / "SJSHQ.DBF", fs::path(home()) / "SjShq.Dbf");
+    CliResult r = cli({"quotes", "exchange"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "请等，上海已处理1307个记录\n请等，深圳已处理1742个记录\n更新完毕\n");
+    EXPECT_EQ(cli({"--json", "quotes", "exchange"}).out, "{\"sh\":1307,\"sz\":1742}\n");
+    json listed = json::parse(cli({"--json", "table", "dump", "code_n_p", "--where", "CODE=600036"}).out);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["PRICE2"], 13.65);  // 招商银行 on 2010-11-18
 }
 
 }  // namespace
