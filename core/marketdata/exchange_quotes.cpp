@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/common/text.h"
+#include "core/marketdata/stock_list_writer.h"
 #include "core/tables/dbase_file.h"
 
 namespace durafin::marketdata {
@@ -13,63 +14,6 @@ namespace fs = std::filesystem;
 using tables::DbaseReader;
 
 namespace {
-
-int field_of(const DbaseReader& file, const char* name) {
-    const int i = file.field_index(name);
-    if (i < 0) throw tables::DbaseError(file.path(), std::string("缺少字段") + name);
-    return i;
-}
-
-// The all-stocks list as the update sees it: each code's first row in CODE order, found
-// whole (Shanghai) or ignoring case (Shenzhen). A price is written only when it changes.
-class StockListWriter {
-public:
-    explicit StockListWriter(tables::Database& db) : db_(db), def_(tables::table_def("allstocks")) {
-        for (const tables::Record& r : db.select(def_, "CODE")) remember(r.text("CODE"), r.row_id(), r.number("PRICE"));
-    }
-
-    // A listed code takes a non-zero price; a new code is inserted with its name and price.
-    void put(const std::string& code, const std::string& name, double price, bool ignore_case) {
-        if (code.empty()) return;
-        Entry* e = find(code, ignore_case);
-        if (!e) {
-            tables::Record r(def_);
-            r.set_text("CODE", code);
-            r.set_text("NAME", name);
-            r.set_number("PRICE", price);
-            remember(r.text("CODE"), db_.insert(r), price);
-            return;
-        }
-        if (price == 0 || price == e->price) return;
-        SQLite::Statement& st = db_.statement("UPDATE allstocks SET \"PRICE\" = ? WHERE rowid = ?");
-        st.bind(1, price);
-        st.bind(2, e->row_id);
-        st.exec();
-        db_.wrote(def_);
-        e->price = price;
-    }
-
-private:
-    struct Entry {
-        std::int64_t row_id;
-        double price;
-    };
-    void remember(const std::string& code, std::int64_t row_id, double price) {
-        exact_.try_emplace(code, Entry{row_id, price});
-        folded_.try_emplace(to_lower_ascii(code), exact_.at(code));
-    }
-    Entry* find(const std::string& code, bool ignore_case) {
-        auto& m = ignore_case ? folded_ : exact_;
-        auto it = m.find(ignore_case ? to_lower_ascii(code) : code);
-        return it == m.end() ? nullptr : &it->second;
-    }
-
-    tables::Database& db_;
-    const tables::TableDef& def_;
-    std::unordered_map<std::string, Entry> exact_, folded_;
-};
-
-double number_or_zero(const DbaseReader& f, int record, int field) { return f.number(record, field).value_or(0); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "core/fund/fund_ledger.h"
 #include "core/ledger/holdings.h"
 #include "core/ledger/orders.h"
+#include "core/marketdata/quote_sources.h"
 #include "core/tables/database.h"
 #include "core/tables/index_levels.h"
 #include "core/tables/lookups.h"
@@ -94,6 +95,8 @@ public:
     // The index levels of the newest fund ledger row, and the settings window's commands.
     tables::IndexLevels& index_levels() { return index_levels_; }
     tables::Settings& settings() { return settings_; }
+    // The quote program sources and their price updates.
+    marketdata::QuoteSources& quote_sources() { return quote_sources_; }
 
 private:
     friend class Login;
@@ -109,6 +112,7 @@ private:
     fund::FundLedger fund_;
     tables::IndexLevels index_levels_;
     tables::Settings settings_;
+    marketdata::QuoteSources quote_sources_;
 };
 
 }  // namespace durafin::shell
