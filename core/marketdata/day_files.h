@@ -40,9 +40,9 @@ struct QuoteSource {
 
 // Raised for a source whose record layout cannot be read (LENGTH below 20, TYPE not a
 // digit 0 to 3) before any file is opened; the message names the source.
-class SourceLayoutError : public std::invalid_argument {
+class SourceLayoutError : public std::runtime_error {
 public:
-    using std::invalid_argument::invalid_argument;
+    using std::runtime_error::runtime_error;
 };
 
 // Checks LENGTH and TYPE of a source; gives the record length and the price encoding.

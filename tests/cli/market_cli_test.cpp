@@ -53,5 +53,31 @@ TEST_F(MarketCli, ExchangeFilesOfTheInstallationAreFoundIgnoringCase) {
     EXPECT_EQ(listed[0]["PRICE2"], 13.65);  // 招商银行 on 2010-11-18
 }
 
+TEST_F(MarketCli, QuoteProgramPricesFromDayFiles) {
+    const fs::path real = fs::path(DURAFIN_REAL_FIXTURES) / "dayline";
+    if (!fs::is_directory(real)) GTEST_SKIP() << real << " is missing";
+    const fs::path q = dir.path() / "q";
+    fs::create_directories(q / "VIPDOC" / "sh" / "lday");
+    fs::create_symlink(real / "tradingmaster" / "sh600400.day", q / "VIPDOC" / "sh" / "lday" / "sh600036.day");
+
+    CliResult unset = cli({"quotes", "--source", "TDX", "mine"});
+    EXPECT_EQ(unset.code, 1);
+    EXPECT_EQ(unset.err, "message: 不能用!\n");
+    EXPECT_EQ(cli({"quotes", "path", q.string()}).out, "tdx\t通达信\t" + q.string() + "\t通达信日线vipdoc\\*\\lday\n");
+    EXPECT_EQ(cli({"quotes", "price", "600036"}).out, "5.99\n");
+    EXPECT_EQ(cli({"quotes", "price", "600519"}).out, "-999999\n");
+    EXPECT_EQ(cli({"quotes", "mine", "--mode", "show"}).out, "600036:5.99\n");
+    EXPECT_EQ(cli({"quotes", "mine", "--mode", "update"}).out, "");
+    json row = json::parse(cli({"--json", "table", "dump", "tr2", "--where", "CODE=600036"}).out);
+    EXPECT_EQ(row[0]["PRICE2"], 5.99);
+
+    CliResult test = cli({"--answers", "n,n,n,n,n,n,n,n,y,n,n,y", "quotes", "format-test",
+                          (real / "tradingmaster" / "sh600400.day").string()});
+    ASSERT_EQ(test.code, 0) << test.err;
+    EXPECT_EQ(test.out, "32\t2\n");
+    EXPECT_EQ(cli({"quotes", "--source", "nope", "mine"}).code, 2);
+    EXPECT_EQ(cli({"quotes", "mine", "--mode", "sideways"}).code, 2);
+}
+
 }  // namespace
 }  // namespace durafin::test
