@@ -149,6 +149,14 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     written.push_back(save(*order, out_dir, "order_confirm.png"));
     order->close();
 
+    // The settings window, each of its five pages.
+    TForm_set* settings = main->settings_window();
+    for (int page = 0; page < 5; ++page) {
+        settings->show_page(static_cast<TForm_set::Page>(page));
+        written.push_back(save(*settings, out_dir, ("settings_" + std::to_string(page + 1) + ".png").c_str()));
+    }
+    settings->close();
+
     main->show_fund();
     written.push_back(save(*main->fund_window(), out_dir, "fund.png"));
     main->fund_window()->close();

@@ -68,6 +68,8 @@ public slots:
 signals:
     // The window has closed after its recalculation: the main window reopens its lists.
     void closed();
+    // "手工改价": the settings window on its code/price page, modally.
+    void price_settings_requested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,6 +91,7 @@ private:
     QGroupBox* grid_box_ = nullptr;
     QButtonGroup* choice_ = nullptr;
     QPushButton* recalc_ = nullptr;
+    QPushButton* set_prices_ = nullptr;
     QLabel* zzc_ = nullptr;
     QLabel* zzz_ = nullptr;
 };

@@ -127,6 +127,9 @@ TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
     chart_ = new TForm_draw(*session_, this);
     fund_ = new Tform_fund(*session_, chart_, this);
     run_command(session_->prompter(), [&] { session_->fund().open(); });
+    settings_ = new TForm_set(*session_, this);
+    connect(settings_, &TForm_set::holdings_changed, this, &TForm7::reopen);
+    connect(editor_, &TForm2::price_settings_requested, this, [this] { settings_->exec_page(TForm_set::kCodes); });
     order_window_ = new TForm_chuli(*session_, stock_codes_, this);
     connect(order_window_, &TForm_chuli::closed, this,
             [this] { show_order(order_window_->form().fields, order_window_->form().last_order_number()); });
@@ -136,6 +139,7 @@ TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
 
 // The account's windows go before the session they work on.
 TForm7::~TForm7() {
+    delete settings_;
     delete order_window_;
     delete editor_;
     delete fund_;
@@ -227,7 +231,7 @@ void TForm7::build_speed_buttons() {
     add(QStyle::SP_BrowserReload, "更新价格，和F8相同", "speed_update_prices", &TForm7::update_prices);
     auto* f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connect(f8, &QShortcut::activated, this, &TForm7::update_prices);
-    add(QStyle::SP_FileDialogDetailedView, "设置证券类型和代码等，和F5相同", "speed_settings", nullptr);
+    add(QStyle::SP_FileDialogDetailedView, "设置证券类型和代码等，和F5相同", "speed_settings", &TForm7::show_settings);
     add(QStyle::SP_DialogSaveButton, "拷贝文件，和Ctrl+C相同", "speed_copy", nullptr);
     add(QStyle::SP_MessageBoxQuestion, "按钮说明", "speed_explain", &TForm7::explain_buttons);
     add(QStyle::SP_DirHomeIcon, "一步进入基金管理窗口", "speed_fund", nullptr);
@@ -255,7 +259,7 @@ void TForm7::build_menu() {
     add(system, "退出系统", "quit", "Ctrl+Q", &TForm7::quit);
 
     QMenu* settings = menuBar()->addMenu(" 设置和更新 ");
-    add(settings, "设置证券类型和代码等", "settings", "F5", nullptr);
+    add(settings, "设置证券类型和代码等", "settings", "F5", &TForm7::show_settings);
     add(settings, "设置链接程序名和路径", "order_program_settings", "F6", nullptr);
     add(settings, "读行情软件收市价", "read_quote_prices", "F9", nullptr);
     add(settings, "根据交易所行情文件更新价格", "exchange_quote_prices", "F7", nullptr);
@@ -380,8 +384,14 @@ void TForm7::show_performance() { chart_->exec_over(this); }
 
 void TForm7::update_prices() {
     run_command(session_->prompter(), [&] { session_->fund().recalculate(session_->fund().last_row()); });
+    run_command(session_->prompter(), [&] {
+        session_->settings().update_list_prices();
+        session_->settings().update_holding_prices();
+    });
     reopen();
 }
+
+void TForm7::show_settings() { settings_->show_page(TForm_set::kTypes); }
 
 void TForm7::log_out() { close(); }
 

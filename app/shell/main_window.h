@@ -13,6 +13,7 @@
 #include "app/fund/fund_ledger_window.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
+#include "app/tables/settings_window.h"
 #include "app/tables/stock_code_window.h"
 #include "core/shell/holdings_view.h"
 #include "core/shell/session.h"
@@ -38,6 +39,7 @@ public:
     TForm_chuli* order_window() const { return order_window_; }
     Tform_fund* fund_window() const { return fund_; }
     TForm_draw* chart_window() const { return chart_; }
+    TForm_set* settings_window() const { return settings_; }
 
     // Refreshes after another window changed the holdings: `reopen` re-runs both lists,
     // `up_open` also rebuilds their SQL and the master titles for the display choice.
@@ -66,7 +68,8 @@ public slots:
     void process_order();      // "委托记录处理"
     void show_fund();          // "基金计算管理"
     void show_performance();   // "看业绩比较"
-    void update_prices();      // "更新价格" and F8: the fund's recalculation, then the lists again
+    void update_prices();      // "更新价格" and F8: the fund's recalculation, the list prices into the holdings, the lists again
+    void show_settings();      // "设置证券类型和代码等" (F5)
 
 signals:
     // The window has closed and the session has ended; `quit` when the program is to end.
@@ -93,6 +96,7 @@ private:
     QPointer<TForm_chuli> order_window_;
     QPointer<TForm_draw> chart_;
     QPointer<Tform_fund> fund_;
+    QPointer<TForm_set> settings_;
     QueryModel* master_model_ = nullptr;
     QueryModel* detail_model_ = nullptr;
     QTableView* master_ = nullptr;

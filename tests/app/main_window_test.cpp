@@ -198,8 +198,8 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
         ASSERT_NE(button(name), nullptr) << name;
         EXPECT_FALSE(button(name)->isEnabled()) << name;
     }
-    for (const char* name : {"speed_settings", "speed_copy", "speed_fund", "speed_transfer",
-                             "change_password", "copy_files", "settings", "order_program_settings",
+    for (const char* name : {"speed_copy", "speed_fund", "speed_transfer",
+                             "change_password", "copy_files", "order_program_settings",
                              "read_quote_prices", "exchange_quote_prices", "transfer", "bonus"}) {
         ASSERT_NE(action(name), nullptr) << name;
         EXPECT_FALSE(action(name)->isEnabled()) << name;
