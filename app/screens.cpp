@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/marketdata/exchange_quote_window.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
 #include "app/shell/help_window.h"
@@ -156,6 +157,11 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
         written.push_back(save(*settings, out_dir, ("settings_" + std::to_string(page + 1) + ".png").c_str()));
     }
     settings->close();
+    main->show_exchange_quotes();
+    if (auto* exchange = main->findChild<ExchangeQuoteWindow*>()) {
+        written.push_back(save(*exchange, out_dir, "exchange_quotes.png"));
+        exchange->close();
+    }
 
     main->show_fund();
     written.push_back(save(*main->fund_window(), out_dir, "fund.png"));
