@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/marketdata/exchange_quote_window.h"
+#include "app/marketdata/quote_update_window.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
 #include "app/shell/help_window.h"
@@ -161,6 +162,11 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     if (auto* exchange = main->findChild<ExchangeQuoteWindow*>()) {
         written.push_back(save(*exchange, out_dir, "exchange_quotes.png"));
         exchange->close();
+    }
+    main->show_quote_update();
+    if (auto* quotes = main->findChild<QuoteUpdateWindow*>()) {
+        written.push_back(save(*quotes, out_dir, "quote_update.png"));
+        quotes->close();
     }
 
     main->show_fund();

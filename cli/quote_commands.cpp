@@ -30,13 +30,6 @@ void exchange(Context& ctx, const std::string& sh, const std::string& sz) {
               << trim(marketdata::kUpdateDone) << "\n";
 }
 
-// "读价格函数" shows the price cut, not rounded, to two decimals of its decimal text.
-std::string cut_price(double p) {
-    std::string text = general_format(p);
-    const size_t point = text.find('.');
-    return point == std::string::npos ? text : text.substr(0, std::min(text.size(), point + 3));
-}
-
 marketdata::Display display_of(const std::string& mode) {
     if (mode == "update") return marketdata::Display::UpdateOnly;
     if (mode == "show") return marketdata::Display::ShowOnly;
@@ -98,7 +91,7 @@ void add_quote_commands(CLI::App& app, Context& ctx) {
     });
     CLI::App* price = quotes->add_subcommand("price", "读价格函数: 一个代码的最近价格 (截到两位小数, -999999 为读不到)");
     price->add_option("CODE", *arg, "代码")->required();
-    price->callback([sources, arg] { std::cout << cut_price(sources().readprice(*arg)) << "\n"; });
+    price->callback([sources, arg] { std::cout << marketdata::cut_to_cents(sources().readprice(*arg)) << "\n"; });
     CLI::App* table = quotes->add_subcommand("code-table", "读代码表: 列出21字节记录的代码表 (代码 名称)");
     table->add_option("FILE", *arg, "代码表文件")->required();
     table->callback([arg] {

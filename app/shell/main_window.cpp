@@ -27,6 +27,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/marketdata/exchange_quote_window.h"
+#include "app/marketdata/quote_update_window.h"
 #include "app/models/query_model.h"
 #include "app/shell/help_window.h"
 #include "app/tables/stock_code_window.h"
@@ -262,7 +263,7 @@ void TForm7::build_menu() {
     QMenu* settings = menuBar()->addMenu(" 设置和更新 ");
     add(settings, "设置证券类型和代码等", "settings", "F5", &TForm7::show_settings);
     add(settings, "设置链接程序名和路径", "order_program_settings", "F6", nullptr);
-    add(settings, "读行情软件收市价", "read_quote_prices", "F9", nullptr);
+    add(settings, "读行情软件收市价", "read_quote_prices", "F9", &TForm7::show_quote_update);
     add(settings, "根据交易所行情文件更新价格", "exchange_quote_prices", "F7", &TForm7::show_exchange_quotes);
 
     QMenu* money = menuBar()->addMenu("资金转帐等 ");
@@ -398,6 +399,12 @@ void TForm7::show_exchange_quotes() {
     auto* window = new ExchangeQuoteWindow(*session_, this);
     connect(window, &ExchangeQuoteWindow::holding_prices_requested, this,
             [this] { settings_->show_page(TForm_set::kCodes); });
+    window->show();
+}
+
+void TForm7::show_quote_update() {
+    auto* window = new QuoteUpdateWindow(*session_, this);
+    connect(window, &QuoteUpdateWindow::holdings_changed, this, &TForm7::reopen);
     window->show();
 }
 

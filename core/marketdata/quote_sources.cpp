@@ -1,5 +1,6 @@
 #include "core/marketdata/quote_sources.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <unordered_map>
@@ -53,6 +54,12 @@ struct QuoteSources::DbfTables {
     DbaseReader hq, zs, zqxx, show;
     int hq_code, hq_price, zs_name, zs_level, zqxx_code, zqxx_name, s1, s2, s8;
 };
+
+std::string cut_to_cents(double price) {
+    const std::string text = general_format(price);
+    const size_t point = text.find('.');
+    return point == std::string::npos ? text : text.substr(0, std::min(text.size(), point + 3));
+}
 
 QuoteSources::QuoteSources(tables::Database& db, Prompter& prompter, Clock& clock, tables::IndexLevels& levels)
     : db_(db), prompter_(prompter), clock_(clock), levels_(levels) {}

@@ -25,6 +25,9 @@ inline constexpr const char* kPricesUpdated = "价格已更新!";
 inline constexpr const char* kShenzhenIndexUpdated = "深市成份指数已更新!";
 inline constexpr const char* kShanghaiIndexUpdated = "沪市综合指数已更新!";
 
+// "读价格函数" shows a price cut, not rounded, to two decimals of its decimal text.
+std::string cut_to_cents(double price);
+
 // "既更新也显示", "只更新不显示", "只显示不更新".
 enum class Display { Both, UpdateOnly, ShowOnly };
 

@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
     }
     for (const char* name : {"speed_copy", "speed_fund", "speed_transfer",
                              "change_password", "copy_files", "order_program_settings",
-                             "read_quote_prices", "transfer", "bonus"}) {
+                             "transfer", "bonus"}) {
         ASSERT_NE(action(name), nullptr) << name;
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     }
