@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/marketdata/exchange_quote_window.h"
+#include "app/marketdata/quote_source_window.h"
 #include "app/marketdata/quote_update_window.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
@@ -167,6 +168,10 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     if (auto* quotes = main->findChild<QuoteUpdateWindow*>()) {
         written.push_back(save(*quotes, out_dir, "quote_update.png"));
         quotes->close();
+    }
+    {
+        QuoteSourceWindow definitions(main->session(), main);
+        written.push_back(save(definitions, out_dir, "quote_sources.png"));
     }
 
     main->show_fund();

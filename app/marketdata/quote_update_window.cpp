@@ -11,9 +11,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/marketdata/quote_source_window.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/window_habits.h"
 
@@ -80,11 +82,11 @@ QuoteUpdateWindow::QuoteUpdateWindow(shell::Session& session, QWidget* parent)
     add("read dbf", "read_dbf", &QuoteUpdateWindow::read_dbf);
     add("读价格函数", "read_price", &QuoteUpdateWindow::read_price);
     add("读代码表", "read_code_table", &QuoteUpdateWindow::read_code_table);
-    auto* definitions = new QPushButton("增删数据源并修改参数");
-    definitions->setObjectName("definitions");
-    definitions->setEnabled(false);  // the definitions window is still to come
-    buttons->addWidget(definitions, n / 5, n % 5);
-    ++n;
+    add("增删数据源并修改参数", "definitions", [this] {
+        QuoteSourceWindow definitions(session_, this);
+        definitions.exec();
+        reload_sources();
+    });
     add("帮助", "help", [this] {
         run_command(session_.prompter(),
                     [&] { show_help_topic(this, session_.prompter(), session_.installation_dir(), "fordata"); });
@@ -106,6 +108,18 @@ QuoteUpdateWindow::QuoteUpdateWindow(shell::Session& session, QWidget* parent)
     layout->addWidget(list_, 1);
     layout->setSizeConstraint(QLayout::SetNoConstraint);  // the fixed heights may cut the lower rows off
 
+    reload_sources();
+    connect(sources_, &QComboBox::currentIndexChanged, this, &QuoteUpdateWindow::source_chosen);
+    show_source();
+    resize(640, kFullHeight);
+    fit_height();
+    close_on_escape(this);
+}
+
+// The sources of the definitions, the chosen one current.
+void QuoteUpdateWindow::reload_sources() {
+    QSignalBlocker quiet(sources_);
+    sources_->clear();
     run_command(session_.prompter(), [&] {
         int current = 0;
         const std::optional<md::QuoteSource> now = session_.quote_sources().current();
@@ -115,11 +129,7 @@ QuoteUpdateWindow::QuoteUpdateWindow(shell::Session& session, QWidget* parent)
         }
         sources_->setCurrentIndex(current);
     });
-    connect(sources_, &QComboBox::currentIndexChanged, this, &QuoteUpdateWindow::source_chosen);
     show_source();
-    resize(640, kFullHeight);
-    fit_height();
-    close_on_escape(this);
 }
 
 md::Display QuoteUpdateWindow::display() const { return static_cast<md::Display>(display_->checkedId()); }

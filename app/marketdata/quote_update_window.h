@@ -42,6 +42,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void reload_sources();
     void show_source();
     void show_lines(const std::vector<std::string>& lines);
     void fit_height();

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/demo_main_window.h"
+#include "app/marketdata/quote_source_window.h"
 #include "app/marketdata/quote_update_window.h"
 
 namespace durafin::app {
@@ -54,6 +55,38 @@ TEST_F(DemoMainWindowTest, QuoteUpdateWindowListsOrWritesTheLastCloses) {
     prompter.expect_message("路径没设好!");
     w->findChild<QPushButton*>("read_dbf")->click();
     w->close();
+}
+
+}  // namespace
+}  // namespace durafin::app
+
+namespace durafin::app {
+namespace {
+
+TEST_F(DemoMainWindowTest, DefinitionsWindowStoresWhatTheFormatTestFound) {
+    const std::string real = std::string(DURAFIN_REAL_FIXTURES) + "/dayline/tradingmaster/sh600400.day";
+    if (!std::filesystem::exists(real)) GTEST_SKIP() << real << " is missing";
+    shell::Session& s = main->session();
+    tables::Record tdx = s.db().select(tables::table_def("hq_path"), "", {"\"HQCODE\" = 'tdx'", {}}).at(0);
+    const tables::Record before = tdx;
+    tdx.set_text("LENGTH", "40");
+    tdx.set_text("TYPE", "3");
+    s.db().update_changed(tdx, before);
+    QuoteSourceWindow w(s, main);
+    EXPECT_EQ(w.windowTitle(), "行情软件文件路径和格式定义");
+    for (const char* n : {"600", "153600", "39321600", "1476395010", "597", "152833", "39125299", "1426142071"})
+        prompter.expect_question(std::string(n) + "这是最近日期吗? 请仔细回答!", false);
+    prompter.expect_question("20150116这是最近日期吗? 请仔细回答!", true);
+    prompter.expect_message("记录长度是32");
+    prompter.expect_question("   这是最近价格吗? 请仔细回答!", false);
+    prompter.expect_question("0.599这是最近价格吗?", false);
+    prompter.expect_question("5.99这是最近价格吗?", true);
+    prompter.expect_message("价格数据类型是2, 和慧眼,建功相同");
+    w.test_format(QString::fromStdString(real));
+    const marketdata::QuoteSource chosen = *s.quote_sources().current();
+    EXPECT_EQ(chosen.hqcode, "tdx");
+    EXPECT_EQ(chosen.length, 32);
+    EXPECT_EQ(chosen.type, "2");
 }
 
 }  // namespace
