@@ -322,6 +322,7 @@ void TForm2::new_fund_account() {
     if (!model_->commit()) return;
     auto* window = new TForm_xjzh(session_, this);
     connect(window, &TForm_xjzh::created, this, &TForm2::reload);
+    connect(window, &TForm_xjzh::currency_settings_requested, this, &TForm2::currency_settings_requested);
     window->show();
 }
 

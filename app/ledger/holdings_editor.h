@@ -70,6 +70,8 @@ signals:
     void closed();
     // "手工改价": the settings window on its code/price page, modally.
     void price_settings_requested();
+    // "新定义" of the new fund account window: the settings window on its currency page.
+    void currency_settings_requested();
 
 protected:
     void showEvent(QShowEvent* event) override;

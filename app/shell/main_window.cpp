@@ -132,6 +132,8 @@ TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
     settings_ = new TForm_set(*session_, this);
     connect(settings_, &TForm_set::holdings_changed, this, &TForm7::reopen);
     connect(editor_, &TForm2::price_settings_requested, this, [this] { settings_->exec_page(TForm_set::kCodes); });
+    connect(editor_, &TForm2::currency_settings_requested, this,
+            [this] { settings_->show_page(TForm_set::kCurrencies); });
     order_window_ = new TForm_chuli(*session_, stock_codes_, this);
     connect(order_window_, &TForm_chuli::closed, this,
             [this] { show_order(order_window_->form().fields, order_window_->form().last_order_number()); });
@@ -207,7 +209,7 @@ QWidget* TForm7::build_buttons() {
     add("看组合和盈亏", "statistics", nullptr);
     add("看业绩比较", "performance", &TForm7::show_performance);
     add("基金计算管理", "fund", &TForm7::show_fund);
-    add("更新价格", "update_prices", &TForm7::update_prices);
+    add("更新价格", "update_prices", &TForm7::show_quote_update);
     add("持仓编辑", "edit_holdings", &TForm7::edit_holdings);
     add("软件链接", "order_program", nullptr);
     add("帮助", "help", &TForm7::show_help);

@@ -68,10 +68,10 @@ public slots:
     void process_order();      // "委托记录处理"
     void show_fund();          // "基金计算管理"
     void show_performance();   // "看业绩比较"
-    void update_prices();      // "更新价格" and F8: the fund's recalculation, the list prices into the holdings, the lists again
+    void update_prices();      // F8 and its speed button: the fund's recalculation, the list prices into the holdings, the lists again
     void show_settings();      // "设置证券类型和代码等" (F5)
     void show_exchange_quotes();  // "根据交易所行情文件更新价格" (F7)
-    void show_quote_update();     // "读行情软件收市价" (F9)
+    void show_quote_update();     // "更新价格" and "读行情软件收市价" (F9)
 
 signals:
     // The window has closed and the session has ended; `quit` when the program is to end.

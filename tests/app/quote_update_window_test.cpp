@@ -27,7 +27,7 @@ TEST_F(DemoMainWindowTest, QuoteUpdateWindowListsOrWritesTheLastCloses) {
     fs::create_symlink(real, q / "sh600036.day");
     main->session().quote_sources().set_path((dir.path() / "q").string());
 
-    main->findChild<QAction*>("read_quote_prices")->trigger();
+    main->findChild<QPushButton*>("update_prices")->click();  // as F9
     auto* w = main->findChild<QuoteUpdateWindow*>();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);

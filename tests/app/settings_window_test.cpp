@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/demo_main_window.h"
+#include "app/tables/new_fund_account_window.h"
 #include "core/tables/rows.h"
 
 namespace durafin::app {
@@ -91,6 +92,18 @@ TEST_F(SettingsWindowTest, TheEditorsManualPriceButtonOpensTheCodePageModally) {
     main->holdings_editor()->findChild<QPushButton*>("set_prices")->click();
     EXPECT_TRUE(shown_modal);
     EXPECT_EQ(page, TForm_set::kCodes);
+}
+
+TEST_F(SettingsWindowTest, NewFundAccountsDefineCurrencyOpensTheCurrencyPage) {
+    TForm2* editor = main->holdings_editor();
+    editor->new_fund_account();
+    auto* account = editor->findChild<TForm_xjzh*>();
+    ASSERT_NE(account, nullptr);
+    account->findChild<QPushButton*>("define_currency")->click();
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(window().pages()->currentIndex(), TForm_set::kCurrencies);
+    window().close();
+    account->close();
 }
 
 }  // namespace
