@@ -23,6 +23,9 @@
 #include "app/fund/reward_window.h"
 #include "app/analysis/optimise_window.h"
 #include "app/analysis/statistics_window.h"
+#include "app/marketdata/exchange_quote_window.h"
+#include "app/marketdata/quote_source_window.h"
+#include "app/marketdata/quote_update_window.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
 #include "app/shell/help_window.h"
@@ -179,6 +182,28 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     main->process_order();
     written.push_back(save(*order, out_dir, "order_confirm.png"));
     order->close();
+
+    // The settings window, each of its five pages.
+    TForm_set* settings = main->settings_window();
+    for (int page = 0; page < 5; ++page) {
+        settings->show_page(static_cast<TForm_set::Page>(page));
+        written.push_back(save(*settings, out_dir, ("settings_" + std::to_string(page + 1) + ".png").c_str()));
+    }
+    settings->close();
+    main->show_exchange_quotes();
+    if (auto* exchange = main->findChild<ExchangeQuoteWindow*>()) {
+        written.push_back(save(*exchange, out_dir, "exchange_quotes.png"));
+        exchange->close();
+    }
+    main->show_quote_update();
+    if (auto* quotes = main->findChild<QuoteUpdateWindow*>()) {
+        written.push_back(save(*quotes, out_dir, "quote_update.png"));
+        quotes->close();
+    }
+    {
+        QuoteSourceWindow definitions(main->session(), main);
+        written.push_back(save(definitions, out_dir, "quote_sources.png"));
+    }
 
     main->show_fund();
     written.push_back(save(*main->fund_window(), out_dir, "fund.png"));

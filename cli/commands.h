@@ -26,5 +26,7 @@ void add_user_commands(CLI::App& app, Context& ctx);
 void add_margin_command(CLI::App& app, Context& ctx);
 void add_backup_commands(CLI::App& app, Context& ctx);
 void add_link_commands(CLI::App& app, Context& ctx);
+void add_settings_commands(CLI::App& app, Context& ctx);
+void add_quote_commands(CLI::App& app, Context& ctx);
 
 }  // namespace durafin::cli

@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
     add_margin_command(app, ctx);
     add_backup_commands(app, ctx);
     add_link_commands(app, ctx);
+    add_settings_commands(app, ctx);
+    add_quote_commands(app, ctx);
 
     try {
         app.parse(argc, argv);

@@ -153,7 +153,7 @@ QWidget* TForm2::build_buttons() {
     add("插入空白", "insert_row", "", &TForm2::insert_row);
     add("补充汉字", "fill_names", "", &TForm2::fill_names);
     recalc_ = add("更新计算", "up_calc", "更新计算总市值等", &TForm2::up_calc);
-    add("手工改价", "set_prices", "进入手工设置窗口手工更新价格", nullptr);  // its settings window is still to come
+    set_prices_ = add("手工改价", "set_prices", "进入手工设置窗口手工更新价格", &TForm2::price_settings_requested);
     add("打印报告", "print_report", "", &TForm2::print);
     add("新建资金帐户", "new_fund_account", "新建资金帐户操作", &TForm2::new_fund_account);
     add("拷贝数据", "import_old", "旧版用户用于追加数据", &TForm2::import_old);
@@ -210,6 +210,7 @@ void TForm2::set_view(EditorView view) {
     const bool closed = view == EditorView::Closed;
     grid_box_->setTitle(closed ? "平仓文件" : "持仓文件");
     recalc_->setEnabled(!closed);
+    set_prices_->setEnabled(!closed);
     int last = model_->rowCount() - 1;
     if (last >= 0) {
         QModelIndex cell = model_->index(closed ? last : 0, 0);
@@ -294,6 +295,7 @@ void TForm2::new_fund_account() {
     if (!model_->commit()) return;
     auto* window = new TForm_xjzh(session_, this);
     connect(window, &TForm_xjzh::created, this, &TForm2::reload);
+    connect(window, &TForm_xjzh::currency_settings_requested, this, &TForm2::currency_settings_requested);
     window->show();
 }
 

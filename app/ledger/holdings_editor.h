@@ -66,6 +66,10 @@ public slots:
 signals:
     // The window has closed after its recalculation: the main window reopens its lists.
     void closed();
+    // "手工改价": the settings window on its code/price page, modally.
+    void price_settings_requested();
+    // "新定义" of the new fund account window: the settings window on its currency page.
+    void currency_settings_requested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -87,6 +91,7 @@ private:
     QGroupBox* grid_box_ = nullptr;
     QButtonGroup* choice_ = nullptr;
     QPushButton* recalc_ = nullptr;
+    QPushButton* set_prices_ = nullptr;
     QLabel* zzc_ = nullptr;
     QLabel* zzz_ = nullptr;
 };

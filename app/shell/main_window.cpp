@@ -29,6 +29,8 @@
 #include "app/analysis/optimise_window.h"
 #include "app/analysis/statistics_window.h"
 #include "app/gui_prompter.h"
+#include "app/marketdata/exchange_quote_window.h"
+#include "app/marketdata/quote_update_window.h"
 #include "app/models/query_model.h"
 #include "app/ledger/corporate_action_window.h"
 #include "app/shell/account_window.h"
@@ -134,6 +136,11 @@ TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
     chart_ = new TForm_draw(*session_, this);
     fund_ = new Tform_fund(*session_, chart_, this);
     run_command(session_->prompter(), [&] { session_->fund().open(); });
+    settings_ = new TForm_set(*session_, this);
+    connect(settings_, &TForm_set::holdings_changed, this, &TForm7::reopen);
+    connect(editor_, &TForm2::price_settings_requested, this, [this] { settings_->exec_page(TForm_set::kCodes); });
+    connect(editor_, &TForm2::currency_settings_requested, this,
+            [this] { settings_->show_page(TForm_set::kCurrencies); });
     order_window_ = new TForm_chuli(*session_, stock_codes_, this);
     connect(order_window_, &TForm_chuli::closed, this,
             [this] { show_order(order_window_->form().fields, order_window_->form().last_order_number()); });
@@ -145,6 +152,7 @@ TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
 
 // The account's windows go before the session they work on.
 TForm7::~TForm7() {
+    delete settings_;
     delete order_window_;
     delete editor_;
     delete fund_;
@@ -210,7 +218,7 @@ QWidget* TForm7::build_buttons() {
     add("看组合和盈亏", "statistics", &TForm7::show_statistics);
     add("看业绩比较", "performance", &TForm7::show_performance);
     add("基金计算管理", "fund", &TForm7::show_fund);
-    add("更新价格", "update_prices", &TForm7::update_prices);
+    add("更新价格", "update_prices", &TForm7::show_quote_update);
     add("持仓编辑", "edit_holdings", &TForm7::edit_holdings);
     add("软件链接", "order_program", &TForm7::start_order_program);
     add("帮助", "help", &TForm7::show_help);
@@ -236,7 +244,7 @@ void TForm7::build_speed_buttons() {
     add(QStyle::SP_BrowserReload, "更新价格，和F8相同", "speed_update_prices", &TForm7::update_prices);
     auto* f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connect(f8, &QShortcut::activated, this, &TForm7::update_prices);
-    add(QStyle::SP_FileDialogDetailedView, "设置证券类型和代码等，和F5相同", "speed_settings", nullptr);
+    add(QStyle::SP_FileDialogDetailedView, "设置证券类型和代码等，和F5相同", "speed_settings", &TForm7::show_settings);
     add(QStyle::SP_DialogSaveButton, "拷贝文件，和Ctrl+C相同", "speed_copy", &TForm7::copy_files);
     add(QStyle::SP_MessageBoxQuestion, "按钮说明", "speed_explain", &TForm7::explain_buttons);
     add(QStyle::SP_DirHomeIcon, "一步进入基金管理窗口", "speed_fund", nullptr);
@@ -263,10 +271,10 @@ void TForm7::build_menu() {
     add(system, "退出系统", "quit", "Ctrl+Q", &TForm7::quit);
 
     QMenu* settings = menuBar()->addMenu(" 设置和更新 ");
-    add(settings, "设置证券类型和代码等", "settings", "F5", nullptr);
+    add(settings, "设置证券类型和代码等", "settings", "F5", &TForm7::show_settings);
     add(settings, "设置链接程序名和路径", "order_program_settings", "F6", &TForm7::show_order_program_settings);
-    add(settings, "读行情软件收市价", "read_quote_prices", "F9", nullptr);
-    add(settings, "根据交易所行情文件更新价格", "exchange_quote_prices", "F7", nullptr);
+    add(settings, "读行情软件收市价", "read_quote_prices", "F9", &TForm7::show_quote_update);
+    add(settings, "根据交易所行情文件更新价格", "exchange_quote_prices", "F7", &TForm7::show_exchange_quotes);
 
     QMenu* money = menuBar()->addMenu("资金转帐等 ");
     add(money, "资金转帐", "transfer", "", &TForm7::show_transfer);
@@ -401,7 +409,26 @@ void TForm7::show_optimisation() {
 
 void TForm7::update_prices() {
     run_command(session_->prompter(), [&] { session_->fund().recalculate(session_->fund().last_row()); });
+    run_command(session_->prompter(), [&] {
+        session_->settings().update_list_prices();
+        session_->settings().update_holding_prices();
+    });
     reopen();
+}
+
+void TForm7::show_settings() { settings_->show_page(TForm_set::kTypes); }
+
+void TForm7::show_exchange_quotes() {
+    auto* window = new ExchangeQuoteWindow(*session_, this);
+    connect(window, &ExchangeQuoteWindow::holding_prices_requested, this,
+            [this] { settings_->show_page(TForm_set::kCodes); });
+    window->show();
+}
+
+void TForm7::show_quote_update() {
+    auto* window = new QuoteUpdateWindow(*session_, this);
+    connect(window, &QuoteUpdateWindow::holdings_changed, this, &TForm7::reopen);
+    window->show();
 }
 
 void TForm7::log_out() { close(); }

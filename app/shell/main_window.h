@@ -15,6 +15,7 @@
 #include "app/ledger/order_window.h"
 #include "app/ledger/transfer_window.h"
 #include "app/shell/order_program_window.h"
+#include "app/tables/settings_window.h"
 #include "app/tables/stock_code_window.h"
 #include "core/shell/holdings_view.h"
 #include "core/shell/session.h"
@@ -42,6 +43,7 @@ public:
     TForm_draw* chart_window() const { return chart_; }
     TForm_wt* order_program_window() const { return order_program_; }
     TForm_move* transfer_window() const { return transfer_; }
+    TForm_set* settings_window() const { return settings_; }
 
     // Refreshes after another window changed the holdings: `reopen` re-runs both lists,
     // `up_open` also rebuilds their SQL and the master titles for the display choice.
@@ -72,13 +74,16 @@ public slots:
     void show_performance();   // "看业绩比较"
     void show_statistics();    // "看组合和盈亏": a new statistics window
     void show_optimisation();  // "组合优化模拟": a new optimisation window
-    void update_prices();      // "更新价格" and F8: the fund's recalculation, then the lists again
     void show_transfer();      // "资金转帐": the transfer window, created once
     void show_corporate_actions();  // "分红配股处理"
     void change_password();    // "改口令"
     void copy_files();         // "拷贝文件": this window closes, then the file copy window opens
     void show_order_program_settings();  // "设置链接程序名和路径"
     void start_order_program();          // "软件链接"
+    void update_prices();      // F8 and its speed button: the fund's recalculation, the list prices into the holdings, the lists again
+    void show_settings();      // "设置证券类型和代码等" (F5)
+    void show_exchange_quotes();  // "根据交易所行情文件更新价格" (F7)
+    void show_quote_update();     // "更新价格" and "读行情软件收市价" (F9)
 
 signals:
     // The window has closed and the session has ended; `quit` when the program is to end.
@@ -107,6 +112,7 @@ private:
     QPointer<Tform_fund> fund_;
     QPointer<TForm_wt> order_program_;
     QPointer<TForm_move> transfer_;
+    QPointer<TForm_set> settings_;
     QueryModel* master_model_ = nullptr;
     QueryModel* detail_model_ = nullptr;
     QTableView* master_ = nullptr;

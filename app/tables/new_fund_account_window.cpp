@@ -86,7 +86,7 @@ void TForm_xjzh::build() {
     fields->addWidget(currency_, 4, 1);
     auto* define = new QPushButton("新定义");
     define->setObjectName("define_currency");
-    define->setEnabled(false);  // the settings window is still to come
+    connect(define, &QPushButton::clicked, this, &TForm_xjzh::currency_settings_requested);
     fields->addWidget(define, 4, 2);
 
     auto* note = new QLabel(kNote);

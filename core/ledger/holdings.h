@@ -36,6 +36,8 @@ public:
 
     const Totals& totals() const { return totals_; }
     bool totals_out_of_date() const { return out_of_date_; }
+    // Another command changed holdings rows: the totals wait for the next recalculation.
+    void mark_out_of_date() { out_of_date_ = true; }
     // "市值=…万" and "折扣总值=…万" of the last recalculation.
     std::string market_label() const;
     std::string discount_label() const;

@@ -90,7 +90,12 @@ Session::Session(Login& login, std::string account, fs::path data_dir)
       lookups_(login.database(), login.prompter(), stocks_),
       holdings_(login.database(), lookups_, login.prompter(), login.clock()),
       orders_(login.database(), lookups_, stocks_, login.prompter(), login.clock()),
-      fund_(login.database(), holdings_, login.prompter(), login.clock()) {
+      fund_(login.database(), holdings_, login.prompter(), login.clock()),
+      index_levels_(login.database(), stocks_),
+      settings_(login.database(), login.prompter(), login.clock(), stocks_, lookups_, index_levels_),
+      quote_sources_(login.database(), login.prompter(), login.clock(), index_levels_) {
+    settings_.holdings_written = [this] { holdings_.mark_out_of_date(); };
+    quote_sources_.holdings_written = [this] { holdings_.mark_out_of_date(); };
     login_.active_ = this;
 }
 

@@ -13,9 +13,12 @@
 #include "core/fund/fund_ledger.h"
 #include "core/ledger/holdings.h"
 #include "core/ledger/orders.h"
+#include "core/marketdata/quote_sources.h"
 #include "core/tables/database.h"
+#include "core/tables/index_levels.h"
 #include "core/tables/lookups.h"
 #include "core/tables/rows.h"
+#include "core/tables/settings.h"
 #include "core/tables/stock_list.h"
 
 namespace durafin::shell {
@@ -89,6 +92,11 @@ public:
     ledger::Holdings& holdings() { return holdings_; }
     ledger::Orders& orders() { return orders_; }
     fund::FundLedger& fund() { return fund_; }
+    // The index levels of the newest fund ledger row, and the settings window's commands.
+    tables::IndexLevels& index_levels() { return index_levels_; }
+    tables::Settings& settings() { return settings_; }
+    // The quote program sources and their price updates.
+    marketdata::QuoteSources& quote_sources() { return quote_sources_; }
 
 private:
     friend class Login;
@@ -102,6 +110,9 @@ private:
     ledger::Holdings holdings_;
     ledger::Orders orders_;
     fund::FundLedger fund_;
+    tables::IndexLevels index_levels_;
+    tables::Settings settings_;
+    marketdata::QuoteSources quote_sources_;
 };
 
 }  // namespace durafin::shell

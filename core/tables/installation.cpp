@@ -30,8 +30,11 @@ struct ReservedAccount {
 };
 constexpr ReservedAccount kReserved[] = {{kOwnerAccount, kOwnerSubdir}, {kDemoAccount, kDemoSubdir}};
 
+// The download addresses of the exchanges' quote files, a text file the user edits.
+constexpr const char* kAddressList = "SJLJ.TXT";
+
 // The pieces of an installation that create_installation makes.
-constexpr const char* kPieces[] = {kSharedFile, kOwnerSubdir, kDemoSubdir, kTemplateSubdir};
+constexpr const char* kPieces[] = {kSharedFile, kOwnerSubdir, kDemoSubdir, kTemplateSubdir, kAddressList};
 
 void refuse_existing(const fs::path& dir) {
     if (fs::exists(dir) && !fs::is_directory(dir)) throw InstallationError("不是目录: " + dir.string());
@@ -76,7 +79,8 @@ void move_into_place(const fs::path& built, const fs::path& dir) {
         return;
     }
     write_marker(dir);
-    for (const char* piece : kPieces) fs::rename(built / piece, dir / piece);
+    for (const char* piece : kPieces)
+        if (fs::exists(built / piece)) fs::rename(built / piece, dir / piece);
     fs::remove(built);
     fs::remove(dir / kIncompleteMarker);
 }
@@ -303,6 +307,8 @@ void create_installation(const fs::path& dir_in, bool demo, const fs::path& data
                 make_account(*db, built / a.subdir, data_dir, demo && std::string(a.subdir) == kDemoSubdir);
             make_account(*db, built / kTemplateSubdir, data_dir, false);
         }  // closed: the write-ahead logs are folded into the files and removed
+        if (fs::exists(data_dir / kReferenceFolder / kAddressList))
+            fs::copy_file(data_dir / kReferenceFolder / kAddressList, built / kAddressList);
         make_private(built);
         move_into_place(built, dir);
     } catch (...) {

@@ -109,7 +109,7 @@ TEST_F(HoldingsEditorTest, OpensOnTheMainWindowsRowRecalculatedAndSwitchesToTheC
     auto* box = editor->findChild<QGroupBox*>();
     EXPECT_EQ(box->title(), "持仓文件");
     EXPECT_EQ(cell(editor->model().rowCount() - 1, "代码"), "zzz");  // the totals come last
-    EXPECT_FALSE(child("set_prices")->isEnabled());
+    EXPECT_TRUE(child("set_prices")->isEnabled());
     child("help")->click();
     auto* help = editor->findChild<HelpWindow*>();
     ASSERT_NE(help, nullptr);

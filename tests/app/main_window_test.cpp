@@ -194,12 +194,13 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
     if (menu) {
         for (QAction* a : menu->actions()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     }
-    for (const char* name : {"speed_settings", "speed_fund", "settings", "read_quote_prices", "exchange_quote_prices"}) {
+    for (const char* name : {"speed_fund"}) {
         ASSERT_NE(action(name), nullptr) << name;
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     }
     for (const char* name : {"speed_copy", "speed_transfer", "change_password", "manage_accounts", "copy_files",
-                             "order_program_settings", "transfer", "bonus"})
+                             "order_program_settings", "transfer", "bonus", "speed_settings", "settings",
+                             "read_quote_prices", "exchange_quote_prices"})
         EXPECT_TRUE(action(name)->isEnabled()) << name;
     for (const char* name : {"logout", "help", "edit_holdings", "order", "fund", "performance", "update_prices",
                              "statistics", "optimise", "order_program"})

@@ -14,16 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-class ChartCli : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(run_cli({"init", home(), "--demo"}).code, 0); }
-    std::string home() const { return (dir.path() / "i").string(); }
-    CliResult cli(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--home", home(), "--account", "示范帐户", "--today", "2026-12-12"});
-        return run_cli(args);
-    }
-    TempDir dir;
-};
+using ChartCli = DemoCli;
 
 TEST_F(ChartCli, PerfShowsTheViewTheBoxesAndThePicture) {
     const std::string png = (dir.path() / "perf.png").string();

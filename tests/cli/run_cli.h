@@ -1,8 +1,12 @@
 // Runs the built durafin-cli and captures what it printed and its exit code.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace durafin::test {
 
@@ -12,5 +16,17 @@ struct CliResult {
 };
 
 CliResult run_cli(const std::vector<std::string>& args);
+
+// A fresh demo installation; `cli` runs a command on it in the demo account on 2026-12-12.
+class DemoCli : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(run_cli({"init", home(), "--demo"}).code, 0); }
+    std::string home() const { return (dir.path() / "i").string(); }
+    CliResult cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", home(), "--account", "示范帐户", "--today", "2026-12-12"});
+        return run_cli(args);
+    }
+    TempDir dir;
+};
 
 }  // namespace durafin::test

@@ -152,7 +152,7 @@ TEST(Installation, FoldersAndFilesArePrivateAndNothingIsLeftBeside) {
     TempDir t;
     fs::create_directories(t.path() / ".inst.durafin-init" / "demo");  // left by a killed run
     create_installation(t.path() / "inst", true);
-    EXPECT_EQ(tree(t.path()), (std::set<std::string>{"inst", "inst/demo", "inst/demo/account.db", "inst/durafin.db",
+    EXPECT_EQ(tree(t.path()), (std::set<std::string>{"inst", "inst/SJLJ.TXT", "inst/demo", "inst/demo/account.db", "inst/durafin.db",
                                                       "inst/empty", "inst/empty/account.db", "inst/user",
                                                       "inst/user/account.db"}));
     for (const auto& e : fs::recursive_directory_iterator(t.path() / "inst")) {

@@ -1,0 +1,159 @@
+#include "app/marketdata/exchange_quote_window.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/gui_prompter.h"
+#include "app/widgets/window_habits.h"
+#include "core/marketdata/exchange_quotes.h"
+#include "core/marketdata/stock_list_writer.h"
+#include "core/tables/dbase_file.h"
+
+namespace durafin::app {
+
+namespace {
+
+namespace md = marketdata;
+
+QTableView* grid_over(QAbstractItemModel* model, const char* name) {
+    auto* view = new QTableView;
+    view->setObjectName(name);
+    view->setModel(model);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(20);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return view;
+}
+
+// The code, name and price columns of a quote file; nothing when it is missing or unreadable.
+void fill(QStandardItemModel& model, const std::filesystem::path& file, const char* code, const char* name,
+          const char* price) {
+    model.clear();
+    model.setHorizontalHeaderLabels({code, name, price});
+    try {
+        const tables::DbaseReader f(file.string());
+        const int c = md::field_of(f, code), n = md::field_of(f, name), p = md::field_of(f, price);
+        for (int i = 0; i < f.record_count(); ++i)
+            model.appendRow(QList<QStandardItem*>{new QStandardItem(QString::fromStdString(f.text(i, c))),
+                             new QStandardItem(QString::fromStdString(f.text(i, n))),
+                             new QStandardItem(QString::number(md::number_or_zero(f, i, p)))});
+    } catch (const std::exception&) {
+        // shown empty: the update names the file when it is run
+    }
+}
+
+}  // namespace
+
+ExchangeQuoteWindow::ExchangeQuoteWindow(shell::Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), stocks_(session.db(), "allstocks", "CODE") {
+    setObjectName("ExchangeQuoteWindow");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("根据交易所行情文件更新价格");
+    stocks_model_ = std::make_unique<TableModel>(
+        stocks_, session.db(), session.prompter(),
+        std::vector<TableModel::Column>{{"CODE", "代码"}, {"NAME", "名称"}, {"PRICE", "价格"}});
+    shanghai_ = new QStandardItemModel(this);
+    shenzhen_ = new QStandardItemModel(this);
+
+    addresses_ = new QComboBox;
+    addresses_->setObjectName("addresses");
+    for (const std::string& a : md::download_addresses(session.installation_dir()))
+        addresses_->addItem(QString::fromStdString(a));
+    connect(addresses_, &QComboBox::currentTextChanged, this, &ExchangeQuoteWindow::address_chosen);
+    links_ = new QTextBrowser;
+    links_->setObjectName("links");
+    links_->setOpenLinks(false);
+    links_->setMaximumHeight(60);
+    connect(links_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+        if (md::openable_link(url.toString().toStdString())) QDesktopServices::openUrl(url);
+    });
+    address_chosen(addresses_->currentText());
+
+    auto* stocks_grid = new QTableView;
+    stocks_grid->setObjectName("allstocks");
+    bind_grid(*stocks_grid, *stocks_model_);
+    stocks_grid->verticalHeader()->hide();
+    stocks_grid->verticalHeader()->setDefaultSectionSize(20);
+    auto* grids = new QGridLayout;
+    grids->addWidget(new QLabel("深圳行情文件"), 0, 0);
+    grids->addWidget(new QLabel("所有股票代码价格表"), 0, 1);
+    grids->addWidget(new QLabel("上海行情文件"), 0, 2);
+    grids->addWidget(grid_over(shenzhen_, "shenzhen"), 1, 0);
+    grids->addWidget(stocks_grid, 1, 1);
+    grids->addWidget(grid_over(shanghai_, "shanghai"), 1, 2);
+
+    progress_ = new QLabel;
+    progress_->setObjectName("progress");
+    auto* buttons = new QHBoxLayout;
+    auto add = [&](const char* caption, const char* name, auto command) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, this, command);
+        buttons->addWidget(b);
+    };
+    add("更新所有股票价格表", "update", &ExchangeQuoteWindow::update_stock_list);
+    add("修改持仓价格", "holding_prices", &ExchangeQuoteWindow::holding_prices_requested);
+    add("关闭", "close", &QWidget::close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("安装目录：" + QString::fromStdString(session.installation_dir().string())));
+    layout->addWidget(new QLabel("选择深沪交易所行情文件网上路径路径"));
+    layout->addWidget(addresses_);
+    layout->addWidget(new QLabel("分别点击下面两个DBF文件下载并存到安装目录"));
+    layout->addWidget(links_);
+    layout->addWidget(new QLabel("如果路径不在选择中，请用写字板编辑安装目录下的文件SJLJ.TXT"));
+    layout->addLayout(grids, 1);
+    layout->addWidget(progress_);
+    layout->addLayout(buttons);
+    show_files();
+    resize(760, 560);
+    remember_layout(this, Remember::Everything);
+    close_on_escape(this);
+}
+
+ExchangeQuoteWindow::~ExchangeQuoteWindow() = default;
+
+QString ExchangeQuoteWindow::progress() const { return progress_->text(); }
+
+void ExchangeQuoteWindow::address_chosen(const QString& address) {
+    QString html;
+    if (!address.isEmpty())
+        for (const std::string& link : md::download_links(address.toStdString())) {
+            const QString l = QString::fromStdString(link).toHtmlEscaped();
+            html += md::openable_link(link) ? "<a href=\"" + l + "\">" + l + "</a><br>" : l + "<br>";
+        }
+    links_->setHtml(html);
+}
+
+void ExchangeQuoteWindow::show_files() {
+    const md::ExchangeFiles files = md::exchange_files(session_.installation_dir());
+    fill(*shenzhen_, files.shenzhen, "HQZQDM", "HQZQJC", "HQZJCJ");
+    fill(*shanghai_, files.shanghai, "S1", "S2", "S8");
+    stocks_model_->reload();
+}
+
+void ExchangeQuoteWindow::update_stock_list() {
+    stocks_model_->commit();
+    md::ExchangeQuotes quotes(session_.db(), session_.settings());
+    int shown = 0;
+    run_command(session_.prompter(), [&] {
+        quotes.update(md::exchange_files(session_.installation_dir()), [&](const std::string& text) {
+            progress_->setText(QString::fromStdString(text));
+            if (++shown % 500 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    });
+    show_files();
+}
+
+}  // namespace durafin::app

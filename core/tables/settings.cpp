@@ -1,0 +1,403 @@
+#include "core/tables/settings.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "core/common/numbers.h"
+#include "core/common/text.h"
+#include "core/tables/rows.h"
+
+namespace durafin::tables {
+
+namespace {
+
+inline constexpr const char* kDiscountedType = "dss";
+
+bool is_total(const std::string& code) { return code == "zzc" || code == "zzz"; }
+
+std::vector<Tr2Row> open_rows(Database& db) { return load_rows<Tr2Row>(db, "No_PC"); }
+std::vector<Tr2Row> every_row(Database& db) { return load_rows<Tr2Row>(db, kNaturalOrder); }
+
+// Writes a holdings row whose fields differ from the row as read; gives 1 when it did.
+int store_changed(Database& db, const Tr2Row& row, const Tr2Row& before) {
+    if (row == before) return 0;
+    db.update_changed(row.to_record(), before.to_record());
+    return 1;
+}
+
+// The trimmed values of one field over every row of a table.
+std::set<std::string> values_of(Database& db, const char* table, const char* field) {
+    std::set<std::string> out;
+    for (const Record& r : db.select(table_def(table), kNaturalOrder)) out.insert(trim(r.text(field)));
+    return out;
+}
+
+std::string account_key(const std::string& qsdm, const std::string& zjzh) { return trim(qsdm) + '\n' + trim(zjzh); }
+
+std::set<std::string> holding_accounts(Database& db) {
+    std::set<std::string> out;
+    for (const Tr2Row& r : every_row(db)) out.insert(account_key(r.qsdm, r.zjzh));
+    return out;
+}
+
+// Deletes the rows of a table whose key the holdings no longer have; gives how many.
+template <class KeyOf, class Keep>
+int delete_unused(Database& db, const char* table, const std::set<std::string>& used, KeyOf key_of, Keep keep) {
+    int deleted = 0;
+    for (const Record& r : db.select(table_def(table), kNaturalOrder)) {
+        const std::string key = key_of(r);
+        if (used.count(key) || keep(key)) continue;
+        db.remove(r.def(), r.row_id());
+        ++deleted;
+    }
+    return deleted;
+}
+
+// The discount rate in percent of a "dss" row still before its date: its NOTE between "0"
+// and "50" in text order. A NOTE in that range that is no number stops the command.
+std::optional<double> discount_percent(Prompter& prompter, const Tr2Row& r, const Date& today) {
+    const std::string note = trim(r.note);
+    if (trim(r.lx) != kDiscountedType || !(note > "0" && note < "50") || r.date2.empty() || !(today < r.date2))
+        return std::nullopt;
+    try {
+        return parse_number(note);
+    } catch (const std::invalid_argument&) {
+        stop_with(prompter, "代码" + r.code + "的注释" + note + "不是折扣率数字，请修改后再更新价格!");
+    }
+}
+
+// p discounted over the years to DATE2, to three decimals.
+double discounted(double p, double percent, const Date& today, const Date& date2) {
+    const double years = date2.days_since(today) / 365.0;
+    return static_cast<double>(round_half_even(p / std::pow(1 + percent / 100, years) * 1000)) / 1000;
+}
+
+}  // namespace
+
+Settings::Settings(Database& db, Prompter& prompter, Clock& clock, StockList& stocks, Lookups& lookups,
+                   IndexLevels& levels)
+    : db_(db), prompter_(prompter), clock_(clock), stocks_(stocks), lookups_(lookups), levels_(levels) {}
+
+int Settings::holdings_command(const std::function<void(int&)>& body) {
+    int count = 0;
+    try {
+        db_.command([&] { body(count); });
+    } catch (const Stopped&) {
+        if (count > 0 && holdings_written) holdings_written();
+        throw;
+    }
+    if (count > 0 && holdings_written) holdings_written();
+    return count;
+}
+
+// ---- Types ----
+
+int Settings::update_types() {
+    return holdings_command([&](int& count) {
+        std::unordered_map<std::string, Record> types;
+        for (Record& t : db_.select(table_def("lx"))) types.try_emplace(trim(t.text("Lx")), t);
+        for (const Tr2Row& before : open_rows(db_)) {
+            auto it = types.find(trim(before.lx));
+            if (it == types.end()) {
+                if (trim(before.lx) != "zzc") stop_with(prompter_, "一个代码" + before.lx + kUnknownType);
+                return;
+            }
+            Tr2Row r = before;
+            r.lxm = it->second.text("Lxm");
+            r.zk_rate = it->second.number("Zk_rate");
+            count += store_changed(db_, r, before);
+        }
+    });
+}
+
+int Settings::append_types() {
+    int added = 0;
+    db_.command([&] {
+        std::set<std::string> known = values_of(db_, "lx", "Lx");
+        for (const Tr2Row& r : every_row(db_)) {
+            const std::string lx = trim(r.lx);
+            if (lx.empty() || is_total(lx) || !known.insert(lx).second) continue;
+            Record t(table_def("lx"));
+            t.set_text("Lx", lx);
+            t.set_text("Lxm", r.lxm);
+            t.set_number("Zk_rate", r.zk_rate == 0 ? 1 : r.zk_rate);
+            t.set_number("Bzj_rate", 1);
+            db_.insert(t);
+            ++added;
+        }
+    });
+    return added;
+}
+
+// ---- Codes and prices ----
+
+int Settings::append_codes(std::int64_t* first_zero) {
+    int added = 0;
+    db_.command([&] { added = append_codes_in_command(first_zero); });
+    return added;
+}
+
+int Settings::append_codes_in_command(std::int64_t* first_zero) {
+    int added = 0;
+    std::set<std::string> known = values_of(db_, "code_n_p", "CODE");
+    for (const Tr2Row& r : every_row(db_)) {
+        const std::string code = trim(r.code);
+        if (code.empty() || is_total(trim(r.lx)) || !known.insert(code).second) continue;
+        Record c(table_def("code_n_p"));
+        c.set_text("CODE", code);
+        c.set_text("NAME", r.name);
+        c.set_number("PRICE2", r.price2);
+        db_.insert(c);
+        ++added;
+    }
+    if (first_zero) {
+        *first_zero = 0;
+        for (const Record& c : db_.select(table_def("code_n_p"), "CODE"))
+            if (c.number("PRICE2") == 0) {
+                *first_zero = c.row_id();
+                break;
+            }
+    }
+    return added;
+}
+
+int Settings::regenerate_codes() {
+    int count = 0;
+    db_.command([&] {
+        count = delete_unused(
+            db_, "code_n_p", values_of(db_, "tr2", "CODE"), [](const Record& r) { return trim(r.text("CODE")); },
+            [](const std::string& code) { return code >= "99"; });
+        count += append_codes_in_command(nullptr);
+    });
+    return count;
+}
+
+int Settings::update_holding_prices() {
+    const int count = holdings_command([&](int& count) {
+        const Date today = clock_.today();
+        std::vector<Tr2Row> rows = open_rows(db_);
+        const bool missing = std::any_of(rows.begin(), rows.end(), [&](const Tr2Row& r) {
+            return !is_total(trim(r.code)) && !list_entry(r.code);
+        });
+        if (missing) {
+            append_codes_in_command(nullptr);
+            rows = open_rows(db_);
+        }
+        std::vector<std::pair<Tr2Row, const Tr2Row*>> changes;
+        for (const Tr2Row& before : rows) {
+            std::optional<Record> listed = list_entry(before.code);
+            if (!listed) continue;
+            Tr2Row r = before;
+            r.name = listed->text("NAME");
+            double p = listed->number("PRICE2");
+            if (p == 0) p = stocks_.code_to_price(r.code);
+            if (p != 0) {
+                r.price2 = p;
+                if (std::optional<double> percent = discount_percent(prompter_, r, today))
+                    r.price2 = discounted(p, *percent, today, r.date2);
+            }
+            changes.emplace_back(r, &before);
+        }
+        for (const auto& [r, before] : changes) count += store_changed(db_, r, *before);
+        levels_.write_from_stock_list();
+    });
+    return count;
+}
+
+std::optional<Record> Settings::list_entry(const std::string& code) {
+    std::vector<Record> rows = db_.select(table_def("code_n_p"), "CODE", {"\"CODE\" = ?", {trim(code)}});
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+}
+
+int Settings::update_list_prices() {
+    int count = 0;
+    db_.command([&] {
+        for (const Record& before : db_.select(table_def("code_n_p"), "CODE", {"\"CODE\" <= '999999'", {}})) {
+            const StockList::Entry* e = stocks_.find(before.text("CODE"));
+            if (!e) continue;
+            Record r = before;
+            r.set_text("NAME", e->name);
+            if (e->price != 0) r.set_number("PRICE2", e->price);
+            if (same_values(r, before)) continue;
+            db_.update_changed(r, before);
+            ++count;
+        }
+        levels_.write_from_stock_list();
+    });
+    return count;
+}
+
+// ---- Brokers ----
+
+int Settings::append_brokers() {
+    int added = 0;
+    db_.command([&] { added = append_brokers_in_command(); });
+    return added;
+}
+
+int Settings::append_brokers_in_command() {
+    int added = 0;
+    std::set<std::string> known = values_of(db_, "qs", "Qsdm");
+    for (const Tr2Row& r : every_row(db_)) {
+        const std::string qsdm = trim(r.qsdm);
+        if (qsdm.empty() || !known.insert(qsdm).second) continue;
+        Record b(table_def("qs"));
+        b.set_text("Qsdm", qsdm);
+        b.set_text("Qs", r.qs);
+        db_.insert(b);
+        ++added;
+    }
+    return added;
+}
+
+int Settings::update_broker_names() {
+    return holdings_command([&](int& count) {
+        std::unordered_map<std::string, std::string> names;
+        for (const Record& b : db_.select(table_def("qs"), kNaturalOrder))
+            names.try_emplace(trim(b.text("Qsdm")), b.text("Qs"));
+        for (const Tr2Row& before : open_rows(db_)) {
+            auto it = names.find(trim(before.qsdm));
+            if (it == names.end()) stop_with(prompter_, kUnknownBroker);
+            Tr2Row r = before;
+            r.qs = it->second;
+            count += store_changed(db_, r, before);
+        }
+    });
+}
+
+int Settings::regenerate_brokers() {
+    int count = 0;
+    db_.command([&] {
+        count = delete_unused(
+            db_, "qs", values_of(db_, "tr2", "QSDM"), [](const Record& r) { return trim(r.text("Qsdm")); },
+            [](const std::string&) { return false; });
+        count += append_brokers_in_command();
+    });
+    return count;
+}
+
+// ---- Code ranges ----
+
+int Settings::append_range_types() {
+    int added = 0;
+    db_.command([&] {
+        std::set<std::string> known = values_of(db_, "code_to_lx", "Lx");
+        for (const Tr2Row& r : every_row(db_)) {
+            const std::string lx = trim(r.lx);
+            if (lx.empty() || !known.insert(lx).second) continue;
+            Record range(table_def("code_to_lx"));
+            range.set_text("Lx", lx);
+            range.set_text("Lxm", r.lxm);
+            db_.insert(range);
+            ++added;
+        }
+    });
+    if (added > 0) prompter_.inform(kRangeTypesAdded);
+    return added;
+}
+
+int Settings::update_holding_types() {
+    return holdings_command([&](int& count) {
+        const std::vector<Record> ranges = db_.select(table_def("code_to_lx"), "ORDER");
+        for (const Tr2Row& before : open_rows(db_)) {
+            const std::string code = trim(before.code);
+            for (const Record& range : ranges) {
+                const std::string code1 = trim(range.text("Code1")), code2 = trim(range.text("Code2"));
+                if (code1.size() != code2.size() && !prompter_.ask(kRangeLengths)) throw Stopped(kRangeLengths);
+                if (code1.size() != code.size() || code1 > code || code2 < code) continue;
+                Tr2Row r = before;
+                r.lx = range.text("Lx");
+                r.lxm = range.text("Lxm");
+                count += store_changed(db_, r, before);
+                break;
+            }
+        }
+    });
+}
+
+// ---- Currencies ----
+
+std::int64_t Settings::currency_row(const std::string& code) {
+    const std::string wanted = to_lower_ascii(trim(code));
+    for (const Record& c : db_.select(table_def("bi"), kNaturalOrder))
+        if (to_lower_ascii(trim(c.text("Code"))) == wanted) return c.row_id();
+    return 0;
+}
+
+void Settings::make_settlement_currency(std::int64_t bi_row) {
+    holdings_command([&](int& count) {
+        std::optional<Record> chosen = db_.read(table_def("bi"), bi_row);
+        if (!chosen) throw std::invalid_argument("货币表没有第" + std::to_string(bi_row) + "行");
+        const double r = chosen->number("Rate");
+        if (r == 0) stop_with(prompter_, kZeroRateCurrency);
+        // Every new rate first, so that a ratio no 32-bit whole number holds writes nothing.
+        std::vector<std::pair<Record, Record>> changes;
+        for (const Record& before : db_.select(table_def("bi"), kNaturalOrder)) {
+            const double scaled = before.number("Rate") / r * 10000;
+            if (!(std::fabs(scaled) <= std::numeric_limits<std::int32_t>::max())) throw NumberOutOfRange(scaled);
+            Record c = before;
+            c.set_boolean("Now", before.row_id() == bi_row);
+            c.set_number("Rate", before.row_id() == bi_row ? 1.0 : round_half_even(scaled) / 10000.0);
+            changes.emplace_back(std::move(c), before);
+        }
+        for (const auto& [c, before] : changes)
+            if (!same_values(c, before)) db_.update_changed(c, before);
+        count = currency_rates_in_command();
+    });
+}
+
+int Settings::append_accounts() {
+    int added = 0;
+    db_.command([&] { added = append_accounts_in_command(); });
+    if (db_.count(table_def("zh_bi"), {"TRIM(\"Bicode\") = ''", {}}) > 0) prompter_.inform(kFillCurrencyCodes);
+    return added;
+}
+
+int Settings::append_accounts_in_command() {
+    int added = 0;
+    std::set<std::string> known;
+    for (const Record& a : db_.select(table_def("zh_bi"), kNaturalOrder))
+        known.insert(account_key(a.text("Qsdm"), a.text("Zjzh")));
+    for (const Tr2Row& r : every_row(db_)) {
+        if (is_total(trim(r.lx)) || !known.insert(account_key(r.qsdm, r.zjzh)).second) continue;
+        Record a(table_def("zh_bi"));
+        a.set_text("Qsdm", r.qsdm);
+        a.set_text("Zjzh", r.zjzh);
+        db_.insert(a);
+        ++added;
+    }
+    return added;
+}
+
+int Settings::update_currency_rates() {
+    return holdings_command([&](int& count) { count = currency_rates_in_command(); });
+}
+
+int Settings::currency_rates_in_command() {
+    int count = 0;
+    for (const Tr2Row& before : every_row(db_)) {
+        Tr2Row r = before;
+        r.birate = lookups_.zjzh_to_birate(r.qsdm, r.zjzh);
+        count += store_changed(db_, r, before);
+    }
+    return count;
+}
+
+int Settings::regenerate_accounts() {
+    int count = 0;
+    db_.command([&] {
+        count = delete_unused(
+            db_, "zh_bi", holding_accounts(db_),
+            [](const Record& r) { return account_key(r.text("Qsdm"), r.text("Zjzh")); },
+            [](const std::string&) { return false; });
+        count += append_accounts_in_command();
+    });
+    if (db_.count(table_def("zh_bi"), {"TRIM(\"Bicode\") = ''", {}}) > 0) prompter_.inform(kFillCurrencyCodes);
+    return count;
+}
+
+}  // namespace durafin::tables

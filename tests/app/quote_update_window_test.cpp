@@ -1,0 +1,93 @@
+// The quote update window over the demo book, reading a real day file linked into a
+// quote program's folder.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/demo_main_window.h"
+#include "app/marketdata/quote_source_window.h"
+#include "app/marketdata/quote_update_window.h"
+
+namespace durafin::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(DemoMainWindowTest, QuoteUpdateWindowListsOrWritesTheLastCloses) {
+    const fs::path real = fs::path(DURAFIN_REAL_FIXTURES) / "dayline" / "tradingmaster" / "sh600400.day";
+    if (!fs::exists(real)) GTEST_SKIP() << real << " is missing";
+    const fs::path q = dir.path() / "q" / "vipdoc" / "sh" / "lday";
+    fs::create_directories(q);
+    fs::create_symlink(real, q / "sh600036.day");
+    main->session().quote_sources().set_path((dir.path() / "q").string());
+
+    main->findChild<QPushButton*>("update_prices")->click();  // as F9
+    auto* w = main->findChild<QuoteUpdateWindow*>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w->height(), 480);
+    w->findChild<QCheckBox*>("experiment")->setChecked(false);
+    EXPECT_EQ(w->height(), 280);
+    w->set_display(marketdata::Display::UpdateOnly);
+    EXPECT_EQ(w->height(), 280 - 165);
+
+    w->set_display(marketdata::Display::ShowOnly);
+    w->findChild<QPushButton*>("update_holdings")->click();
+    ASSERT_EQ(w->list()->count(), 1);
+    EXPECT_EQ(w->list()->item(0)->text(), "600036:5.99");
+
+    w->set_display(marketdata::Display::Both);
+    w->findChild<QPushButton*>("update_holdings")->click();
+    tables::Record row = main->session().db().select(tables::table_def("tr2"), "No_PC",
+                                                     {"\"CODE\" = ?", {std::string("600036")}}).at(0);
+    EXPECT_DOUBLE_EQ(row.number("PRICE2"), 5.99);
+
+    // The dbf source updates only: the display choice is set and disabled.
+    auto* sources = w->findChild<QComboBox*>("sources");
+    sources->setCurrentIndex(sources->findText("dbf"));
+    EXPECT_EQ(w->display(), marketdata::Display::UpdateOnly);
+    prompter.expect_message("路径没设好!");
+    w->findChild<QPushButton*>("read_dbf")->click();
+    w->close();
+}
+
+}  // namespace
+}  // namespace durafin::app
+
+namespace durafin::app {
+namespace {
+
+TEST_F(DemoMainWindowTest, DefinitionsWindowStoresWhatTheFormatTestFound) {
+    const std::string real = std::string(DURAFIN_REAL_FIXTURES) + "/dayline/tradingmaster/sh600400.day";
+    if (!std::filesystem::exists(real)) GTEST_SKIP() << real << " is missing";
+    shell::Session& s = main->session();
+    tables::Record tdx = s.db().select(tables::table_def("hq_path"), "", {"\"HQCODE\" = 'tdx'", {}}).at(0);
+    const tables::Record before = tdx;
+    tdx.set_text("LENGTH", "40");
+    tdx.set_text("TYPE", "3");
+    s.db().update_changed(tdx, before);
+    QuoteSourceWindow w(s, main);
+    EXPECT_EQ(w.windowTitle(), "行情软件文件路径和格式定义");
+    for (const char* n : {"600", "153600", "39321600", "1476395010", "597", "152833", "39125299", "1426142071"})
+        prompter.expect_question(std::string(n) + "这是最近日期吗? 请仔细回答!", false);
+    prompter.expect_question("20150116这是最近日期吗? 请仔细回答!", true);
+    prompter.expect_message("记录长度是32");
+    prompter.expect_question("   这是最近价格吗? 请仔细回答!", false);
+    prompter.expect_question("0.599这是最近价格吗?", false);
+    prompter.expect_question("5.99这是最近价格吗?", true);
+    prompter.expect_message("价格数据类型是2, 和慧眼,建功相同");
+    w.test_format(QString::fromStdString(real));
+    const marketdata::QuoteSource chosen = *s.quote_sources().current();
+    EXPECT_EQ(chosen.hqcode, "tdx");
+    EXPECT_EQ(chosen.length, 32);
+    EXPECT_EQ(chosen.type, "2");
+}
+
+}  // namespace
+}  // namespace durafin::app
