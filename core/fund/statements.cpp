@@ -140,14 +140,13 @@ void record_lines(std::vector<std::string>& out, const QueryResult& q, Display d
     }
 }
 
-std::string name_of(const QueryResult& detail, tables::Database& db, const std::string& pycode) {
-    if (!detail.rows.empty()) return trim(detail.text(0, "name"));
-    const QueryResult r = tables::run_query(db, "select NAME from \"fund2.DB\" where PYCODE = :code limit 1",
-                                            {{"code", pycode}});
-    return r.rows.empty() ? "" : trim(r.text(0, "NAME"));
-}
-
 std::string num(double x) { return general_format(x); }
+
+// Units to 2 decimals, or whole when that would fill the column.
+std::string units_cell(double unit, int width) {
+    const std::string text = fixed(unit, 2);
+    return report_right(static_cast<int>(text.size()) < width ? text : whole(unit), width);
+}
 
 // The offsetting investments of a settled withdrawal: what each was worth and what the
 // manager kept of it.
@@ -171,7 +170,7 @@ std::vector<std::string> offset_lines(const tables::Fund2Row& w, const QueryResu
         const double out_fee = t && t->c9 ? to_decimals(unit * l_price * t->e12 * 0.01, 1) : 0;
         const double value = static_cast<double>(round_half_even(detail.number(i, "asset")));
         out.push_back(report_right(dt.iso(), 11) + report_right(num(detail.number(i, "input")), 9) +
-                      report_right(detail.text(i, "xabc"), 5) + report_right(fixed(unit, 2), 10) +
+                      report_right(detail.text(i, "xabc"), 5) + units_cell(unit, 10) +
                       report_right(fixed(price, 3), 8) + report_right(fixed(l_price, 3), 8) +
                       report_right(whole(value), 9) + report_right(whole(fixed_fee), 7) + report_right(whole(out_fee), 7) +
                       report_right(whole(std::max(value - fixed_fee - out_fee - dmoney, 0.0)), 7) +
@@ -181,6 +180,12 @@ std::vector<std::string> offset_lines(const tables::Fund2Row& w, const QueryResu
 }
 
 }  // namespace
+
+std::string investor_name(tables::Database& db, const std::string& pycode) {
+    const QueryResult r = tables::run_query(db, "select NAME from \"fund2.DB\" where PYCODE = :code order by rowid limit 1",
+                                            {{"code", trim(pycode)}});
+    return r.rows.empty() ? "" : trim(r.text(0, "NAME"));
+}
 
 std::string mark_fund_name(tables::Database& db, const std::string& code) {
     std::string name;
@@ -204,7 +209,7 @@ std::vector<std::string> statement_lines(tables::Database& db, const std::string
     const bool manager = trim(pycode) == kManagerCode;
     if (manager) d = Display::Unsettled;
     const QueryResult detail = investor_detail(db, d, pycode);
-    std::vector<std::string> out = header(db, fund_name(db) + s.title, pycode, name_of(detail, db, pycode), at);
+    std::vector<std::string> out = header(db, fund_name(db) + s.title, pycode, investor_name(db, pycode), at);
     out.push_back("投资总结：");
     out.push_back(report_rule());
     if (manager) manager_summary_lines(out, db);
@@ -253,7 +258,7 @@ Voucher voucher(tables::Database& db, Prompter& prompter, std::int64_t row_id, D
                   report_right("结存股数", 10) + "  注释");
     out.push_back(report_right(w.dt.iso(), 11) + report_right(num(w.input), 9) + report_right(w.xabc, 5) +
                   report_right(fixed(w.price, 3), 9) + report_right(std::to_string(w.czxh), 9) +
-                  report_right(fixed(w.unit, 2), 10) + report_right(fixed(balance, 2), 10) + " " + trim(w.note));
+                  units_cell(w.unit, 10) + units_cell(balance, 10) + " " + trim(w.note));
     const TypeTable types(db);
     if (withdrawal) {
         const std::vector<std::string> offsets = offset_lines(w, investor_detail(db, d, trim(w.pycode)), types);

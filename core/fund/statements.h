@@ -30,6 +30,9 @@ struct StatementSettings {
 // One command. Gives the fund name; a code no type has throws std::invalid_argument.
 std::string mark_fund_name(tables::Database& db, const std::string& code);
 
+// The name of an investor's first ledger row; "" when the ledger has no row of the code.
+std::string investor_name(tables::Database& db, const std::string& pycode);
+
 // "打印阶段报告" of the investor `pycode` under the display choice (the manager's statement
 // is always under the first choice).
 std::vector<std::string> statement_lines(tables::Database& db, const std::string& pycode, Display d,

@@ -68,7 +68,44 @@ TEST_F(FundManagementCli, ReportsGoToTheProposedFileTheirOwnFileOrAPdf) {
     EXPECT_NE(cli({"--yes", "fund", "report"}).out.find("资金进出报告"), std::string::npos);
 }
 
+TEST_F(FundManagementCli, StatementsAndVouchers) {
+    EXPECT_EQ(cli({"fund", "type", "mark", "x"}).out, "年超6%提成20%\n");
+    const std::filesystem::path brief = dir.path() / "brief.txt";
+    std::ofstream(brief) << "本季度稳健。\n";
+    CliResult r = cli({"--time", "10:00:00", "fund", "report", "statement", "--investor", "zs", "--choice", "2",
+                       "--title", "季报", "--brief", brief.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::filesystem::path file = r.out.substr(0, r.out.size() - 1);
+    EXPECT_EQ(file.filename(), "Rep_张三2026-12-12.txt");
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(lines[0].find_first_not_of(' ')), "年超6%提成20%季报");
+    EXPECT_EQ(lines.back(), "本季度稳健。");
+
+    // An unsettled withdrawal: the voucher settles it, keeps the settlement and prints nothing.
+    r = cli({"table", "append", "fund2", "DT=2026-12-01", "PYCODE=ls", "NAME=李四", "XABC=x", "INPUT=-10000",
+             "PRICE=1.3", "UNIT=-7692.31", "B1=s"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string row = r.out.substr(0, r.out.size() - 1);
+    r = cli({"--yes", "fund", "report", "voucher", "--row", row});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("是撤资记录，但未做撤资处理，下面先处理!"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "demo" / "report" / "Receipt_李四2026-12-12.txt"));
+    r = cli({"--yes", "fund", "report", "voucher", "--row", row});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream receipt(r.out.substr(0, r.out.size() - 1));
+    std::string title;
+    std::getline(receipt, title);
+    EXPECT_EQ(title.substr(title.find_first_not_of(' ')), "撤资凭证");
+    EXPECT_EQ(cli({"--no", "fund", "report", "voucher", "--row", row}).code, 1);
+}
+
 TEST_F(FundManagementCli, UnknownCodesRowsAndChoicesAreUsageErrors) {
+    EXPECT_EQ(cli({"fund", "report", "statement", "--investor", "nobody"}).code, 2);
+    EXPECT_EQ(cli({"--yes", "fund", "report", "voucher", "--row", "999"}).code, 2);
+    EXPECT_EQ(cli({"fund", "type", "mark", "q"}).code, 2);
     EXPECT_EQ(cli({"fund", "investors", "--choice", "4"}).code, 2);
     EXPECT_EQ(cli({"fund", "addr", "names", "--code", "nobody"}).code, 2);
     EXPECT_EQ(cli({"fund", "addr", "delete", "--row", "999"}).code, 2);
