@@ -19,5 +19,6 @@ void add_fund_money_commands(CLI::App* fund, Context& ctx);
 void add_fund_management_commands(CLI::App& fund, Context& ctx);
 void add_fund_report_commands(CLI::App& report, Context& ctx);
 void add_chart_commands(CLI::App& app, Context& ctx);
+void add_cash_commands(CLI::App& app, Context& ctx);
 
 }  // namespace durafin::cli

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     add_order_commands(app, ctx);
     add_fund_commands(app, ctx);
     add_chart_commands(app, ctx);
+    add_cash_commands(app, ctx);
 
     try {
         app.parse(argc, argv);

@@ -78,6 +78,14 @@ tables::QueryResult account_movements(tables::Database& db, const std::string& q
 
 tables::QueryResult holdings_by_account(tables::Database& db) { return tables::run_query(db, kHoldingsByAccountSql); }
 
+std::pair<double, double> last_fund_and_price(tables::Database& db) {
+    const tables::QueryResult r = tables::run_query(
+        db, "select FUND, PRICE from \"fund2.DB\" order by DT desc, PYCODE desc, Num desc, CZXH desc, XABC desc, "
+            "B1 desc, rowid desc limit 1");
+    if (r.rows.empty()) return {0, 0};
+    return {r.number(0, "FUND"), r.number(0, "PRICE")};
+}
+
 AccountFigures account_figures(tables::Database& db, const std::string& qsdm, const std::string& zjzh) {
     AccountFigures f;
     const tables::QueryResult money = account_money(db);

@@ -30,6 +30,10 @@ tables::QueryResult account_money(tables::Database& db);
 tables::QueryResult account_movements(tables::Database& db, const std::string& qsdm, const std::string& zjzh);
 tables::QueryResult holdings_by_account(tables::Database& db);
 
+// The fund total FUND and unit price PRICE of the ledger's last row in key order ({0, 0}
+// for an empty ledger).
+std::pair<double, double> last_fund_and_price(tables::Database& db);
+
 // The fund account page for one broker fund account: the money put in (I), the discounted
 // value of its holdings (C) and their currency rate (b), the difference D = round(C × b − I)
 // and the result lines the page shows.

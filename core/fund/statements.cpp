@@ -76,15 +76,6 @@ void investor_summary_lines(std::vector<std::string>& out, tables::Database& db,
     }
 }
 
-// The fund total and unit price of the last ledger row.
-std::pair<double, double> last_fund_and_price(tables::Database& db) {
-    const QueryResult r = tables::run_query(
-        db, "select FUND, PRICE from \"fund2.DB\" order by DT desc, PYCODE desc, Num desc, CZXH desc, XABC desc, "
-            "B1 desc, rowid desc limit 1");
-    if (r.rows.empty()) return {0, 0};
-    return {r.number(0, "FUND"), r.number(0, "PRICE")};
-}
-
 void manager_summary_lines(std::vector<std::string>& out, tables::Database& db) {
     out.push_back(report_right("代码", 5) + report_right("  姓名 类型", 10) + report_right(" 投资金额", 9) +
                   report_right("投资股数", 10) + report_right("现在拥有股数", 13) + report_right("现在可取金额", 13) +

@@ -102,7 +102,39 @@ TEST_F(FundManagementCli, StatementsAndVouchers) {
     EXPECT_EQ(cli({"--no", "fund", "report", "voucher", "--row", row}).code, 1);
 }
 
+TEST_F(FundManagementCli, CashInAndOut) {
+    CliResult r = cli({"--yes", "cash", "in", "--investor", "zs", "--amount", "10000"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("一个投资记录已经追加!"), std::string::npos);
+    r = cli({"--json", "cash", "figures", "--investor", "zs"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const double all = json::parse(r.out)["maturity"].get<double>();
+    EXPECT_EQ(json::parse(r.out)["units_label"], "所持y类型基金数量(股数):");
+    r = cli({"--yes", "cash", "out", "--investor", "zs", "--all"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("撤资处理结束,1个撤资记录被处理"), std::string::npos) << r.err;
+    EXPECT_EQ(json::parse(cli({"--json", "fund", "investors", "--investor", "zs"}).out)["detail"].size(), 0u);
+    r = cli({"--json", "table", "dump", "fund2"});
+    const json rows = json::parse(r.out);
+    EXPECT_EQ(rows.back()["INPUT"].get<double>(), -all);
+
+    // An account without a cash row: its message, nothing written.
+    const size_t count = rows.size();
+    r = cli({"--yes", "cash", "in", "--investor", "ls", "--amount", "5", "--zjzh", "nowhere"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("持仓文件中找不到该帐户的现金记录"), std::string::npos);
+    EXPECT_EQ(json::parse(cli({"--json", "table", "dump", "fund2"}).out).size(), count);
+    // A new investor: with a name and a type.
+    r = cli({"--yes", "cash", "in", "--investor", "zl", "--name", "赵六", "--xabc", "y", "--amount", "800"});
+    ASSERT_EQ(r.code, 0) << r.err;
+}
+
 TEST_F(FundManagementCli, UnknownCodesRowsAndChoicesAreUsageErrors) {
+    EXPECT_EQ(cli({"--yes", "cash", "in", "--investor", "zs", "--amount", "1,000"}).code, 2);
+    EXPECT_EQ(cli({"--yes", "cash", "in", "--investor", "zs", "--amount", "1", "--date", "2026-02-30"}).code, 2);
+    EXPECT_EQ(cli({"--yes", "cash", "in", "--investor", "nobody", "--amount", "1"}).code, 2);
+    EXPECT_EQ(cli({"--yes", "cash", "out", "--investor", "zs", "--amount", "-5"}).code, 2);
+    EXPECT_EQ(cli({"cash", "figures", "--investor", "nobody"}).code, 2);
     EXPECT_EQ(cli({"fund", "report", "statement", "--investor", "nobody"}).code, 2);
     EXPECT_EQ(cli({"--yes", "fund", "report", "voucher", "--row", "999"}).code, 2);
     EXPECT_EQ(cli({"fund", "type", "mark", "q"}).code, 2);
