@@ -10,6 +10,7 @@
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/fund/address_book.h"
+#include "core/fund/fund_ledger.h"
 #include "core/fund/fund_reports.h"
 #include "core/fund/management.h"
 #include "core/fund/statements.h"
@@ -186,6 +187,8 @@ void print_voucher(Context& ctx, const ReportTarget& t, std::int64_t row) {
     shell::Session& s = ctx.session();
     const std::optional<tables::Record> r = db.read(tables::Fund2Row::def(), row);
     if (!r) throw std::invalid_argument("基金文件中没有行" + std::to_string(row));
+    if (trim(r->text("PYCODE")) == fund::kMarketCode)
+        throw std::invalid_argument("行" + std::to_string(row) + "是市场赢利或亏损记录, 没有单据");
     if (!s.prompter().ask(fund::kVoucherQuestion)) throw Stopped(fund::kVoucherQuestion);
     const fund::Voucher v = fund::voucher(db, s.prompter(), row, fund::Display::AllRows, s.clock().now());
     if (v.settled) throw Stopped(fund::kUnsettledFirst);  // settled and kept; the user prints again

@@ -137,6 +137,7 @@ TEST_F(FundManagementCli, UnknownCodesRowsAndChoicesAreUsageErrors) {
     EXPECT_EQ(cli({"cash", "figures", "--investor", "nobody"}).code, 2);
     EXPECT_EQ(cli({"fund", "report", "statement", "--investor", "nobody"}).code, 2);
     EXPECT_EQ(cli({"--yes", "fund", "report", "voucher", "--row", "999"}).code, 2);
+    EXPECT_EQ(cli({"--yes", "fund", "report", "voucher", "--row", "6"}).code, 2);  // a market row
     EXPECT_EQ(cli({"fund", "type", "mark", "q"}).code, 2);
     EXPECT_EQ(cli({"fund", "investors", "--choice", "4"}).code, 2);
     EXPECT_EQ(cli({"fund", "addr", "names", "--code", "nobody"}).code, 2);
