@@ -21,6 +21,7 @@
 #include "app/fund/commission_stats_window.h"
 #include "app/fund/investment_type_page.h"
 #include "app/fund/reward_window.h"
+#include "app/ledger/in_out_window.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
 #include "app/shell/help_window.h"
@@ -103,6 +104,8 @@ void write_fund_money_screens(TForm7& main, const fs::path& out_dir, std::vector
             written.push_back(save(reward, out_dir, "fund_reward.png"));
             break;
         }
+    TForm_in_out in_out(s, "zs", 0);
+    written.push_back(save(in_out, out_dir, "fund_in_out.png"));
 }
 
 }  // namespace
