@@ -20,6 +20,7 @@
 #include "app/fund/commission_page.h"
 #include "app/fund/commission_stats_window.h"
 #include "app/fund/investment_type_page.h"
+#include "app/fund/fund_report_window.h"
 #include "app/fund/reward_window.h"
 #include "app/ledger/in_out_window.h"
 #include "app/ledger/holdings_editor.h"
@@ -106,6 +107,15 @@ void write_fund_money_screens(TForm7& main, const fs::path& out_dir, std::vector
         }
     TForm_in_out in_out(s, "zs", 0);
     written.push_back(save(in_out, out_dir, "fund_in_out.png"));
+    TForm_fundreport management(s);
+    management.show();
+    management.find_investor("zs");
+    for (int page = 0; page < management.pages()->count(); ++page) {
+        management.pages()->setCurrentIndex(page);
+        const std::string name = "fund_management_" + std::to_string(page + 1) + ".png";
+        written.push_back(save(management, out_dir, name.c_str()));
+    }
+    management.close();
 }
 
 }  // namespace

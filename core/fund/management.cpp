@@ -69,6 +69,13 @@ tables::QueryResult investor_detail(tables::Database& db, Display d, const std::
     return tables::run_query(db, detail_sql(d), {{"pycode", pycode}});
 }
 
+tables::QueryResult investor_detail_rows(tables::Database& db, Display d, const std::string& pycode) {
+    std::string sql = detail_sql(d);
+    const std::string last_column = "note,qsdm,zjzh";
+    sql.insert(sql.find(last_column) + last_column.size(), ", rowid as _row");
+    return tables::run_query(db, sql, {{"pycode", pycode}});
+}
+
 tables::QueryResult investor_totals(tables::Database& db) { return tables::run_query(db, kTotalsSql); }
 tables::QueryResult account_money(tables::Database& db) { return tables::run_query(db, kAccountsSql); }
 
