@@ -26,6 +26,7 @@
 #include "app/gui_prompter.h"
 #include "app/ledger/in_out_window.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/report_editor.h"
 #include "core/common/text.h"
 #include "core/fund/address_book.h"
 #include "core/fund/fund_reports.h"
@@ -210,7 +211,8 @@ QWidget* TForm_fundreport::settings_page() {
     brief_->setObjectName("brief");
     auto* editor = new QPushButton("用写字板编辑剪贴");
     editor->setObjectName("editor");
-    editor->setEnabled(false);  // the report editor is reached from the main window
+    connect(editor, &QPushButton::clicked, this,
+            [this] { edit_report_file(session_.prompter(), session_.data_dir()); });
     auto* inner = new QGridLayout(box);
     inner->addWidget(new QLabel("标题:"), 0, 0);
     inner->addWidget(title_, 0, 1);

@@ -100,5 +100,17 @@ TEST_F(FundReportWindowTest, AVoucherOfAnUnsettledWithdrawalSettlesItFirst) {
     EXPECT_GT(tables::Fund2Row::from_record(*s.db().read(tables::Fund2Row::def(), r.row_id)).czxh, 0);
 }
 
+TEST_F(FundReportWindowTest, TheReportEditorIsTheMainWindows) {
+    TForm_fundreport w(main->session());
+    const QByteArray old = qgetenv("DURAFIN_EDITOR");
+    qputenv("DURAFIN_EDITOR", "durafin-no-such-editor --new");
+    prompter.expect_message("本操作将调用写字板编辑报告文件，编好后需用选择报告内容，用剪贴放如入剪贴板，退出后用粘贴放入本窗口。");
+    prompter.expect_message("找不到编辑程序durafin-no-such-editor, 请设置DURAFIN_EDITOR后再做此操作。");
+    w.findChild<QPushButton*>("editor")->click();
+    if (old.isEmpty()) qunsetenv("DURAFIN_EDITOR");
+    else qputenv("DURAFIN_EDITOR", old);
+    EXPECT_TRUE(std::filesystem::exists(main->session().data_dir() / "report" / "report.txt"));
+}
+
 }  // namespace
 }  // namespace durafin::app
