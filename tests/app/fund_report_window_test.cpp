@@ -2,7 +2,10 @@
 // the investor's cash withdrawn through "帐户资金进出" and shown with its serial under
 // "下面含所有记录", the voucher printed to a PDF, and a voucher of an unsettled withdrawal,
 // which settles it and prints nothing.
+#include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -98,6 +101,28 @@ TEST_F(FundReportWindowTest, AVoucherOfAnUnsettledWithdrawalSettlesItFirst) {
     EXPECT_FALSE(printed);
     EXPECT_EQ(w.display(), fund::Display::AllRows);
     EXPECT_GT(tables::Fund2Row::from_record(*s.db().read(tables::Fund2Row::def(), r.row_id)).czxh, 0);
+}
+
+TEST_F(FundReportWindowTest, AStatementAnsweredNoGoesToTheProposedTextFile) {
+    TForm_fundreport w(main->session());
+    w.show();
+    w.find_investor("zs");
+    prompter.expect_question("打印到打印机(按Yes)还是文件中(按No)？", false);
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    w.findChild<QPushButton*>("statement")->click();
+    EXPECT_EQ(title, "打印还是存文件选择");
+    const std::filesystem::path file = main->session().data_dir() / "report" / "Rep_张三2026-12-12.txt";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::ifstream in(file);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_NE(first.find("投资记录报告单"), std::string::npos);
 }
 
 TEST_F(FundReportWindowTest, TheReportEditorIsTheMainWindows) {
