@@ -20,12 +20,14 @@
 #include "app/fund/commission_page.h"
 #include "app/fund/commission_stats_window.h"
 #include "app/fund/investment_type_page.h"
+#include "app/fund/fund_report_window.h"
 #include "app/fund/reward_window.h"
 #include "app/analysis/optimise_window.h"
 #include "app/analysis/statistics_window.h"
 #include "app/marketdata/exchange_quote_window.h"
 #include "app/marketdata/quote_source_window.h"
 #include "app/marketdata/quote_update_window.h"
+#include "app/ledger/in_out_window.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
 #include "app/shell/help_window.h"
@@ -108,6 +110,17 @@ void write_fund_money_screens(TForm7& main, const fs::path& out_dir, std::vector
             written.push_back(save(reward, out_dir, "fund_reward.png"));
             break;
         }
+    TForm_in_out in_out(s, "zs", 0);
+    written.push_back(save(in_out, out_dir, "fund_in_out.png"));
+    TForm_fundreport management(s);
+    management.show();
+    management.find_investor("zs");
+    for (int page = 0; page < management.pages()->count(); ++page) {
+        management.pages()->setCurrentIndex(page);
+        const std::string name = "fund_management_" + std::to_string(page + 1) + ".png";
+        written.push_back(save(management, out_dir, name.c_str()));
+    }
+    management.close();
 }
 
 }  // namespace

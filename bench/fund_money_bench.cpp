@@ -2,7 +2,8 @@
 // over ledgers of 10,000 and 100,000 rows: a manager row, then each day a market row and
 // three payments of 1,000 investors (types y, x with commission, b with a guarantee and
 // fees); 2,000 of the payments in the second half are unsettled withdrawals. Reported as
-// ledger rows per second of wall time.
+// ledger rows per second of wall time. The management window's investor summary, one
+// investor's statement and the summary report run over the same ledgers.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <random>
 
 #include "core/fund/fund_ledger.h"
+#include "core/fund/fund_reports.h"
+#include "core/fund/statements.h"
 #include "core/fund/valuation.h"
 #include "core/fund/withdrawals.h"
 
@@ -153,8 +156,43 @@ void BM_Settle(benchmark::State& state) {
     state.counters["withdrawals"] = met;
 }
 
+void BM_InvestorSummary(benchmark::State& state) {
+    Book book(static_cast<int>(state.range(0)));
+    size_t rows = 0;
+    for (auto _ : state) rows = fund::investor_summary(book.db(), fund::Display::Unsettled).rows.size();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["summary_rows"] = static_cast<double>(rows);
+}
+
+void BM_Statement(benchmark::State& state) {
+    Book book(static_cast<int>(state.range(0)));
+    const DateTime at{Date(2026, 12, 13), 15, 0, 0};
+    size_t lines = 0;
+    for (auto _ : state)
+        lines = fund::statement_lines(book.db(), "tz7", fund::Display::AllRows, fund::StatementSettings{}, at).size();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
+void BM_SummaryReport(benchmark::State& state) {
+    Book book(static_cast<int>(state.range(0)));
+    const DateTime at{Date(2026, 12, 13), 15, 0, 0};
+    size_t lines = 0;
+    for (auto _ : state) {
+        tables::Database& db = book.db();
+        lines = fund::summary_report_lines(fund::fund_name(db), fund::investor_summary(db, fund::Display::InputsAndAll),
+                                           fund::investor_totals(db), fund::Display::InputsAndAll, at)
+                    .size();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
 }  // namespace
 
+BENCHMARK(BM_InvestorSummary)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Statement)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SummaryReport)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Calc)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Settle)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -1,4 +1,7 @@
-// "fund investors|accounts|addr": the fund management window's views and its address book.
+// "fund investors|accounts|addr" and the management reports: the fund management window's
+// views, its address book and its papers. What shows the window's views values the open
+// rows first, as showing the window does.
+#include <fstream>
 #include <iostream>
 
 #include "cli/commands.h"
@@ -7,8 +10,11 @@
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/fund/address_book.h"
+#include "core/fund/fund_ledger.h"
 #include "core/fund/fund_reports.h"
 #include "core/fund/management.h"
+#include "core/fund/statements.h"
+#include "core/fund/valuation.h"
 #include "core/ledger/holdings_report.h"
 #include "render/line_printer.h"
 #include "core/tables/catalogue.h"
@@ -19,8 +25,31 @@ namespace {
 
 fund::Display display_of(int choice) { return static_cast<fund::Display>(choice - 1); }
 
+// The database after the open rows are valued, as the management window shows them.
+tables::Database& valued(Context& ctx) {
+    shell::Session& s = ctx.session();
+    fund::calc(s.db(), s.prompter());
+    return s.db();
+}
+
+// A code the ledger does not hold is a usage error.
+void require_investor(tables::Database& db, const std::string& code) {
+    if (tables::run_query(db, "select 1 from \"fund2.DB\" where PYCODE = :code limit 1", {{"code", trim(code)}})
+            .rows.empty())
+        throw std::invalid_argument("基金文件中没有投资人" + code);
+}
+
+std::vector<std::string> read_lines(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(trim_right(line));
+    if (in.bad()) throw std::runtime_error("读不了文件" + file);
+    return lines;
+}
+
 void investors(Context& ctx, int choice, const std::string& investor) {
-    tables::Database& db = ctx.session().db();
+    tables::Database& db = valued(ctx);
+    if (!investor.empty()) require_investor(db, investor);
     const tables::QueryResult summary = fund::investor_summary(db, display_of(choice));
     tables::QueryResult detail;
     if (!investor.empty()) detail = fund::investor_detail(db, display_of(choice), investor);
@@ -35,7 +64,7 @@ void investors(Context& ctx, int choice, const std::string& investor) {
 }
 
 void accounts(Context& ctx, const std::string& qsdm, const std::string& zjzh) {
-    tables::Database& db = ctx.session().db();
+    tables::Database& db = valued(ctx);
     if (zjzh.empty()) {
         const tables::QueryResult money = fund::account_money(db);
         if (ctx.options.json) std::cout << json_text(query_json(money)) << "\n";
@@ -137,6 +166,53 @@ std::string broker_name(tables::Database& db, const std::string& qsdm) {
     return "";
 }
 
+struct StatementOptions {
+    std::string investor, title = fund::kDefaultTitle, brief;
+    int choice = 1;
+    bool no_records = false;
+};
+
+void statement(Context& ctx, const ReportTarget& t, const StatementOptions& o) {
+    tables::Database& db = valued(ctx);
+    require_investor(db, o.investor);
+    fund::StatementSettings s;
+    s.title = o.title, s.all_records = !o.no_records;
+    if (!o.brief.empty()) s.brief = read_lines(o.brief);
+    write(ctx, t, "Rep_" + fund::investor_name(db, o.investor),
+          fund::statement_lines(db, o.investor, display_of(o.choice), s, ctx.session().clock().now()));
+}
+
+void print_voucher(Context& ctx, const ReportTarget& t, std::int64_t row) {
+    tables::Database& db = valued(ctx);
+    shell::Session& s = ctx.session();
+    const std::optional<tables::Record> r = db.read(tables::Fund2Row::def(), row);
+    if (!r) throw std::invalid_argument("基金文件中没有行" + std::to_string(row));
+    if (trim(r->text("PYCODE")) == fund::kMarketCode)
+        throw std::invalid_argument("行" + std::to_string(row) + "是市场赢利或亏损记录, 没有单据");
+    if (!s.prompter().ask(fund::kVoucherQuestion)) throw Stopped(fund::kVoucherQuestion);
+    const fund::Voucher v = fund::voucher(db, s.prompter(), row, fund::Display::AllRows, s.clock().now());
+    if (v.settled) throw Stopped(fund::kUnsettledFirst);  // settled and kept; the user prints again
+    write(ctx, t, "Receipt_" + trim(r->text("NAME")), v.lines);
+}
+
+void add_paper_commands(CLI::App& report, Context& ctx, std::shared_ptr<ReportTarget> t) {
+    auto o = std::make_shared<StatementOptions>();
+    CLI::App* st = report.add_subcommand("statement", "打印阶段报告");
+    st->add_option("--investor", o->investor, "投资人代码 (@@@ 是管理人)")->required();
+    st->add_option("--choice", o->choice, "显示打印选择 1, 2, 3")->check(CLI::Range(1, 3));
+    st->add_option("--title", o->title, "标题 (默认 投资记录报告单)");
+    st->add_flag("--no-records", o->no_records, "不同时打印所有记录");
+    st->add_option("--brief", o->brief, "简要文字报告: 这个文本文件的各行")->check(CLI::ExistingFile);
+    add_target(st, *t);
+    st->callback([&ctx, t, o] { statement(ctx, *t, *o); });
+
+    auto row = std::make_shared<std::int64_t>(0);
+    CLI::App* v = report.add_subcommand("voucher", "打印投资单据 (未处理的撤资记录先做撤资处理, 不打印)");
+    v->add_option("--row", *row, "基金文件的行 (_row)")->required();
+    add_target(v, *t);
+    v->callback([&ctx, t, row] { print_voucher(ctx, *t, *row); });
+}
+
 }  // namespace
 
 void add_fund_report_commands(CLI::App& report, Context& ctx) {
@@ -146,7 +222,7 @@ void add_fund_report_commands(CLI::App& report, Context& ctx) {
     summary->add_option("--choice", *choice, "显示打印选择 1, 2, 3")->check(CLI::Range(1, 3));
     add_target(summary, *t);
     summary->callback([&ctx, t, choice] {
-        tables::Database& db = ctx.session().db();
+        tables::Database& db = valued(ctx);
         const fund::Display d = display_of(*choice);
         write(ctx, *t, "Rep_for_all",
               fund::summary_report_lines(fund::fund_name(db), fund::investor_summary(db, d), fund::investor_totals(db),
@@ -162,12 +238,14 @@ void add_fund_report_commands(CLI::App& report, Context& ctx) {
     account->add_flag("--detail", *detail, "打印左边详细记录 (资金进出记录)");
     add_target(account, *t);
     account->callback([&ctx, t, qsdm, zjzh, detail] {
-        tables::Database& db = ctx.session().db();
+        tables::Database& db = valued(ctx);
         const fund::AccountReport a{*qsdm, broker_name(db, *qsdm), *zjzh, fund::account_figures(db, *qsdm, *zjzh),
                                     fund::account_movements(db, *qsdm, *zjzh), *detail};
         write(ctx, *t, "Rep_" + *qsdm + "_" + *zjzh,
               fund::account_report_lines(fund::fund_name(db), a, ctx.session().clock().now()));
     });
+
+    add_paper_commands(report, ctx, t);
 
     auto order = std::make_shared<std::string>("pycode");
     CLI::App* addr = report.add_subcommand("addr", "打印通讯录");

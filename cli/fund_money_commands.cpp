@@ -11,6 +11,7 @@
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/fund/commission_form.h"
+#include "core/fund/statements.h"
 #include "core/fund/type_form.h"
 #include "core/fund/valuation.h"
 #include "core/fund/withdrawals.h"
@@ -141,6 +142,9 @@ void add_type_commands(CLI::App& fund, Context& ctx) {
             form.leave_page();
         });
     });
+    CLI::App* mark = type->add_subcommand("mark", "管理帐户或基金名称: 选这个类型的注释, 打印名称");
+    mark->add_option("code", *code, "投资类型码")->required();
+    mark->callback([&ctx, code] { std::cout << fund::mark_fund_name(ctx.session().db(), *code) << "\n"; });
     CLI::App* check = type->add_subcommand("check", "检测冲突");
     check->add_option("code", *code, "投资类型码")->required();
     check->callback([&ctx, code] {

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     add_link_commands(app, ctx);
     add_settings_commands(app, ctx);
     add_quote_commands(app, ctx);
+    add_cash_commands(app, ctx);
 
     try {
         app.parse(argc, argv);

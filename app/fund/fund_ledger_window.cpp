@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/analysis/performance_chart_window.h"
+#include "app/fund/fund_report_window.h"
 #include "app/fund/reward_window.h"
 #include "app/gui_prompter.h"
 #include "app/ledger/holdings_editor.h"
@@ -85,7 +86,7 @@ QWidget* Tform_fund::build_buttons() {
     add("压缩文件", "compress", "合并连续的来自市场的赢利(或亏损)的记录", &Tform_fund::compress);
     add("打印报告", "print_report", "从光标起始处开始打印, 光标位于底部则打印最后一页", &Tform_fund::print);
     add("删除", "delete_row", "", &Tform_fund::delete_row);
-    add("基金管理", "management", "用于基金管理提成结算,打印单据报告等", nullptr);  // its window is still to come
+    add("基金管理", "management", "用于基金管理提成结算,打印单据报告等", &Tform_fund::show_management);
     add("看业绩比较", "chart", "看基金价格走势,并和深沪指数比较", &Tform_fund::show_chart);
     add("资金转帐", "transfer", "", [this] {
         if (open_transfer) open_transfer();
@@ -132,6 +133,18 @@ void Tform_fund::showEvent(QShowEvent* event) {
     if (event->spontaneous()) return;
     reload(0);  // the last row
     recalculate();
+}
+
+// The management window, created once: recalculated first, then shown; closing it brings
+// the ledger back to its last row.
+void Tform_fund::show_management() {
+    recalculate();
+    if (!management_) {
+        management_ = new TForm_fundreport(session_, this);
+        connect(management_, &TForm_fundreport::closed, this, [this] { reload(0); });
+    }
+    management_->show();
+    management_->raise();
 }
 
 void Tform_fund::recalculate() {

@@ -20,6 +20,7 @@ class QTableView;
 namespace durafin::app {
 
 class TForm_draw;
+class TForm_fundreport;
 
 class Tform_fund : public QWidget {
     Q_OBJECT
@@ -30,6 +31,7 @@ public:
     QTableView* grid() const { return grid_; }
     TableModel& model() { return *model_; }
     std::int64_t current_row_id() const;
+    TForm_fundreport* management_window() const { return management_; }
 
     // Where "打印报告" sends the lines (by default the print dialog).
     std::function<void(const std::vector<std::string>& lines)> print_report;
@@ -50,6 +52,7 @@ public slots:
     void import_old();    // "拷贝数据" (hidden)
     void reward();        // "奖励" (hidden)
     void show_help();     // "帮助"
+    void show_management(); // "基金管理"
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,6 +66,7 @@ private:
     tables::Table table_;
     std::unique_ptr<TableModel> model_;
     QTableView* grid_ = nullptr;
+    TForm_fundreport* management_ = nullptr;
 };
 
 }  // namespace durafin::app

@@ -37,6 +37,7 @@
 #include "app/shell/copy_window.h"
 #include "app/shell/help_window.h"
 #include "app/shell/password_window.h"
+#include "app/widgets/report_editor.h"
 #include "app/tables/stock_code_window.h"
 #include "app/widgets/placement.h"
 #include "core/tables/installation.h"
@@ -52,9 +53,6 @@ constexpr const char* kButtonNote =
     "本软件研制者不喜欢过多重复的按钮和菜单选项; 右边两排大按钮所示操作不在菜单中重复列入；"
     "本行快捷键重复的也只是菜单中常用选项。";
 constexpr const char* kOwnerOnly = "只有进入'我的帐户'才有权限添加和删除管理帐户.";
-constexpr const char* kReportNote =
-    "本操作将调用写字板编辑报告文件，编好后需用选择报告内容，用剪贴放如入剪贴板，退出后用粘贴放入本窗口。";
-constexpr const char* kEditorFailed = "调用写字班板有错，请调用其他编辑软件。";
 
 QGroupBox* titled(const QString& title, QWidget* content) {
     auto* box = new QGroupBox(title);
@@ -87,19 +85,6 @@ void unsorted(QTableView* grid) {
 // Amounts of money and percentages show two decimals; other numbers as in QueryModel.
 void money_columns(QueryModel& model) {
     for (const char* column : {"成本", "市值", "比例", "增值率"}) model.set_decimals(column, 2);
-}
-
-// The text editor for reports: the command in DURAFIN_EDITOR (a program and its leading
-// arguments), else the desktop's opener for text files.
-QStringList editor_command() {
-    QStringList words = QProcess::splitCommand(qEnvironmentVariable("DURAFIN_EDITOR"));
-    if (words.isEmpty()) words << "xdg-open";
-    return words;
-}
-
-bool program_exists(const QString& program) {
-    if (program.contains('/')) return QFileInfo(program).isFile() && QFileInfo(program).isExecutable();
-    return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
 // The first row of a list whose columns hold these values.
@@ -500,25 +485,7 @@ void TForm7::start_order_program() { order_program_->start_program(); }
 
 // The report file is report/report.txt in the account's data directory; the editor runs on
 // its own and is not waited for.
-void TForm7::edit_report() {
-    Prompter& prompter = session_->prompter();
-    prompter.inform(kReportNote);
-    run_command(prompter, [&] {
-        fs::path dir = session_->data_dir() / "report";
-        fs::create_directories(dir);
-        fs::path file = dir / "report.txt";
-        if (!fs::exists(file)) std::ofstream{file};
-        QStringList words = editor_command();
-        QString program = words.takeFirst();
-        if (!program_exists(program)) {
-            prompter.inform("找不到编辑程序" + program.toStdString() + ", 请设置DURAFIN_EDITOR后再做此操作。");
-            return;
-        }
-        words << QString::fromStdString(file.string());
-        if (!QProcess::startDetached(program, words, QString::fromStdString(dir.string())))
-            prompter.inform(kEditorFailed);
-    });
-}
+void TForm7::edit_report() { edit_report_file(session_->prompter(), session_->data_dir()); }
 
 // However the window is closed, the account's session ends with it, after the windows
 // that work on its tables.

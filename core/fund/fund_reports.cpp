@@ -11,13 +11,9 @@
 namespace durafin::fund {
 
 namespace {
-
 constexpr int kPageRows = 50;
+}  // namespace
 
-std::string whole(double x) { return std::to_string(round_half_even(x)); }
-
-// Pages of 50 rows: the page line, the heading between rules, the rows, a closing rule and
-// 9 blank lines.
 void add_pages(std::vector<std::string>& out, const std::string& heading, const std::vector<std::string>& rows,
                const DateTime& at) {
     const int count = static_cast<int>(rows.size());
@@ -35,18 +31,21 @@ void add_pages(std::vector<std::string>& out, const std::string& heading, const 
     }
 }
 
+std::string whole(double x) { return std::to_string(round_half_even(x)); }
+
 std::string summary_heading() {
     return report_right("代码", 5) + report_right("  姓名 类型", 10) + report_right(" 投资数", 9) +
            report_right("基金股数", 10) + report_right("买均价", 8) + report_right("最终价", 9) +
            report_right("增值%", 8) + report_right("市值", 9) + report_right("可取额", 10);
 }
 
-// The money of a code and type over all rows, from the totals query.
 double total_input(const tables::QueryResult& totals, const std::string& code, const std::string& xabc) {
     for (size_t i = 0; i < totals.rows.size(); ++i)
         if (totals.text(i, "pycode") == code && totals.text(i, "xabc") == xabc) return totals.number(i, "input");
     return 0;
 }
+
+namespace {
 
 std::string summary_row(const tables::QueryResult& s, size_t i, double input) {
     const double unit = s.number(i, "unit");

@@ -21,6 +21,15 @@ std::filesystem::path proposed_report_path(const std::filesystem::path& data_dir
 // The fund's name on every report: `Note` of the investment type marked `Now` ("" when none).
 std::string fund_name(tables::Database& db);
 
+// Pieces shared by the reports: a whole number rounded half to even; pages of 50 rows (the
+// page line, the heading between rules, the rows, a closing rule and 9 blank lines); the
+// summary's heading; the money of a code and type over all rows, from the totals query.
+std::string whole(double x);
+void add_pages(std::vector<std::string>& out, const std::string& heading, const std::vector<std::string>& rows,
+               const DateTime& at);
+std::string summary_heading();
+double total_input(const tables::QueryResult& totals, const std::string& code, const std::string& xabc);
+
 // "打印总报表": the investor summary (under choices 2 and 3 the money of each code and type
 // is its total over all rows).
 std::vector<std::string> summary_report_lines(const std::string& fund_name, const tables::QueryResult& summary,

@@ -69,6 +69,13 @@ tables::QueryResult investor_detail(tables::Database& db, Display d, const std::
     return tables::run_query(db, detail_sql(d), {{"pycode", pycode}});
 }
 
+tables::QueryResult investor_detail_rows(tables::Database& db, Display d, const std::string& pycode) {
+    std::string sql = detail_sql(d);
+    const std::string last_column = "note,qsdm,zjzh";
+    sql.insert(sql.find(last_column) + last_column.size(), ", rowid as _row");
+    return tables::run_query(db, sql, {{"pycode", pycode}});
+}
+
 tables::QueryResult investor_totals(tables::Database& db) { return tables::run_query(db, kTotalsSql); }
 tables::QueryResult account_money(tables::Database& db) { return tables::run_query(db, kAccountsSql); }
 
@@ -77,6 +84,14 @@ tables::QueryResult account_movements(tables::Database& db, const std::string& q
 }
 
 tables::QueryResult holdings_by_account(tables::Database& db) { return tables::run_query(db, kHoldingsByAccountSql); }
+
+std::pair<double, double> last_fund_and_price(tables::Database& db) {
+    const tables::QueryResult r = tables::run_query(
+        db, "select FUND, PRICE from \"fund2.DB\" order by DT desc, PYCODE desc, Num desc, CZXH desc, XABC desc, "
+            "B1 desc, rowid desc limit 1");
+    if (r.rows.empty()) return {0, 0};
+    return {r.number(0, "FUND"), r.number(0, "PRICE")};
+}
 
 AccountFigures account_figures(tables::Database& db, const std::string& qsdm, const std::string& zjzh) {
     AccountFigures f;

@@ -25,10 +25,16 @@ extern const char* const kHoldingsByAccountSql;
 
 tables::QueryResult investor_summary(tables::Database& db, Display d);
 tables::QueryResult investor_detail(tables::Database& db, Display d, const std::string& pycode);
+// The detail with each row's id as a last column "_row", for a grid that acts on its rows.
+tables::QueryResult investor_detail_rows(tables::Database& db, Display d, const std::string& pycode);
 tables::QueryResult investor_totals(tables::Database& db);
 tables::QueryResult account_money(tables::Database& db);
 tables::QueryResult account_movements(tables::Database& db, const std::string& qsdm, const std::string& zjzh);
 tables::QueryResult holdings_by_account(tables::Database& db);
+
+// The fund total FUND and unit price PRICE of the ledger's last row in key order ({0, 0}
+// for an empty ledger).
+std::pair<double, double> last_fund_and_price(tables::Database& db);
 
 // The fund account page for one broker fund account: the money put in (I), the discounted
 // value of its holdings (C) and their currency rate (b), the difference D = round(C × b − I)

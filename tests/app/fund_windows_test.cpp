@@ -30,7 +30,7 @@ TEST_F(FundWindowsTest, TheFundWindowShowsTodaysMarketRowAfterItsRecalculation) 
     EXPECT_EQ(last.text("PYCODE"), "***");
     EXPECT_EQ(last.text("DT"), "2026-12-12");
     EXPECT_DOUBLE_EQ(last.number("FUND"), 1150568);
-    EXPECT_FALSE(fund->findChild<QPushButton*>("management")->isEnabled());
+    EXPECT_TRUE(fund->findChild<QPushButton*>("management")->isEnabled());
     EXPECT_FALSE(fund->findChild<QPushButton*>("correct")->isVisible());  // present, hidden
     prompter.expect_question("删除这个记录吗？", false);  // No keeps the row
     fund->findChild<QPushButton*>("delete_row")->click();

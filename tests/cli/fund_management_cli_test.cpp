@@ -68,7 +68,77 @@ TEST_F(FundManagementCli, ReportsGoToTheProposedFileTheirOwnFileOrAPdf) {
     EXPECT_NE(cli({"--yes", "fund", "report"}).out.find("资金进出报告"), std::string::npos);
 }
 
+TEST_F(FundManagementCli, StatementsAndVouchers) {
+    EXPECT_EQ(cli({"fund", "type", "mark", "x"}).out, "年超6%提成20%\n");
+    const std::filesystem::path brief = dir.path() / "brief.txt";
+    std::ofstream(brief) << "本季度稳健。\n";
+    CliResult r = cli({"--time", "10:00:00", "fund", "report", "statement", "--investor", "zs", "--choice", "2",
+                       "--title", "季报", "--brief", brief.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::filesystem::path file = r.out.substr(0, r.out.size() - 1);
+    EXPECT_EQ(file.filename(), "Rep_张三2026-12-12.txt");
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(lines[0].find_first_not_of(' ')), "年超6%提成20%季报");
+    EXPECT_EQ(lines.back(), "本季度稳健。");
+
+    // An unsettled withdrawal: the voucher settles it, keeps the settlement and prints nothing.
+    r = cli({"table", "append", "fund2", "DT=2026-12-01", "PYCODE=ls", "NAME=李四", "XABC=x", "INPUT=-10000",
+             "PRICE=1.3", "UNIT=-7692.31", "B1=s"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string row = r.out.substr(0, r.out.size() - 1);
+    r = cli({"--yes", "fund", "report", "voucher", "--row", row});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("是撤资记录，但未做撤资处理，下面先处理!"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "demo" / "report" / "Receipt_李四2026-12-12.txt"));
+    r = cli({"--yes", "fund", "report", "voucher", "--row", row});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream receipt(r.out.substr(0, r.out.size() - 1));
+    std::string title;
+    std::getline(receipt, title);
+    EXPECT_EQ(title.substr(title.find_first_not_of(' ')), "撤资凭证");
+    EXPECT_EQ(cli({"--no", "fund", "report", "voucher", "--row", row}).code, 1);
+}
+
+TEST_F(FundManagementCli, CashInAndOut) {
+    CliResult r = cli({"--yes", "cash", "in", "--investor", "zs", "--amount", "10000"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("一个投资记录已经追加!"), std::string::npos);
+    r = cli({"--json", "cash", "figures", "--investor", "zs"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const double all = json::parse(r.out)["maturity"].get<double>();
+    EXPECT_EQ(json::parse(r.out)["units_label"], "所持y类型基金数量(股数):");
+    r = cli({"--yes", "cash", "out", "--investor", "zs", "--all"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("撤资处理结束,1个撤资记录被处理"), std::string::npos) << r.err;
+    EXPECT_EQ(json::parse(cli({"--json", "fund", "investors", "--investor", "zs"}).out)["detail"].size(), 0u);
+    r = cli({"--json", "table", "dump", "fund2"});
+    const json rows = json::parse(r.out);
+    EXPECT_EQ(rows.back()["INPUT"].get<double>(), -all);
+
+    // An account without a cash row: its message, nothing written.
+    const size_t count = rows.size();
+    r = cli({"--yes", "cash", "in", "--investor", "ls", "--amount", "5", "--zjzh", "nowhere"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("持仓文件中找不到该帐户的现金记录"), std::string::npos);
+    EXPECT_EQ(json::parse(cli({"--json", "table", "dump", "fund2"}).out).size(), count);
+    // A new investor: with a name and a type.
+    r = cli({"--yes", "cash", "in", "--investor", "zl", "--name", "赵六", "--xabc", "y", "--amount", "800"});
+    ASSERT_EQ(r.code, 0) << r.err;
+}
+
 TEST_F(FundManagementCli, UnknownCodesRowsAndChoicesAreUsageErrors) {
+    EXPECT_EQ(cli({"--yes", "cash", "in", "--investor", "zs", "--amount", "1,000"}).code, 2);
+    EXPECT_EQ(cli({"--yes", "cash", "in", "--investor", "zs", "--amount", "1", "--date", "2026-02-30"}).code, 2);
+    EXPECT_EQ(cli({"--yes", "cash", "in", "--investor", "nobody", "--amount", "1"}).code, 2);
+    EXPECT_EQ(cli({"--yes", "cash", "out", "--investor", "zs", "--amount", "-5"}).code, 2);
+    EXPECT_EQ(cli({"cash", "figures", "--investor", "nobody"}).code, 2);
+    EXPECT_EQ(cli({"fund", "report", "statement", "--investor", "nobody"}).code, 2);
+    EXPECT_EQ(cli({"--yes", "fund", "report", "voucher", "--row", "999"}).code, 2);
+    EXPECT_EQ(cli({"--yes", "fund", "report", "voucher", "--row", "6"}).code, 2);  // a market row
+    EXPECT_EQ(cli({"fund", "type", "mark", "q"}).code, 2);
     EXPECT_EQ(cli({"fund", "investors", "--choice", "4"}).code, 2);
     EXPECT_EQ(cli({"fund", "addr", "names", "--code", "nobody"}).code, 2);
     EXPECT_EQ(cli({"fund", "addr", "delete", "--row", "999"}).code, 2);

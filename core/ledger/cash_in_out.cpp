@@ -1,0 +1,49 @@
+#include "core/ledger/cash_in_out.h"
+
+#include <cmath>
+
+#include "core/common/numbers.h"
+#include "core/common/text.h"
+#include "core/fund/management.h"
+#include "core/fund/withdrawals.h"
+#include "core/ledger/holdings.h"
+#include "core/tables/local_sql.h"
+#include "core/tables/rows.h"
+
+namespace durafin::ledger {
+
+double units_bought(double input, double price) {
+    if (price == 0) return 0;
+    if (input > kWholeUnits) return static_cast<double>(round32(input / price));
+    return static_cast<double>(round32(input / price * 100)) * 0.01;
+}
+
+std::optional<std::int64_t> move_cash(tables::Database& db, Prompter& prompter, const CashMove& m) {
+    const std::string qsdm = trim(m.qsdm), zjzh = trim(m.zjzh);
+    if (!cash_row(db, qsdm, zjzh)) stop_with(prompter, kCashEntryNoCashRow);
+    if (!prompter.ask(kCashQuestion)) return std::nullopt;
+    std::int64_t id = 0;
+    db.command([&] {
+        std::optional<tables::Tr2Row> cash = cash_row(db, qsdm, zjzh);
+        if (!cash) stop_with(prompter, kCashEntryNoCashRow);  // deleted since the question
+        tables::Fund2Row r;
+        r.czxh = 0, r.dt = m.dt, r.qsdm = m.qsdm, r.zjzh = m.zjzh, r.pycode = m.pycode, r.name = m.name;
+        r.input = m.amount, r.xabc = m.xabc, r.price = fund::last_fund_and_price(db).second, r.b1 = m.amount >= 0 ? "b" : "s";
+        r.unit = units_bought(r.input, r.price);
+        tables::save_row(db, r);
+        id = r.row_id;
+        // The cash moves before the processing: a documented stop of the processing keeps
+        // what was saved, and the row must never stand without its cash.
+        cash->amt += m.amount;
+        tables::save_row(db, *cash);
+        if (m.amount >= 0) {
+            prompter.inform(kInvestmentAdded);
+        } else {
+            prompter.inform(kWithdrawalAdded);
+            fund::settle_withdrawals(db, prompter);
+        }
+    });
+    return id;
+}
+
+}  // namespace durafin::ledger
