@@ -114,16 +114,16 @@ void TForm_tj::rebuild() {
 }
 
 void TForm_tj::show_chart() {
-    const auto spec = analysis::chart_of(choice_);
-    chart_view_->setVisible(spec.has_value());
-    if (!spec) return;
-    const analysis::ChartData data = analysis::chart_data(*spec, stats_.chart(choice_));
+    const auto chart_layout = analysis::chart_of(choice_);
+    chart_view_->setVisible(chart_layout.has_value());
+    if (!chart_layout) return;
+    const analysis::ChartData data = analysis::chart_data(*chart_layout, stats_.chart(choice_));
     auto* chart = new QChart;
-    chart->setTitle(QString::fromStdString(spec->title));
+    chart->setTitle(QString::fromStdString(chart_layout->title));
     auto* series = new QBarSeries;
     for (size_t s = 0; s < 2; ++s) {
-        auto* set = new QBarSet(QString::fromStdString(spec->series[s].title));
-        set->setColor(QColor(QString::fromStdString(spec->series[s].colour)));
+        auto* set = new QBarSet(QString::fromStdString(chart_layout->series[s].title));
+        set->setColor(QColor(QString::fromStdString(chart_layout->series[s].colour)));
         for (const auto& v : data.values[s]) *set << (v ? *v : 0);  // an empty value draws no bar
         series->append(set);
     }

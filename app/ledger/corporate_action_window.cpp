@@ -14,6 +14,7 @@
 #include "app/shell/help_window.h"
 #include "app/widgets/window_habits.h"
 #include "core/tables/installation.h"
+#include "app/widgets/controls.h"
 
 namespace durafin::app {
 
@@ -56,24 +57,17 @@ TForm_sp::TForm_sp(shell::Session& session, QWidget* parent)
     move_cash_->setObjectName("move_cash");
     move_cash_->setChecked(true);
     auto* buttons = new QHBoxLayout;
-    auto add = [&](const char* caption, const char* name, auto slot) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-        return b;
-    };
-    add("处理指定记录", "apply", &TForm_sp::apply);
-    add("补股票名", "fill_name", &TForm_sp::fill_name);
-    QPushButton* fetch = add("取记录", "fetch", &TForm_sp::fetch);
-    fetch->setToolTip("从我的帐户中此窗口最后10个记录中取来本帐户没有的记录");
+    add_command(buttons, "处理指定记录", "apply", this, &TForm_sp::apply);
+    add_command(buttons, "补股票名", "fill_name", this, &TForm_sp::fill_name);
+    QPushButton* fetch = add_command(buttons, "取记录", "fetch", this, &TForm_sp::fetch,
+                                     "从我的帐户中此窗口最后10个记录中取来本帐户没有的记录");
     fetch->setEnabled(session.data_dir().filename() != tables::kOwnerSubdir);
-    add("删记录", "remove", &TForm_sp::remove);
-    add("帮助", "help", [this] {
+    add_command(buttons, "删记录", "remove", this, &TForm_sp::remove);
+    add_command(buttons, "帮助", "help", this, [this] {
         run_command(session_.prompter(),
                     [&] { show_help_topic(this, session_.prompter(), session_.installation_dir(), "send"); });
     });
-    add("关闭", "close", &QWidget::close);
+    add_command(buttons, "关闭", "close", this, &QWidget::close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(note);

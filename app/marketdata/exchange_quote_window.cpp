@@ -19,6 +19,7 @@
 #include "core/marketdata/exchange_quotes.h"
 #include "core/marketdata/stock_list_writer.h"
 #include "core/tables/dbase_file.h"
+#include "app/widgets/controls.h"
 
 namespace durafin::app {
 
@@ -96,15 +97,9 @@ ExchangeQuoteWindow::ExchangeQuoteWindow(shell::Session& session, QWidget* paren
     progress_ = new QLabel;
     progress_->setObjectName("progress");
     auto* buttons = new QHBoxLayout;
-    auto add = [&](const char* caption, const char* name, auto command) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, command);
-        buttons->addWidget(b);
-    };
-    add("更新所有股票价格表", "update", &ExchangeQuoteWindow::update_stock_list);
-    add("修改持仓价格", "holding_prices", &ExchangeQuoteWindow::holding_prices_requested);
-    add("关闭", "close", &QWidget::close);
+    add_command(buttons, "更新所有股票价格表", "update", this, &ExchangeQuoteWindow::update_stock_list);
+    add_command(buttons, "修改持仓价格", "holding_prices", this, &ExchangeQuoteWindow::holding_prices_requested);
+    add_command(buttons, "关闭", "close", this, &QWidget::close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("安装目录：" + QString::fromStdString(session.installation_dir().string())));

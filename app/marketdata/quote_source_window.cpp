@@ -10,6 +10,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/widgets/window_habits.h"
+#include "app/widgets/controls.h"
 
 namespace durafin::app {
 
@@ -42,19 +43,13 @@ QuoteSourceWindow::QuoteSourceWindow(shell::Session& session, QWidget* parent)
     grid_->verticalHeader()->setDefaultSectionSize(22);
 
     auto* buttons = new QHBoxLayout;
-    auto add = [&](const char* caption, const char* name, auto command) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, command);
-        buttons->addWidget(b);
-    };
-    add("新建", "add_row", &QuoteSourceWindow::add_row);
-    add("删除", "delete_row", &QuoteSourceWindow::delete_row);
-    add("K线文件格式测试", "format_test", [this] {
+    add_command(buttons, "新建", "add_row", this, &QuoteSourceWindow::add_row);
+    add_command(buttons, "删除", "delete_row", this, &QuoteSourceWindow::delete_row);
+    add_command(buttons, "K线文件格式测试", "format_test", this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, "K线文件格式测试");
         if (!file.isEmpty()) test_format(file);
     });
-    add("确定退出", "choose", &QuoteSourceWindow::choose_and_close);
+    add_command(buttons, "确定退出", "choose", this, &QuoteSourceWindow::choose_and_close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_, 1);

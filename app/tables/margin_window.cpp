@@ -10,6 +10,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/widgets/form_widgets.h"
+#include "app/widgets/controls.h"
 
 namespace durafin::app {
 
@@ -63,15 +64,10 @@ TForm_bzj::TForm_bzj(shell::Session& session, std::string lx, QWidget* parent)
     g->addWidget(ratio_, 4, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto add = [&](const char* caption, const char* name, auto slot) {
-        auto* b = named_button(caption, name);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-    };
-    add("计算", "calculate", &TForm_bzj::calculate);
-    add("确定退出", "store", &TForm_bzj::store);
-    add("放弃退出", "cancel", &QWidget::close);
-    add("帮助", "help", [this] { session_.prompter().inform(tables::kMarginHelp); });
+    add_command(buttons, "计算", "calculate", this, &TForm_bzj::calculate);
+    add_command(buttons, "确定退出", "store", this, &TForm_bzj::store);
+    add_command(buttons, "放弃退出", "cancel", this, &QWidget::close);
+    add_command(buttons, "帮助", "help", this, [this] { session_.prompter().inform(tables::kMarginHelp); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(wrapped(tables::kMarginNote));
