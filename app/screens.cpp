@@ -25,6 +25,7 @@
 #include "app/analysis/optimise_window.h"
 #include "app/analysis/statistics_window.h"
 #include "app/marketdata/exchange_quote_window.h"
+#include "app/marketdata/quote_path_chooser.h"
 #include "app/marketdata/quote_source_window.h"
 #include "app/marketdata/quote_update_window.h"
 #include "app/ledger/in_out_window.h"
@@ -216,6 +217,12 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     {
         QuoteSourceWindow definitions(main->session(), main);
         written.push_back(save(definitions, out_dir, "quote_sources.png"));
+        QuotePathChooser chooser(main->session(), main);  // on the installation's folder
+        chooser.show();
+        QEventLoop loading;  // the folder tree fills in the background
+        QTimer::singleShot(300, &loading, &QEventLoop::quit);
+        loading.exec();
+        written.push_back(save(chooser, out_dir, "quote_path_chooser.png"));
     }
 
     main->show_fund();

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/marketdata/quote_path_chooser.h"
 #include "app/marketdata/quote_source_window.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/window_habits.h"
@@ -164,10 +165,8 @@ void QuoteUpdateWindow::source_chosen(int index) {
 }
 
 void QuoteUpdateWindow::change_path() {
-    const QString dir = QFileDialog::getExistingDirectory(this, "找行情文件路径", path_->text());
-    if (dir.isEmpty()) return;
-    run_command(session_.prompter(), [&] { session_.quote_sources().set_path(dir.toStdString()); });
-    show_source();
+    QuotePathChooser chooser(session_, this);
+    if (chooser.exec() == QDialog::Accepted) show_source();
 }
 
 void QuoteUpdateWindow::show_lines(const std::vector<std::string>& lines) {

@@ -122,12 +122,15 @@ std::string pad_left(std::string_view utf8, int width) {
     return std::string(static_cast<size_t>(width - gbk_width(s)), ' ') + s;
 }
 
+// One converter per thread and direction: foreign tables decode a name per row.
 std::string gbk_to_utf8(std::string_view gbk, bool lossy) {
-    return convert(gbk, "UTF-8", "GBK", lossy, "GBK");
+    thread_local Converter cd = open_converter("UTF-8", "GBK");
+    return convert_with(cd.get(), gbk, lossy, "GBK");
 }
 
 std::string utf8_to_gbk(std::string_view utf8, bool lossy) {
-    return convert(utf8, "GBK", "UTF-8", lossy, "UTF-8");
+    thread_local Converter cd = open_converter("GBK", "UTF-8");
+    return convert_with(cd.get(), utf8, lossy, "UTF-8");
 }
 
 std::string charset_to_utf8(std::string_view bytes, const std::string& charset, bool lossy) {

@@ -13,10 +13,6 @@ namespace durafin::marketdata {
 namespace fs = std::filesystem;
 using tables::DbaseReader;
 
-namespace {
-
-}  // namespace
-
 std::string shanghai_progress(int rows) { return "请等，上海已处理" + std::to_string(rows) + "个记录         "; }
 std::string shenzhen_progress(int rows) { return "请等，深圳已处理" + std::to_string(rows) + "个记录          "; }
 
@@ -56,9 +52,6 @@ ExchangeCounts ExchangeQuotes::update(const ExchangeFiles& files,
     const int s1 = field_of(sh, "S1"), s2 = field_of(sh, "S2"), s8 = field_of(sh, "S8"), s10 = field_of(sh, "S10");
     const DbaseReader sz(files.shenzhen.string());
     const int code = field_of(sz, "HQZQDM"), name = field_of(sz, "HQZQJC"), price = field_of(sz, "HQZJCJ");
-    auto show = [&](const std::string& text) {
-        if (progress) progress(text);
-    };
     ExchangeCounts n;
     db_.command([&] {
         StockListWriter list(db_);
@@ -69,13 +62,15 @@ ExchangeCounts ExchangeQuotes::update(const ExchangeFiles& files,
             double p = number_or_zero(sh, i, s8);
             if (p == 0) p = number_or_zero(sh, i, s10);
             list.put(sh.text(i, s1), sh.text(i, s2), p, false);
-            show(shanghai_progress(++n.shanghai));
+            ++n.shanghai;
+            if (progress) progress(shanghai_progress(n.shanghai));
         }
         for (int j = 0; j < sz.record_count(); ++j) {
             list.put(sz.text(j, code), sz.text(j, name), number_or_zero(sz, j, price), true);
-            show(shenzhen_progress(++n.shenzhen));
+            ++n.shenzhen;
+            if (progress) progress(shenzhen_progress(n.shenzhen));
         }
-        show(kUpdateDone);
+        if (progress) progress(kUpdateDone);
         settings_.update_list_prices();
     });
     return n;

@@ -24,9 +24,6 @@ const tables::TableDef& definitions() { return tables::table_def("hq_path"); }
 inline constexpr const char* kShenzhenIndexName = "深证成份指数";
 inline constexpr const char* kShanghaiIndexCode = "000008";
 
-// A price that is known: neither the readers' "unknown" nor 0.
-bool known(double p) { return p != kNoPrice && p != 0; }
-
 // Index levels are kept to one decimal.
 double one_decimal(double p) { return p == kNoPrice ? p : static_cast<double>(round_half_even(p * 10)) / 10; }
 
@@ -110,10 +107,13 @@ void QuoteSources::set_path(const std::string& dir) {
 }
 
 void QuoteSources::store_format(const DayFormat& f) {
-    std::optional<QuoteSource> s = current();
-    if (!s || !f.length) return;
+    if (std::optional<QuoteSource> s = current()) store_format(s->row_id, f);
+}
+
+void QuoteSources::store_format(std::int64_t row_id, const DayFormat& f) {
+    if (!f.length) return;
     db_.command([&] {
-        std::optional<Record> before = db_.read(definitions(), s->row_id);
+        std::optional<Record> before = db_.read(definitions(), row_id);
         if (!before) return;
         Record r = *before;
         r.set_number("LENGTH", *f.length);

@@ -46,8 +46,10 @@ public:
     void choose_row(std::int64_t row_id);
     // Stores the directory of the chosen source; a path longer than its field is refused.
     void set_path(const std::string& dir);
-    // Stores the record length and encoding the format test found into the chosen source.
+    // Stores the record length and encoding the format test found into the chosen source,
+    // or into the source of a row.
     void store_format(const DayFormat& f);
+    void store_format(std::int64_t row_id, const DayFormat& f);
 
     // `readprice` of the chosen source (kNoPrice when there is none).
     double readprice(const std::string& code);

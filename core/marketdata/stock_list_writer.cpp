@@ -1,23 +1,39 @@
 #include "core/marketdata/stock_list_writer.h"
 
+#include <algorithm>
+
 #include "core/common/text.h"
 #include "core/tables/record.h"
 
 namespace durafin::marketdata {
 
-StockListWriter::StockListWriter(tables::Database& db) : db_(db), def_(tables::table_def("allstocks")) {
-    for (const tables::Record& r : db.select(def_, "CODE")) remember(r.text("CODE"), r.row_id(), r.number("PRICE"));
+namespace {
+
+// Whether a code has letters that folding changes; codes are nearly always digits.
+bool has_upper(std::string_view code) {
+    return std::any_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+size_t field_position(const tables::TableDef& t, const char* field) { return static_cast<size_t>(t.field_index(field)); }
+
+}  // namespace
+
+StockListWriter::StockListWriter(tables::Database& db)
+    : db_(db), def_(tables::table_def("allstocks")), code_(field_position(def_, "CODE")),
+      name_(field_position(def_, "NAME")), price_(field_position(def_, "PRICE")), row_(def_) {
+    std::string marks;
+    for (size_t i = 0; i < def_.fields.size(); ++i) marks += i ? ", ?" : "?";
+    insert_sql_ = "INSERT INTO allstocks (" + def_.column_list() + ") VALUES (" + marks + ")";
+    db.each(def_, "CODE", {}, [&](const tables::Record& r) {
+        remember(std::get<std::string>(r.cell(code_)), r.row_id(), std::get<double>(r.cell(price_)));
+    });
 }
 
 bool StockListWriter::put(const std::string& code, const std::string& name, double price, bool ignore_case) {
     if (code.empty()) return false;
     Entry* e = find(code, ignore_case);
     if (!e) {
-        tables::Record r(def_);
-        r.set_text("CODE", code);
-        r.set_text("NAME", name);
-        r.set_number("PRICE", price);
-        remember(r.text("CODE"), db_.insert(r), price);
+        insert(code, name, price);
         return true;
     }
     if (price == 0 || price == e->price) return false;
@@ -30,16 +46,41 @@ bool StockListWriter::put(const std::string& code, const std::string& name, doub
     return false;
 }
 
+// A new row of the list, its values kept to the table's rules (text trimmed and cut to its
+// width, the price within range) by the one record reused for every insert.
+void StockListWriter::insert(const std::string& code, const std::string& name, double price) {
+    row_.set_cell(code_, code);
+    row_.set_cell(name_, name);
+    row_.set_cell(price_, price);
+    SQLite::Statement& st = db_.statement(insert_sql_);
+    for (size_t i = 0; i < def_.fields.size(); ++i) tables::Database::bind(st, static_cast<int>(i + 1), row_.cell(i));
+    st.exec();
+    db_.wrote(def_);
+    remember(std::get<std::string>(row_.cell(code_)), db_.sql().getLastInsertRowid(), price);
+}
+
 void StockListWriter::remember(const std::string& code, std::int64_t row_id, double price) {
     if (!exact_.try_emplace(code, entries_.size()).second) return;
-    folded_.try_emplace(to_lower_ascii(code), entries_.size());
+    if (has_upper(code)) folded_.try_emplace(to_lower_ascii(code), entries_.size());
     entries_.push_back({row_id, price});
 }
 
+// Ignoring case, a code is found among the codes that are their own folded form (exact_)
+// and those that fold to it (folded_); of two, the first in CODE order.
 StockListWriter::Entry* StockListWriter::find(const std::string& code, bool ignore_case) {
-    auto& m = ignore_case ? folded_ : exact_;
-    auto it = m.find(ignore_case ? to_lower_ascii(code) : code);
-    return it == m.end() ? nullptr : &entries_[it->second];
+    size_t at = kNone;
+    if (!ignore_case) {
+        at = position(exact_, code);
+    } else {
+        const std::string key = has_upper(code) ? to_lower_ascii(code) : code;
+        at = std::min(position(exact_, key), position(folded_, key));
+    }
+    return at == kNone ? nullptr : &entries_[at];
+}
+
+size_t StockListWriter::position(const Positions& m, const std::string& code) {
+    auto it = m.find(code);
+    return it == m.end() ? kNone : it->second;
 }
 
 int field_of(const tables::DbaseReader& file, const char* name) {

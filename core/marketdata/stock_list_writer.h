@@ -27,13 +27,22 @@ private:
         std::int64_t row_id;
         double price;
     };
+    using Positions = std::unordered_map<std::string, size_t>;  // code -> place in entries_
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    void insert(const std::string& code, const std::string& name, double price);
     void remember(const std::string& code, std::int64_t row_id, double price);
     Entry* find(const std::string& code, bool ignore_case);
+    static size_t position(const Positions& m, const std::string& code);
 
     tables::Database& db_;
     const tables::TableDef& def_;
+    size_t code_, name_, price_;  // field positions
+    tables::Record row_;          // the row being inserted
+    std::string insert_sql_;
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, size_t> exact_, folded_;  // positions in entries_
+    Positions exact_;
+    Positions folded_;  // codes with capital letters, by their lower-case form
 };
 
 // The index of a field a quote update reads; a table without it is refused, naming both.

@@ -75,6 +75,20 @@ double discounted(double p, double percent, const Date& today, const Date& date2
     return static_cast<double>(round_half_even(p / std::pow(1 + percent / 100, years) * 1000)) / 1000;
 }
 
+// The first row of a code in a table's CODE order, as a locate on its index finds it.
+std::optional<Record> first_of_code(Database& db, const char* table, const std::string& code) {
+    std::vector<Record> rows = db.select(table_def(table), "CODE", {"\"CODE\" = ?", {trim(code)}});
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+}
+
+// The whole part of a code's stock-list price (0 when it is not listed), as the index levels
+// take it.
+double listed_whole_price(Database& db, const std::string& code) {
+    const std::optional<Record> stock = first_of_code(db, "allstocks", code);
+    return static_cast<double>(trunc_whole(stock ? stock->number("PRICE") : 0.0));
+}
+
 }  // namespace
 
 Settings::Settings(Database& db, Prompter& prompter, Clock& clock, StockList& stocks, Lookups& lookups,
@@ -207,26 +221,25 @@ int Settings::update_holding_prices() {
     return count;
 }
 
-std::optional<Record> Settings::list_entry(const std::string& code) {
-    std::vector<Record> rows = db_.select(table_def("code_n_p"), "CODE", {"\"CODE\" = ?", {trim(code)}});
-    if (rows.empty()) return std::nullopt;
-    return rows.front();
-}
+std::optional<Record> Settings::list_entry(const std::string& code) { return first_of_code(db_, "code_n_p", code); }
 
+// The stock list is read a code at a time, not through its cache: after an exchange import
+// it holds every listed security, far more rows than the code/price list asks for.
 int Settings::update_list_prices() {
     int count = 0;
     db_.command([&] {
         for (const Record& before : db_.select(table_def("code_n_p"), "CODE", {"\"CODE\" <= '999999'", {}})) {
-            const StockList::Entry* e = stocks_.find(before.text("CODE"));
-            if (!e) continue;
+            const std::optional<Record> stock = first_of_code(db_, "allstocks", before.text("CODE"));
+            if (!stock) continue;
             Record r = before;
-            r.set_text("NAME", e->name);
-            if (e->price != 0) r.set_number("PRICE2", e->price);
+            r.set_text("NAME", stock->text("NAME"));
+            if (const double price = stock->number("PRICE"); price != 0) r.set_number("PRICE2", price);
             if (same_values(r, before)) continue;
             db_.update_changed(r, before);
             ++count;
         }
-        levels_.write_from_stock_list();
+        const IndexCodes c = levels_.codes();
+        levels_.write(listed_whole_price(db_, c.first), listed_whole_price(db_, c.second));
     });
     return count;
 }

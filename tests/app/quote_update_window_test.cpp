@@ -4,13 +4,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/demo_main_window.h"
+#include "app/marketdata/quote_path_chooser.h"
 #include "app/marketdata/quote_source_window.h"
 #include "app/marketdata/quote_update_window.h"
 
@@ -54,6 +58,61 @@ TEST_F(DemoMainWindowTest, QuoteUpdateWindowListsOrWritesTheLastCloses) {
     EXPECT_EQ(w->display(), marketdata::Display::UpdateOnly);
     prompter.expect_message("路径没设好!");
     w->findChild<QPushButton*>("read_dbf")->click();
+    w->close();
+}
+
+// "改路径" opens the directory chooser; what `act` does in it runs once it is shown.
+void change_path(QuoteUpdateWindow& w, const std::function<void(QuotePathChooser&)>& act) {
+    QTimer::singleShot(0, &w, [&] {
+        auto* chooser = w.findChild<QuotePathChooser*>();
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->windowTitle(), "找行情文件路径");
+        act(*chooser);
+        if (chooser->isVisible()) chooser->findChild<QPushButton*>("cancel")->click();
+    });
+    w.findChild<QPushButton*>("change_path")->click();
+}
+
+TEST_F(DemoMainWindowTest, DirectoryChooserStoresTheChosenFolderAsThePath) {
+    const fs::path chosen = dir.path() / "行情" / "vipdoc";
+    const fs::path other = dir.path() / "other";
+    const fs::path too_long = dir.path() / std::string(61, 'a');
+    for (const fs::path& p : {chosen, other, too_long}) fs::create_directories(p);
+    main->findChild<QPushButton*>("update_prices")->click();
+    auto* w = main->findChild<QuoteUpdateWindow*>();
+    ASSERT_NE(w, nullptr);
+    auto path = [&] { return main->session().quote_sources().current()->path; };
+    ASSERT_EQ(path(), "");
+
+    // 确定退出 stores the folder chosen in the tree and the window shows it.
+    change_path(*w, [&](QuotePathChooser& c) {
+        c.select(QString::fromStdString(chosen.string()));
+        EXPECT_EQ(c.directory().toStdString(), chosen.string());
+        c.findChild<QPushButton*>("store")->click();
+        EXPECT_FALSE(c.isVisible());
+    });
+    EXPECT_EQ(path(), chosen.string());
+    EXPECT_EQ(w->findChild<QLabel*>("path")->text().toStdString(), chosen.string());
+
+    // The chooser opens on the stored folder; 放弃退出 leaves the path as it was.
+    change_path(*w, [&](QuotePathChooser& c) {
+        EXPECT_EQ(c.directory().toStdString(), chosen.string());
+        c.select(QString::fromStdString(other.string()));
+        c.findChild<QPushButton*>("cancel")->click();
+    });
+    EXPECT_EQ(path(), chosen.string());
+
+    // A folder whose name does not fit the definitions is refused, not cut; the chooser
+    // stays open for another choice. 帮助 shows how to choose.
+    change_path(*w, [&](QuotePathChooser& c) {
+        c.select(QString::fromStdString(too_long.string()));
+        prompter.expect_message("字段hq_path.DBF.PATH最多60个字节(汉字占两个): \"" + too_long.string() + "\"太长");
+        c.findChild<QPushButton*>("store")->click();
+        EXPECT_TRUE(c.isVisible());
+        prompter.expect_message("先通过小方框选文件夹，再双击大方框中文件夹图标选自文件夹或目录。");
+        c.findChild<QPushButton*>("help")->click();
+    });
+    EXPECT_EQ(path(), chosen.string());
     w->close();
 }
 
