@@ -41,6 +41,19 @@ constexpr const char* kCaption =
 constexpr const char* kSideNote = "多空栏1表示买多；-1表示卖空";
 constexpr const char* kRowKey = "QSDM;ZJZH;GDDM;CODE;AMT";
 
+// The row ids of the holdings view in its order, as the recalculation reads them: two walks
+// of the order's index (real brokers, then the totals) instead of a sort of every open row.
+TableModel::IdReader holdings_ids(tables::Database& db) {
+    return [&db] {
+        std::vector<std::int64_t> ids;
+        for (bool total_rows : {false, true}) {
+            SQLite::Statement& read = db.statement(ledger::open_rows_sql(total_rows));
+            while (read.executeStep()) ids.push_back(read.getColumn(0).getInt64());
+        }
+        return ids;
+    };
+}
+
 const std::vector<TableModel::Column>& columns() {
     static const std::vector<TableModel::Column> all = {
         {"WTH", "委托号"},   {"QSDM", "券商码"},    {"QS", "券商"},       {"ZJZH", "资金帐号"},
@@ -65,14 +78,12 @@ public:
 }  // namespace
 
 TForm2::TForm2(shell::Session& session, QWidget* parent)
-    : QWidget(parent, Qt::Window), session_(session), table_(session.db(), "tr2", ledger::order_of(EditorView::Holdings)) {
+    : QWidget(parent, Qt::Window), session_(session) {
     setObjectName("TForm2");
     setWindowTitle(kCaption);
-    model_ = std::make_unique<TableModel>(table_, session.db(), session.prompter(), columns());
 
     grid_ = new QTableView;
     grid_->setObjectName("holdings");
-    bind_grid(*grid_, *model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid_->verticalHeader()->setDefaultSectionSize(22);
     grid_->verticalHeader()->hide();
@@ -98,12 +109,29 @@ TForm2::TForm2(shell::Session& session, QWidget* parent)
     };
 
     show_stored_totals();
-    grid_->resizeColumnsToContents();
     resize(800, 600);
     remember_layout(this, Remember::ColumnsOnly);
 }
 
-TForm2::~TForm2() { model_->commit(); }
+TForm2::~TForm2() {
+    if (model_) model_->commit();
+}
+
+// The holdings are read when the window is first used, not when the login creates it.
+TableModel& TForm2::model() {
+    if (!model_) {
+        table_ = std::make_unique<tables::Table>(session_.db(), "tr2", ledger::order_of(view_));
+        model_ = std::make_unique<TableModel>(*table_, session_.db(), session_.prompter(), columns(),
+                                              view_ == EditorView::Holdings ? holdings_ids(session_.db()) : nullptr);
+        bind_grid(*grid_, *model_);
+    }
+    return *model_;
+}
+
+tables::Table& TForm2::table() {
+    model();
+    return *table_;
+}
 
 QWidget* TForm2::build_choice() {
     auto* row = new QWidget;
@@ -162,58 +190,57 @@ QWidget* TForm2::build_buttons() {
     return rows;
 }
 
-std::int64_t TForm2::current_row_id() const {
+std::int64_t TForm2::current_row_id() {
     QModelIndex current = grid_->currentIndex();
-    if (!current.isValid() || current.row() >= model_->rowCount()) return 0;
-    return model_->record(current.row()).row_id();
+    if (!current.isValid() || current.row() >= model().rowCount()) return 0;
+    return model().row_id(current.row());
 }
 
 bool TForm2::go_to_row_id(std::int64_t id, int column) {
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        if (model_->record(row).row_id() != id) continue;
-        QModelIndex cell = model_->index(row, column);
-        grid_->setCurrentIndex(cell);
-        grid_->scrollTo(cell);
-        return true;
-    }
-    return false;
+    const int row = id == 0 ? -1 : model().row_of(id);
+    if (row < 0) return false;
+    QModelIndex cell = model().index(row, column);
+    grid_->setCurrentIndex(cell);
+    grid_->scrollTo(cell);
+    return true;
 }
 
 // Reads the rows again and stays on the current row while it is still in the view.
 void TForm2::reload() {
     std::int64_t id = current_row_id();
     int column = std::max(grid_->currentIndex().column(), 0);
-    model_->reload();
-    if (model_->rowCount() == 0 || go_to_row_id(id, column)) return;
-    grid_->setCurrentIndex(model_->index(0, column));
+    model().reload();
+    if (model().rowCount() == 0 || go_to_row_id(id, column)) return;
+    grid_->setCurrentIndex(model().index(0, column));
 }
 
 // The totals the holdings table holds from the last recalculation, until this login's
-// first recalculation shows its own.
+// first recalculation shows its own: the last total row of each kind in holdings order.
 void TForm2::show_stored_totals() {
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        const tables::Record& r = model_->record(row);
-        const std::string code = r.text("CODE");
-        if (code != "zzc" && code != "zzz") continue;
-        QLabel* label = code == "zzc" ? zzc_ : zzz_;
-        const char* name = code == "zzc" ? "市价总值=" : "折扣总值=";
-        label->setText(QString::fromStdString(name + ledger::ten_thousands(r.number("COST2")) + "万"));
-    }
+    run_command(session_.prompter(), [&] {
+        for (const tables::Tr2Row& r :
+             tables::load_rows<tables::Tr2Row>(session_.db(), "No_PC", {"\"CODE\" IN ('zzc', 'zzz')", {}})) {
+            QLabel* label = r.code == "zzc" ? zzc_ : zzz_;
+            const char* name = r.code == "zzc" ? "市价总值=" : "折扣总值=";
+            label->setText(QString::fromStdString(name + ledger::ten_thousands(r.cost2) + "万"));
+        }
+    });
 }
 
 void TForm2::set_view(EditorView view) {
-    model_->commit();
+    model().commit();
     view_ = view;
     choice_->button(static_cast<int>(view))->setChecked(true);
-    run_command(session_.prompter(), [&] { table_.set_order(ledger::order_of(view)); });
-    model_->reload();
+    run_command(session_.prompter(), [&] { table().set_order(ledger::order_of(view)); });
+    model().set_id_reader(view == EditorView::Holdings ? holdings_ids(session_.db()) : nullptr);
+    model().reload();
     const bool closed = view == EditorView::Closed;
     grid_box_->setTitle(closed ? "平仓文件" : "持仓文件");
     recalc_->setEnabled(!closed);
     set_prices_->setEnabled(!closed);
-    int last = model_->rowCount() - 1;
+    int last = model().rowCount() - 1;
     if (last >= 0) {
-        QModelIndex cell = model_->index(closed ? last : 0, 0);
+        QModelIndex cell = model().index(closed ? last : 0, 0);
         grid_->setCurrentIndex(cell);
         grid_->scrollTo(cell);
     }
@@ -221,10 +248,10 @@ void TForm2::set_view(EditorView view) {
 
 void TForm2::open_at(const std::vector<std::string>& key) {
     if (view_ != EditorView::Holdings) set_view(EditorView::Holdings);
-    model_->reload();
+    model().reload();
     bool found = false;
-    if (!key.empty()) run_command(session_.prompter(), [&] { found = table_.locate(kRowKey, key); });
-    if (!found || !go_to_row_id(table_.row_id())) grid_->setCurrentIndex(model_->index(0, 0));
+    if (!key.empty()) run_command(session_.prompter(), [&] { found = table().locate(kRowKey, key); });
+    if (!found || !go_to_row_id(table().row_id())) grid_->setCurrentIndex(model().index(0, 0));
     show();
     raise();
     activateWindow();
@@ -233,35 +260,35 @@ void TForm2::open_at(const std::vector<std::string>& key) {
 void TForm2::delete_row() {
     QModelIndex current = grid_->currentIndex();
     if (!current.isValid()) return;
-    model_->remove_row(current.row());
+    model().remove_row(current.row());
     reload();
 }
 
 // The copy goes to the end of the table; the cursor goes to its order number.
 void TForm2::copy_row() {
     std::int64_t id = current_row_id();
-    if (id == 0 || !model_->commit()) return;
+    if (id == 0 || !model().commit()) return;
     run_command(session_.prompter(), [&] { id = ledger::copy_row(session_.db(), id); });
-    model_->reload();
+    model().reload();
     go_to_row_id(id);
     grid_->setFocus();
 }
 
 void TForm2::insert_row() {
-    append_and_edit(*grid_, *model_);
+    append_and_edit(*grid_, model());
 }
 
 void TForm2::fill_names() {
-    if (!model_->commit()) return;
+    if (!model().commit()) return;
     run_command(session_.prompter(), [&] { ledger::fill_names(session_.db(), session_.lookups(), view_); });
-    model_->reload();
-    if (model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+    model().reload();
+    if (model().rowCount() > 0) grid_->setCurrentIndex(model().index(model().rowCount() - 1, 0));
 }
 
 // The recalculation works on the holdings view; the grid shows its rows when it is done.
 void TForm2::up_calc() {
     if (view_ != EditorView::Holdings) set_view(EditorView::Holdings);
-    if (!model_->commit()) return;
+    if (!model().commit()) return;
     bool done = false;
     {
         BusyCursor busy;
@@ -274,7 +301,7 @@ void TForm2::up_calc() {
 }
 
 void TForm2::print() {
-    if (!model_->commit()) return;
+    if (!model().commit()) return;
     Prompter& prompter = session_.prompter();
     run_command(prompter, [&] {
         if (!prompter.ask(ledger::report_question(view_))) return;
@@ -292,7 +319,7 @@ void TForm2::print() {
 }
 
 void TForm2::new_fund_account() {
-    if (!model_->commit()) return;
+    if (!model().commit()) return;
     auto* window = new TForm_xjzh(session_, this);
     connect(window, &TForm_xjzh::created, this, &TForm2::reload);
     connect(window, &TForm_xjzh::currency_settings_requested, this, &TForm2::currency_settings_requested);
@@ -300,7 +327,7 @@ void TForm2::new_fund_account() {
 }
 
 void TForm2::import_old() {
-    if (!model_->commit()) return;
+    if (!model().commit()) return;
     run_command(session_.prompter(), [&] { ledger::import_tr0(session_.db(), session_.prompter()); });
     reload();
 }
@@ -308,6 +335,11 @@ void TForm2::import_old() {
 void TForm2::show_help() {
     run_command(session_.prompter(),
                 [&] { show_help_topic(this, session_.prompter(), session_.installation_dir(), "mystocks"); });
+}
+
+void TForm2::setVisible(bool visible) {
+    if (visible) model();
+    QWidget::setVisible(visible);
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -318,7 +350,7 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
-    model_->commit();
+    model().commit();
     up_calc();
     emit closed();
     event->accept();

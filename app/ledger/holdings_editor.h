@@ -2,7 +2,8 @@
 // rows, edited by hand and written when the row is left; the recalculation with its two
 // total labels, copied and blank rows, names filled in, the text report, new fund accounts
 // and the import of the older holdings file. It lives for the whole login, hidden until
-// shown; closing it recalculates and tells the main window.
+// shown, and reads the holdings only when it is first shown; closing it recalculates and
+// tells the main window.
 #pragma once
 
 #include <QWidget>
@@ -36,7 +37,7 @@ public:
     ~TForm2() override;
 
     QTableView* grid() const { return grid_; }
-    TableModel& model() { return *model_; }
+    TableModel& model();  // the grid's rows, read on first use
     ledger::EditorView view() const { return view_; }
 
     // Where "打印报告" sends the report: to a printer (by default through the print dialog)
@@ -48,6 +49,9 @@ public:
     // "持仓编辑" of the main window: reads the holdings again, goes to the open row with
     // these values of QSDM, ZJZH, GDDM, CODE and AMT when there is one, and shows the window.
     void open_at(const std::vector<std::string>& key);
+
+    // The rows are read before the window first shows, so that its grid has its columns.
+    void setVisible(bool visible) override;
 
     // The font the report is printed in: fixed pitch, Chinese two Latin characters wide.
 
@@ -79,12 +83,13 @@ private:
     QWidget* build_choice();
     QWidget* build_buttons();
     void reload();
-    std::int64_t current_row_id() const;
+    tables::Table& table();
+    std::int64_t current_row_id();
     bool go_to_row_id(std::int64_t id, int column = 0);
     void show_stored_totals();
 
     shell::Session& session_;
-    tables::Table table_;
+    std::unique_ptr<tables::Table> table_;
     std::unique_ptr<TableModel> model_;
     ledger::EditorView view_ = ledger::EditorView::Holdings;
     QTableView* grid_ = nullptr;

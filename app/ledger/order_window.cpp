@@ -84,7 +84,6 @@ TForm_chuli::TForm_chuli(shell::Session& session, TForm_gpdm* stock_codes, QWidg
     layout->addWidget(build_fields());
     layout->addWidget(build_buttons());
     if (stock_codes_) connect(stock_codes_, &TForm_gpdm::chosen, this, &TForm_chuli::stock_chosen);
-    run_command(session_.prompter(), [&] { set_items(broker_, form_.brokers()); });
     show_form();
     remember_layout(this, Remember::Everything);  // its place is set each time it opens
     close_on_escape(this);

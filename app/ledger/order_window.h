@@ -2,7 +2,8 @@
 // short close as a pending order, and cancels or confirms a pending order picked in the
 // main window. Its logic is the order form of the core; the window copies the boxes into
 // the form, runs the form and shows what the form gives back. It lives for the whole
-// login, hidden until the main window opens it, and stays on top of the other windows.
+// login, hidden until the main window opens it, reads its picker lists each time it
+// opens, and stays on top of the other windows.
 #pragma once
 
 #include <QPointer>

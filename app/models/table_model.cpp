@@ -4,6 +4,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/gui_prompter.h"
 #include "core/common/numbers.h"
@@ -15,6 +16,9 @@ using tables::Table;
 
 namespace {
 
+constexpr size_t kBlockRows = 128;  // rows read together for the grid
+constexpr size_t kKeptBlocks = 16;  // blocks kept: a screenful many times over
+
 bool is_cash_or_total(const Record& r) {
     const std::string code = r.text("CODE");
     return code == "xj" || code == "zzc" || code == "zzz";
@@ -23,26 +27,83 @@ bool is_cash_or_total(const Record& r) {
 }  // namespace
 
 TableModel::TableModel(Table& table, tables::Database& db, Prompter& prompter, std::vector<Column> columns,
-                       QObject* parent)
-    : QAbstractTableModel(parent), table_(table), db_(db), prompter_(prompter), columns_(std::move(columns)) {
+                       IdReader id_reader, QObject* parent)
+    : QAbstractTableModel(parent),
+      table_(table),
+      db_(db),
+      prompter_(prompter),
+      columns_(std::move(columns)),
+      id_reader_(std::move(id_reader)) {
     if (columns_.empty())
         for (const auto& f : table_.def().fields) columns_.push_back({f.name, QString::fromStdString(f.name)});
-    rows_ = read_rows();
+    ids_ = read_ids();
 }
 
-std::vector<Record> TableModel::read_rows() {
-    table_.refresh();
-    std::vector<Record> rows;
-    for (table_.first(); !table_.eof(); table_.next()) rows.push_back(table_.current());
-    return rows;
+// The row ids of the cursor's order, read again. The cursor itself is read again only when
+// its rows differ in number, and walked only when it still differs: it then carries a filter.
+std::vector<std::int64_t> TableModel::read_ids() {
+    std::vector<std::int64_t> ids = id_reader_ ? id_reader_() : db_.select_ids(table_.def(), table_.order());
+    if (static_cast<int>(ids.size()) != table_.count()) table_.refresh();
+    if (static_cast<int>(ids.size()) == table_.count()) return ids;
+    ids.clear();
+    for (table_.first(); !table_.eof(); table_.next()) ids.push_back(table_.row_id());
+    return ids;
 }
 
 void TableModel::reload() {
     commit();
-    std::vector<Record> rows = read_rows();
+    std::vector<std::int64_t> ids = read_ids();
     beginResetModel();
-    rows_ = std::move(rows);
+    ids_ = std::move(ids);
+    blocks_.clear();
     endResetModel();
+}
+
+int TableModel::row_of(std::int64_t id) const {
+    auto it = std::find(ids_.begin(), ids_.end(), id);
+    return it == ids_.end() ? -1 : static_cast<int>(it - ids_.begin());
+}
+
+// The row's values: the pending edit, or the row in its block, read with the rows around it
+// when the block is not kept. A row gone from the table meanwhile shows empty.
+const Record& TableModel::shown(int row) const {
+    if (row == editing_row_ && edited_) return *edited_;
+    const size_t at = static_cast<size_t>(row);
+    const size_t number = at / kBlockRows;
+    auto block = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.number == number; });
+    if (block != blocks_.end()) {
+        blocks_.splice(blocks_.begin(), blocks_, block);
+    } else {
+        Block b{number, {}};
+        for (size_t i = number * kBlockRows; i < std::min(ids_.size(), (number + 1) * kBlockRows); ++i) {
+            std::optional<Record> r;
+            try {
+                r = db_.read(table_.def(), ids_[i]);
+            } catch (const std::exception&) {  // painting goes on; the next command reports the engine's error
+            }
+            if (!r) {
+                r.emplace(table_.def());
+                r->set_row_id(ids_[i]);
+            }
+            b.rows.push_back(std::move(*r));
+        }
+        blocks_.push_front(std::move(b));
+        if (blocks_.size() > kKeptBlocks) blocks_.pop_back();
+    }
+    return blocks_.front().rows.at(at % kBlockRows);
+}
+
+void TableModel::store(int row, const Record& values) {
+    const size_t at = static_cast<size_t>(row);
+    for (Block& b : blocks_)
+        if (b.number == at / kBlockRows && at % kBlockRows < b.rows.size()) b.rows[at % kBlockRows] = values;
+}
+
+// Puts the cursor on a row, reading the cursor again when the row came after its last reading.
+bool TableModel::cursor_on(std::int64_t id) {
+    if (table_.go_to(id)) return true;
+    table_.refresh();
+    return table_.go_to(id);
 }
 
 bool TableModel::commit() {
@@ -56,6 +117,7 @@ bool TableModel::commit() {
     int row = editing_row_;
     editing_row_ = -1;
     modified_ = false;
+    edited_.reset();
     bool written = run_command(prompter_, [&] { db_.command([&] { table_.post(); }); });
     if (!written) {
         table_.cancel();
@@ -63,23 +125,22 @@ bool TableModel::commit() {
             editing_row_ = row;
             drop_appended_row();
         } else {
-            rows_[static_cast<size_t>(row)] = table_.current();  // back to the stored values
+            store(row, table_.current());  // back to the stored values
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         }
         return false;
     }
     if (appending) {
         // The cursor stands on the new row, or on its first row when the filter hides it.
-        bool hidden = table_.is_empty();
-        for (size_t i = 0; !hidden && i < rows_.size(); ++i)
-            hidden = static_cast<int>(i) != row && rows_[i].row_id() == table_.row_id();
-        if (hidden) {
+        const int listed = table_.is_empty() ? -1 : row_of(table_.row_id());
+        if (table_.is_empty() || (listed >= 0 && listed != row)) {
             editing_row_ = row;
             drop_appended_row();
             return true;
         }
+        ids_[static_cast<size_t>(row)] = table_.row_id();
     }
-    rows_[static_cast<size_t>(row)] = table_.current();
+    store(row, table_.current());
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     return true;
 }
@@ -88,8 +149,10 @@ void TableModel::drop_appended_row() {
     int row = editing_row_;
     editing_row_ = -1;
     modified_ = false;
+    edited_.reset();
     beginRemoveRows({}, row, row);
-    rows_.erase(rows_.begin() + row);
+    ids_.erase(ids_.begin() + row);
+    blocks_.clear();
     endRemoveRows();
 }
 
@@ -99,10 +162,11 @@ int TableModel::append_row() {
     table_.append();
     int row = rowCount();
     beginInsertRows({}, row, row);
-    rows_.push_back(table_.current());
-    endInsertRows();
+    ids_.push_back(0);
+    edited_ = table_.current();
     editing_row_ = row;
     modified_ = false;
+    endInsertRows();
     return row;
 }
 
@@ -117,17 +181,19 @@ void TableModel::remove_row(int row) {
         }
         editing_row_ = -1;
         modified_ = false;
+        edited_.reset();
     }
     if (!commit()) return;
-    std::int64_t id = rows_[static_cast<size_t>(row)].row_id();
+    std::int64_t id = ids_[static_cast<size_t>(row)];
     bool removed = run_command(prompter_, [&] {
         db_.command([&] {
-            if (table_.go_to(id)) table_.remove();
+            if (cursor_on(id)) table_.remove();
         });
     });
     if (!removed) return;
     beginRemoveRows({}, row, row);
-    rows_.erase(rows_.begin() + row);
+    ids_.erase(ids_.begin() + row);
+    blocks_.clear();
     endRemoveRows();
 }
 
@@ -136,7 +202,7 @@ void TableModel::current_row_changed(const QModelIndex& current, const QModelInd
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(ids_.size());
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const {
@@ -145,7 +211,7 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    const Record& r = rows_[static_cast<size_t>(index.row())];
+    const Record& r = shown(index.row());
     const Column& column = columns_[static_cast<size_t>(index.column())];
     const std::string& field = column.field;
     if (role == Qt::DisplayRole && r.def().field(field).type == tables::FieldType::Float) {
@@ -179,50 +245,57 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const std::string& field = column.field;
     std::string text = value.toString().toStdString();
     if (column.decimals >= 0 || column.money_on_cash_rows) std::erase(text, ',');  // typed as shown: "1,000"
-    if (text == rows_[static_cast<size_t>(row)].text(field)) return true;  // a closed editor, nothing typed
+    if (text == shown(row).text(field)) return true;  // a closed editor, nothing typed
     if (editing_row_ >= 0 && editing_row_ != row && !commit()) return false;
     if (row >= rowCount()) return false;  // the row was an empty appended row, now dropped
     bool starting = editing_row_ != row;
     bool typed = run_command(prompter_, [&] {
         if (starting) {
-            const Record& shown = rows_[static_cast<size_t>(row)];
-            if (!table_.go_to(shown.row_id())) throw std::runtime_error("该行已不在表" + table_.def().file + "中");
-            table_.edit(&shown);  // refused when another command changed the row since it was shown
+            const Record as_shown = shown(row);
+            if (!cursor_on(as_shown.row_id())) throw std::runtime_error("该行已不在表" + table_.def().file + "中");
+            table_.edit(&as_shown);  // refused when another command changed the row since it was shown
         }
         table_.set(field, text);
     });
     if (!typed) {
         if (starting) table_.cancel();
-        if (starting && table_.row_id() == rows_[static_cast<size_t>(row)].row_id()) {
-            rows_[static_cast<size_t>(row)] = table_.current();  // the values stored now
+        if (starting && table_.row_id() == ids_[static_cast<size_t>(row)]) {
+            store(row, table_.current());  // the values stored now
             emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
         }
         return false;
     }
     editing_row_ = row;
     modified_ = true;
-    rows_[static_cast<size_t>(row)] = table_.current();
+    edited_ = table_.current();
     emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
     return true;
 }
 
+// Sorts the row ids by the column's values, read for the whole table in one statement.
 void TableModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= columnCount() || !commit()) return;
+    const tables::TableDef& def = table_.def();
+    const tables::FieldDef& field = def.field(columns_[static_cast<size_t>(column)].field);
+    std::unordered_map<std::int64_t, tables::Cell> values;
+    bool read = run_command(prompter_, [&] {
+        SQLite::Statement& st =
+            db_.statement("SELECT rowid, " + tables::sql_name(field.name) + " FROM " + tables::sql_name(def.name));
+        while (st.executeStep())
+            values.emplace(st.getColumn(0).getInt64(), tables::Database::column(st.getColumn(1), field.type));
+    });
+    if (!read) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
-    std::vector<std::int64_t> ids_before;
-    for (const Record& r : rows_) ids_before.push_back(r.row_id());
-    const size_t field = static_cast<size_t>(table_.def().field_index(columns_[static_cast<size_t>(column)].field));
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const Record& a, const Record& b) {
-        return order == Qt::AscendingOrder ? a.cell(field) < b.cell(field) : b.cell(field) < a.cell(field);
+    const std::vector<std::int64_t> ids_before = ids_;
+    std::stable_sort(ids_.begin(), ids_.end(), [&](std::int64_t a, std::int64_t b) {
+        return order == Qt::AscendingOrder ? values[a] < values[b] : values[b] < values[a];
     });
+    blocks_.clear();
+    std::unordered_map<std::int64_t, int> rows;
+    for (size_t r = 0; r < ids_.size(); ++r) rows.emplace(ids_[r], static_cast<int>(r));
     QModelIndexList to;  // the current and selected rows stay on the same records
-    for (const QModelIndex& i : from) {
-        const std::int64_t id = ids_before[static_cast<size_t>(i.row())];
-        int row = 0;
-        while (row < rowCount() && rows_[static_cast<size_t>(row)].row_id() != id) ++row;
-        to << index(row, i.column());
-    }
+    for (const QModelIndex& i : from) to << index(rows[ids_before[static_cast<size_t>(i.row())]], i.column());
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -3,10 +3,18 @@
 // once (a value that does not fit its field shows its message and is refused); the edited
 // row is written when the grid's current row moves to another row, as a grid over a table
 // does. Until the next reload a written row keeps its place, even when its key changed.
+//
+// The model holds the row ids of the order, not the rows: a row's values are read when the
+// grid shows it, a block of rows at a time, and only the blocks shown last are kept. So a
+// grid over a table of 100,000 rows opens at once and holds a few hundred rows.
 #pragma once
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +35,18 @@ public:
         bool money_on_cash_rows = false;  // a quantity that is money on cash and total rows ("xj", "zzc", "zzz")
     };
 
+    // Row ids of the cursor's order read a quicker way than the cursor's own query: the same
+    // rows in the same order.
+    using IdReader = std::function<std::vector<std::int64_t>()>;
+
     // Shows `columns` of the table (every field under its own name when empty).
     TableModel(tables::Table& table, tables::Database& db, Prompter& prompter, std::vector<Column> columns = {},
-               QObject* parent = nullptr);
+               IdReader id_reader = {}, QObject* parent = nullptr);
 
     // Writes a pending edit, then reads the rows of the cursor again.
     void reload();
+    // From the next reading on, the row ids come from `reader` (none: the cursor's own query).
+    void set_id_reader(IdReader reader) { id_reader_ = std::move(reader); }
     // Writes the edited or appended row; gives false when writing failed (its message has
     // been shown and the edit is dropped).
     bool commit();
@@ -43,7 +57,11 @@ public:
     // Deletes a row (writing a pending edit of another row first).
     void remove_row(int row);
 
-    const tables::Record& record(int row) const { return rows_.at(static_cast<size_t>(row)); }
+    // The values of a row as the grid shows them, and its row id (0 for a row being appended).
+    tables::Record record(int row) const { return shown(row); }
+    std::int64_t row_id(int row) const { return ids_.at(static_cast<size_t>(row)); }
+    // The grid row of a row id; -1 when the model does not list it.
+    int row_of(std::int64_t id) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -60,15 +78,25 @@ public slots:
     void current_row_changed(const QModelIndex& current, const QModelIndex& previous);
 
 private:
-    std::vector<tables::Record> read_rows();
+    struct Block {
+        size_t number;
+        std::vector<tables::Record> rows;
+    };
+
+    std::vector<std::int64_t> read_ids();
+    const tables::Record& shown(int row) const;
+    void store(int row, const tables::Record& values);  // the values of a row written or read again
+    bool cursor_on(std::int64_t id);
     void drop_appended_row();
-    void after_post();
 
     tables::Table& table_;
     tables::Database& db_;
     Prompter& prompter_;
     std::vector<Column> columns_;
-    std::vector<tables::Record> rows_;
+    IdReader id_reader_;
+    std::vector<std::int64_t> ids_;        // the rows in the cursor's order
+    mutable std::list<Block> blocks_;      // rows read for the grid, the most recently shown first
+    std::optional<tables::Record> edited_; // the values of the row being edited or appended
     int editing_row_ = -1;   // the row whose edit or append is pending
     bool modified_ = false;  // something was typed into it
 };

@@ -32,6 +32,30 @@ std::optional<double> number_or_none(const std::string& text) {
     }
 }
 
+// The picker lists give what a walk of the open rows in holdings order gives (a value each
+// time it differs from the one added before), read from the index of that order instead:
+// brokers and accounts are the distinct values, in order, each found by one seek past the
+// one before; the shareholder codes of an account come from that account's rows alone, in
+// holdings order (within an account: order number, code, date, row id).
+std::vector<std::string> distinct_open(tables::Database& db, const char* column, const std::string& where,
+                                       const std::vector<tables::Cell>& values) {
+    const tables::TableDef& tr2 = Tr2Row::def();
+    const std::string field = tables::sql_name(column);
+    const std::string head = "SELECT " + field + " FROM " + tables::sql_name(tr2.name) + " WHERE " + where + " AND " +
+                             tr2.order("No_PC").where + " AND " + field;
+    const std::string tail = " ? ORDER BY " + field + " LIMIT 1";
+    std::vector<std::string> out;
+    for (;;) {
+        SQLite::Statement& st = db.statement(head + (out.empty() ? " >=" : " >") + tail);
+        int i = 1;
+        for (const tables::Cell& v : values) tables::Database::bind(st, i++, v);
+        st.bind(i, out.empty() ? std::string() : out.back());
+        if (!st.executeStep()) return out;
+        out.push_back(st.getColumn(0).getString());
+        st.reset();
+    }
+}
+
 }  // namespace
 
 std::string available_funds_text(std::int64_t a, std::int64_t b) {
@@ -174,28 +198,25 @@ void OrderForm::type_chosen(const std::string& lx) {
 }
 
 std::vector<std::string> OrderForm::brokers() {
-    std::vector<std::string> out;
-    for (const Tr2Row& r : tables::load_rows<Tr2Row>(orders_.db(), "No_PC")) {
-        if (r.qsdm >= "zzc") break;
-        if (out.empty() || out.back() != r.qsdm) out.push_back(r.qsdm);
-    }
-    return out;
+    return distinct_open(orders_.db(), "QSDM", "\"QSDM\" < 'zzc'", {});
 }
 
 std::vector<std::string> OrderForm::accounts(const std::string& qsdm) {
-    std::vector<std::string> out;
-    for (const Tr2Row& r : tables::load_rows<Tr2Row>(orders_.db(), "No_PC", {"\"QSDM\" = ?", {qsdm}}))
-        if (out.empty() || out.back() != r.zjzh) out.push_back(r.zjzh);
-    return out;
+    return distinct_open(orders_.db(), "ZJZH", "\"QSDM\" = ?", {tables::Cell(qsdm)});
 }
 
 std::vector<std::string> OrderForm::shareholder_codes(const std::string& qsdm, const std::string& zjzh) {
     std::vector<std::string> out;
-    tables::Condition c;
-    c.sql = "\"QSDM\" = ? AND \"ZJZH\" = ?";
-    c.values = {tables::Cell(qsdm), tables::Cell(zjzh)};
-    for (const Tr2Row& r : tables::load_rows<Tr2Row>(orders_.db(), "No_PC", c))
-        if (r.lx != "xj" && (out.empty() || out.back() != r.gddm)) out.push_back(r.gddm);
+    const tables::TableDef& tr2 = Tr2Row::def();
+    SQLite::Statement& st = orders_.db().statement(
+        "SELECT \"GDDM\" FROM " + tables::sql_name(tr2.name) + " WHERE \"QSDM\" = ? AND \"ZJZH\" = ? AND \"LX\" <> 'xj' AND " +
+        tr2.order("No_PC").where + " ORDER BY \"WTH\", \"CODE\", \"DATE1\", rowid");
+    st.bind(1, qsdm);
+    st.bind(2, zjzh);
+    while (st.executeStep()) {
+        std::string gddm = st.getColumn(0).getString();
+        if (out.empty() || out.back() != gddm) out.push_back(std::move(gddm));
+    }
     currency_label = to_upper_ascii(orders_.lookups().zjzh_to_bi(qsdm, zjzh));
     rate_label = general_format(orders_.lookups().zjzh_to_birate(qsdm, zjzh));
     shareholders = out;

@@ -15,6 +15,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -311,6 +312,41 @@ TEST_F(HoldingsEditorTest, NewFundAccountIsCreatedOnceAndShownInTheGrid) {
     prompter.expect_message("资金帐户已经存在，放弃建立。");
     window->findChild<QPushButton*>("ok")->click();
     window->close();
+}
+
+// The grid reads the rows it shows a block at a time: on a book of thousands of rows it
+// lists every row in holdings order, opens on a row far down and sorts all the rows, the
+// current row staying on its record.
+TEST_F(HoldingsEditorTest, AGridOfThousandsOfRowsListsOpensAndSortsEveryRow) {
+    tables::Database& db = main->session().db();
+    Tr2Row lot = stored("000858").at(0);
+    db.command([&] {
+        for (int i = 0; i < 3000; ++i) {
+            Tr2Row r = lot;
+            r.row_id = 0;
+            r.code = std::to_string(700000 + (i * 7919) % 3000);  // not in row id order
+            r.amt = 100 + i;
+            tables::save_row(db, r);
+        }
+    });
+    editor->open_at({lot.qsdm, lot.zjzh, lot.gddm, "702500", "600"});
+    const TableModel& m = editor->model();
+    const auto walk = tables::load_rows<Tr2Row>(db, "No_PC");
+    ASSERT_EQ(m.rowCount(), static_cast<int>(walk.size()));
+    for (int r = 0; r < m.rowCount(); ++r) {
+        ASSERT_EQ(m.row_id(r), walk[static_cast<size_t>(r)].row_id) << r;
+        ASSERT_EQ(cell(r, "代码"), walk[static_cast<size_t>(r)].code) << r;
+    }
+    EXPECT_EQ(cell(current_row(), "代码"), "702500");
+    const std::int64_t current = m.row_id(current_row());
+
+    editor->model().sort(column_of(m, "数量"), Qt::DescendingOrder);
+    std::vector<double> amounts;
+    for (int r = 0; r < m.rowCount(); ++r) amounts.push_back(m.record(r).number("AMT"));
+    EXPECT_TRUE(std::is_sorted(amounts.rbegin(), amounts.rend()));
+    EXPECT_EQ(m.row_id(current_row()), current);
+    editor->model().reload();  // the table's own order again
+    EXPECT_EQ(m.row_id(0), walk[0].row_id);
 }
 
 }  // namespace

@@ -97,6 +97,54 @@ TEST_F(OrderFormTest, PickersWalkTheHoldingsOrder) {
     EXPECT_EQ(form.fields.gddm, "A2");
 }
 
+// The pickers read the index of the holdings order instead of walking the rows; on a book
+// with closed rows, pending and oversold rows, cash and frozen funds, an empty broker code,
+// a broker code past "zzc" and lots alike but for their shareholder code, they list what
+// the walk lists.
+TEST_F(OrderFormTest, PickersListWhatAWalkOfTheHoldingsOrderLists) {
+    auto add = [&](const char* wth, const char* qsdm, const char* zjzh, const char* gddm, const char* code,
+                   const char* lx) {
+        tables::Tr2Row r;
+        r.wth = wth, r.qsdm = qsdm, r.zjzh = zjzh, r.gddm = gddm, r.code = code, r.lx = lx, r.amt = 1;
+        r.date1 = Date(2026, 12, 1);
+        tables::save_row(*b.db, r);
+    };
+    add("26121109311", "01", "1001", "A1", "600000", "a");  // a pending order after the open lots
+    add("26121109311", "01", "1001", "xj", "xj", "xj");     // its frozen funds
+    add("0???", "01", "1001", "B7", "600016", "a");         // an oversold remainder
+    add("P2026121010", "01", "1001", "B9", "600000", "a");  // closed: not listed
+    add("", "01", "1001", "C2", "600100", "a");             // two lots alike but for the code:
+    add("", "01", "1001", "C1", "600100", "a");             // row id order
+    add("", "01", "0999", "D1", "600000", "a");
+    add("P2026121010", "03", "3001", "E1", "600000", "a");  // a broker with closed rows only
+    add("", "", "4001", "F1", "600000", "a");               // no broker code
+    add("", "zzd", "5001", "G1", "600000", "a");            // a broker code past the totals'
+
+    const auto walk = tables::load_rows<tables::Tr2Row>(*b.db, "No_PC");
+    std::vector<std::string> brokers;
+    for (const auto& r : walk) {
+        if (r.qsdm >= "zzc") break;
+        if (brokers.empty() || brokers.back() != r.qsdm) brokers.push_back(r.qsdm);
+    }
+    EXPECT_EQ(brokers, (std::vector<std::string>{"", "01", "02"}));
+    EXPECT_EQ(form.brokers(), brokers);
+    for (const std::string qsdm : {"", "01", "02", "03", "zzc", "zzd"}) {
+        std::vector<std::string> accounts;
+        for (const auto& r : walk)
+            if (r.qsdm == qsdm && (accounts.empty() || accounts.back() != r.zjzh)) accounts.push_back(r.zjzh);
+        EXPECT_EQ(form.accounts(qsdm), accounts) << qsdm;
+        for (const std::string& zjzh : accounts) {
+            std::vector<std::string> codes;
+            for (const auto& r : walk)
+                if (r.qsdm == qsdm && r.zjzh == zjzh && r.lx != "xj" && (codes.empty() || codes.back() != r.gddm))
+                    codes.push_back(r.gddm);
+            EXPECT_EQ(form.shareholder_codes(qsdm, zjzh), codes) << qsdm << " " << zjzh;
+        }
+    }
+    EXPECT_EQ(form.accounts("01"), (std::vector<std::string>{"0999", "1001", "1002"}));
+    EXPECT_EQ(form.shareholder_codes("01", "1001"), (std::vector<std::string>{"A1", "A2", "C2", "C1", "B7", "A1"}));
+}
+
 TEST_F(OrderFormTest, TypingACodeFillsNamePriceAndType) {
     form.fields.qsdm = "01", form.fields.zjzh = "1001";
     form.show();

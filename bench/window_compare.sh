@@ -1,0 +1,99 @@
+#!/bin/sh
+# Times the desktop program's windows on a book of open lots (bench/window_bench, drawn
+# offscreen): login until the main window is ready, the holdings editor, the order window
+# on a holding and on a pending order, the new fund account window. Beside them it times
+# `durafin-cli recalc` on the same book, the recalculation that the editor runs when it
+# opens. Prints one JSON line per step (wall median, min-max of every round of every
+# process, the median processor time, peak memory of the process), then the same as a table.
+#
+# Usage: bench/window_compare.sh [BUILD_DIR [ROWS]]
+#   BUILD_DIR  the CMake build folder holding cli/durafin-cli and bench/window_bench (default: build)
+#   ROWS       open lots in the book (default: 100000), made by make_journal.py --kind open
+# Environment: PROCESSES (runs of window_bench, default 3), ROUNDS (rounds of each step in a
+# run, default 5), BENCH_BEFORE (an earlier window_bench, run on its own copy of the book,
+# alternating with this one).
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build}" 2>/dev/null && pwd) || { echo "window_compare: no build folder ${1:-build}" >&2; exit 2; }
+rows=${2:-100000}
+processes=${PROCESSES:-3}
+rounds=${ROUNDS:-5}
+cli=$build/cli/durafin-cli
+bench=$build/bench/window_bench
+for program in "$cli" "$bench"; do
+    [ -x "$program" ] || { echo "window_compare: $program not found; build the project first" >&2; exit 2; }
+done
+command -v sqlite3 > /dev/null || { echo "window_compare: sqlite3 is needed" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# The book's rows in the holdings of the installation's own account, recalculated once,
+# and one pending buy for the order window's confirm mode.
+python3 "$here/make_journal.py" --kind open --rows "$rows" --out "$work" >&2
+"$cli" init "$work/inst" > /dev/null
+sqlite3 "$work/inst/user/account.db" <<EOF
+.mode csv
+.import $work/positions.csv pos
+INSERT INTO tr2 ("WTH", "QSDM", "ZJZH", "CODE", "NAME", "LX", "AMT", "PRICE1", "PRICE2", "DATE1", "DATE2",
+                 "GDDM", "BS", "ZK_RATE")
+  SELECT wth, qsdm, zjzh, code, name, lx, CAST(amt AS REAL), CAST(price1 AS REAL), CAST(price2 AS REAL),
+         date1, date2, CASE WHEN lx = 'xj' THEN 'xj' ELSE 'A1' END, 1,
+         CASE lx WHEN 'a' THEN 0.8 WHEN 'b' THEN 0.7 ELSE 1 END
+  FROM pos;
+DROP TABLE pos;
+EOF
+durafin() { "$cli" --home "$work/inst" --account 我的帐户 --today 2026-12-13 "$@"; }
+durafin recalc > /dev/null
+durafin --yes order buy --qsdm gtja --zjzh 1001 --gddm A1 --code 600001 --qty 100 --price 6 > /dev/null
+[ -z "${BENCH_BEFORE:-}" ] || cp -r "$work/inst" "$work/inst-before"
+
+# Each process's JSON lines, labelled with the program; runs alternate between the two.
+: > "$work/runs.jsonl"
+run_bench() {  # LABEL PROGRAM HOME
+    QT_QPA_PLATFORM=offscreen "$2" "$3" "$rounds" > "$work/out" 2> "$work/stderr" ||
+        { cat "$work/stderr" >&2; exit 1; }
+    sed -n "s/^{/{\"program\": \"$1\", /p" "$work/out" >> "$work/runs.jsonl"
+}
+run_recalc() {
+    start=$(date +%s.%N)
+    /usr/bin/time -f "%M %U %S" -o "$work/usage" "$cli" --home "$work/inst" --account 我的帐户 --today 2026-12-13 \
+        recalc > /dev/null
+    end=$(date +%s.%N)
+    awk -v wall="$(awk "BEGIN { print $end - $start }")" '{ printf "{\"program\": \"durafin-cli\", \"step\": \"recalc, nothing changed\", \"rounds_s\": [%s], \"cpu_s\": [%s], \"peak_mb\": %d}\n", wall, $2 + $3, $1 / 1024 }' "$work/usage" >> "$work/runs.jsonl"
+}
+for p in $(seq "$processes"); do
+    if [ -n "${BENCH_BEFORE:-}" ] && [ $((p % 2)) -eq 0 ]; then
+        run_bench before "$BENCH_BEFORE" "$work/inst-before"
+        run_bench after "$bench" "$work/inst"
+    else
+        run_bench after "$bench" "$work/inst"
+        [ -z "${BENCH_BEFORE:-}" ] || run_bench before "$BENCH_BEFORE" "$work/inst-before"
+    fi
+    run_recalc
+done
+
+python3 - "$work/runs.jsonl" "$rows" "$(cat /proc/loadavg)" <<'EOF'
+import collections, json, statistics, sys
+runs = collections.OrderedDict()
+for line in open(sys.argv[1]):
+    r = json.loads(line)
+    s = runs.setdefault((r["program"], r["step"]), {"rounds_s": [], "cpu_s": [], "peak_mb": 0})
+    s["rounds_s"] += r["rounds_s"]
+    s["cpu_s"] += r["cpu_s"]
+    s["peak_mb"] = max(s["peak_mb"], r["peak_mb"])
+out = []
+for (program, step), s in runs.items():
+    t = s["rounds_s"]
+    out.append({"program": program, "step": step, "rows": int(sys.argv[2]), "rounds": len(t),
+                "median_s": round(statistics.median(t), 3), "min_s": round(min(t), 3), "max_s": round(max(t), 3),
+                "median_cpu_s": round(statistics.median(s["cpu_s"]), 3), "peak_mb": s["peak_mb"]})
+for o in sorted(out, key=lambda o: o["step"]):
+    print(json.dumps(o, ensure_ascii=False))
+print(f"\nopen-lots book, {int(sys.argv[2]):,} rows (wall median, min-max; processor median; peak memory)")
+print(f"load average at the end: {sys.argv[3]}")
+for o in sorted(out, key=lambda o: o["step"]):
+    print(f"  {o['program']:12} {o['step']:34} {o['median_s']:7.3f} s  ({o['min_s']:.3f}-{o['max_s']:.3f})"
+          f"  cpu {o['median_cpu_s']:6.3f} s  {o['peak_mb']:7.1f} MB  x{o['rounds']}")
+EOF
