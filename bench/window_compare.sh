@@ -32,21 +32,8 @@ trap 'rm -rf "$work"' EXIT INT TERM
 # The book's rows in the holdings of the installation's own account, recalculated once,
 # and one pending buy for the order window's confirm mode.
 python3 "$here/make_journal.py" --kind open --rows "$rows" --out "$work" >&2
-"$cli" init "$work/inst" > /dev/null
-sqlite3 "$work/inst/user/account.db" <<EOF
-.mode csv
-.import $work/positions.csv pos
-INSERT INTO tr2 ("WTH", "QSDM", "ZJZH", "CODE", "NAME", "LX", "AMT", "PRICE1", "PRICE2", "DATE1", "DATE2",
-                 "GDDM", "BS", "ZK_RATE")
-  SELECT wth, qsdm, zjzh, code, name, lx, CAST(amt AS REAL), CAST(price1 AS REAL), CAST(price2 AS REAL),
-         date1, date2, CASE WHEN lx = 'xj' THEN 'xj' ELSE 'A1' END, 1,
-         CASE lx WHEN 'a' THEN 0.8 WHEN 'b' THEN 0.7 ELSE 1 END
-  FROM pos;
-DROP TABLE pos;
-EOF
-durafin() { "$cli" --home "$work/inst" --account 我的帐户 --today 2026-12-13 "$@"; }
-durafin recalc > /dev/null
-durafin --yes order buy --qsdm gtja --zjzh 1001 --gddm A1 --code 600001 --qty 100 --price 6 > /dev/null
+"$here/load_book.sh" "$cli" "$work"
+"$cli" --home "$work/inst" --account 我的帐户 --today 2026-12-13 --yes order buy --qsdm gtja --zjzh 1001 --gddm A1 --code 600001 --qty 100 --price 6 > /dev/null
 [ -z "${BENCH_BEFORE:-}" ] || cp -r "$work/inst" "$work/inst-before"
 
 # Each process's JSON lines, labelled with the program; runs alternate between the two.

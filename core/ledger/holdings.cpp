@@ -460,15 +460,19 @@ std::int64_t Holdings::zjzhxj1(const std::string& qsdm, const std::string& zjzh)
     return trunc_whole(cash->amt);
 }
 
+// The cash of a fund account: the sum of its cash rows in holdings order. Only those rows
+// are read; whether the account has any open row at all is counted by the index.
 std::int64_t Holdings::zjzhxj(const std::string& qsdm, const std::string& zjzh) {
-    auto rows = tables::load_rows<Tr2Row>(db_, "No_PC", {"\"QSDM\" = ? AND \"ZJZH\" = ?", {qsdm, zjzh}});
-    if (rows.empty()) {
+    const std::string account = "\"QSDM\" = ? AND \"ZJZH\" = ?";
+    const std::string open = "(" + Tr2Row::def().order("No_PC").where + ") AND ";
+    if (db_.count(Tr2Row::def(), {open + account, {qsdm, zjzh}}) == 0) {
         prompter_.inform(kNoFundAccount);
         return 0;
     }
     double sum = 0;
-    for (const Tr2Row& r : rows)
-        if (r.code == "xj") sum += r.amt;
+    const int amt = Tr2Row::def().field_index("AMT");
+    db_.each(Tr2Row::def(), "No_PC", {account + " AND \"CODE\" = 'xj'", {qsdm, zjzh}},
+             [&](const tables::Record& r) { sum += std::get<double>(r.cell(static_cast<size_t>(amt))); });
     return trunc_whole(sum);
 }
 
