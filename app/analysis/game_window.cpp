@@ -18,20 +18,18 @@
 
 namespace durafin::app {
 
-
-TForm_yh2::TForm_yh2(std::function<std::optional<analysis::GameSetup>()> setup, Random& random, Prompter& prompter,
-                     QWidget* parent)
+TForm_yh2::TForm_yh2(std::function<std::optional<analysis::GameSetup>()> setup, std::function<Random&()> random,
+                     Prompter& prompter, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
       setup_(std::move(setup)),
-      random_(random),
+      random_(std::move(random)),
       prompter_(prompter) {
     setObjectName("TForm_yh2");
     setWindowTitle(QString(analysis::kGameCaption) + "  (Durafin)");
-    setAttribute(Qt::WA_DeleteOnClose);
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &TForm_yh2::next_turn);
     build();
-    paint(analysis::empty_game_charts(mode()));
+    reset();
     setWindowState(Qt::WindowMaximized);
 }
 
@@ -122,7 +120,7 @@ void TForm_yh2::start() {
         if (!setup) return;
         game_mode_ = mode();
         const bool by_turns = end_->checkedId() == 0;
-        game_ = analysis::play_game(*setup, random_, by_turns ? analysis::GameEnd::Turns : analysis::GameEnd::Target,
+        game_ = analysis::play_game(*setup, random_(), by_turns ? analysis::GameEnd::Turns : analysis::GameEnd::Target,
                                     by_turns ? turns_->value() : target_->currentText().toDouble());
         drawn_ = 0;
         paint(analysis::draw_game(*game_, game_mode_, 0));
@@ -131,6 +129,14 @@ void TForm_yh2::start() {
 }
 
 void TForm_yh2::stop() { timer_->stop(); }
+
+void TForm_yh2::reset() {
+    stop();
+    ranking_->clear();
+    game_.reset();
+    drawn_ = 0;
+    paint(analysis::empty_game_charts(mode()));
+}
 
 void TForm_yh2::next_turn() {
     if (!game_ || drawn_ >= game_->turns) {

@@ -26,9 +26,10 @@ namespace durafin::app {
 class TForm_yh2 : public QWidget {
     Q_OBJECT
 public:
-    // `setup` gives the optimisation's set-up at each start; `random` is the owner's.
-    TForm_yh2(std::function<std::optional<analysis::GameSetup>()> setup, Random& random, Prompter& prompter,
-              QWidget* parent = nullptr);
+    // `setup` gives the optimisation's set-up at each start; `random` the owner's generator
+    // (which the owner may replace).
+    TForm_yh2(std::function<std::optional<analysis::GameSetup>()> setup, std::function<Random&()> random,
+              Prompter& prompter, QWidget* parent = nullptr);
 
     const std::optional<analysis::GameResult>& game() const { return game_; }
     int drawn_turn() const { return drawn_; }
@@ -40,6 +41,7 @@ public:
 public slots:
     void start();  // "模拟开始"
     void stop();   // the game's drawing ends where it is
+    void reset();  // as created: no game, no ranking, both backgrounds for the chosen drawing
 
 private:
     void build();
@@ -48,7 +50,7 @@ private:
     analysis::GameDrawing mode() const;
 
     std::function<std::optional<analysis::GameSetup>()> setup_;
-    Random& random_;
+    std::function<Random&()> random_;
     Prompter& prompter_;
     QButtonGroup* end_ = nullptr;
     QButtonGroup* drawing_ = nullptr;

@@ -121,9 +121,15 @@ TForm_yh1::TForm_yh1(shell::Session& session, QWidget* parent)
     build();
     show_form();
     resize(800, 600);
+    game_ = new_game_window();
 }
 
 TForm_yh1::~TForm_yh1() = default;
+
+TForm_yh2* TForm_yh1::new_game_window() {
+    return new TForm_yh2([this] { return form_->game_setup(); }, [this]() -> Random& { return *random_; },
+                         session_.prompter(), this);
+}
 
 void TForm_yh1::note(const char* t) { session_.prompter().inform(t); }
 
@@ -393,8 +399,16 @@ TForm_yh2* TForm_yh1::simulate() {
     });
     show_form();
     if (!setup) return nullptr;
-    auto* game = new TForm_yh2([this] { return form_->game_setup(); }, *random_, session_.prompter(), this);
+    TForm_yh2* game = game_;
+    if (game && !game->isVisible()) {
+        game->reset();
+    } else {
+        // The first is on screen: a further window, gone when closed.
+        game = new_game_window();
+        game->setAttribute(Qt::WA_DeleteOnClose);
+    }
     game->show();
+    game->raise();
     return game;
 }
 

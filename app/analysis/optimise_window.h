@@ -27,12 +27,14 @@ class TForm_yh1 : public QWidget {
     Q_OBJECT
 public:
     // Creation: the grouping window (its refresh), the random generator seeded from the
-    // clock, "default.prd" of the installation, the current allocation.
+    // clock, "default.prd" of the installation, the current allocation, and the game window,
+    // hidden.
     explicit TForm_yh1(shell::Session& session, QWidget* parent = nullptr);
     ~TForm_yh1() override;
 
     analysis::OptimiseForm& form() { return *form_; }
     TForm_devide* grouping_window() const { return grouping_; }
+    TForm_yh2* game_window() const { return game_; }  // the one made at creation
     void set_random(std::unique_ptr<Random> random) { random_ = std::move(random); }
     QString box_text(const char* name) const;  // the text of a named box
 
@@ -42,7 +44,9 @@ public:
 
 public slots:
     void optimise();        // "电脑优化"
-    TForm_yh2* simulate();  // "投资模拟": the new game window, or nullptr
+    // "投资模拟": the game window made at creation when it is not on screen, else a further
+    // one; nullptr when the optimisation found nothing to play.
+    TForm_yh2* simulate();
     void show_grouping();   // "分组操作"
     void save_parameters();  // "参数存盘"
     void load_parameters();  // "取出参数"
@@ -60,10 +64,12 @@ private:
     void show_form();
     void read_players();
     void note(const char* text);
+    TForm_yh2* new_game_window();
 
     shell::Session& session_;
     std::unique_ptr<Random> random_;
     QPointer<TForm_devide> grouping_;
+    QPointer<TForm_yh2> game_;
     std::unique_ptr<analysis::OptimiseForm> form_;
     std::array<QLabel*, 4> headers_{};
     std::array<QLabel*, 4> levels_{};

@@ -131,6 +131,7 @@ void TForm_tj::show_chart() {
     auto* labels = new QBarCategoryAxis;
     for (const std::string& l : data.labels) labels->append(QString::fromStdString(l));
     labels->setLabelsAngle(-90);
+    labels->setTruncateLabels(false);  // a name shows whole, not cut to "24国债..."
     QFont small = labels->labelsFont();
     small.setPointSize(7);
     labels->setLabelsFont(small);
@@ -139,6 +140,7 @@ void TForm_tj::show_chart() {
     chart->addAxis(labels, Qt::AlignBottom);
     series->attachAxis(labels);
     auto* values = new QValueAxis;
+    values->setLabelsFont(small);  // every tick's value fits the short plot
     chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
     QChart* old = chart_view_->chart();

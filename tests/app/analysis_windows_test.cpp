@@ -148,6 +148,46 @@ TEST_F(AnalysisWindowsTest, OptimiseThenSimulateWithFixedCoins) {
     yh1->close();
 }
 
+TEST_F(AnalysisWindowsTest, GameWindowMadeHiddenWithTheOptimisationWindow) {
+    main->findChild<QPushButton*>("optimise")->click();
+    auto* yh1 = main->findChild<TForm_yh1*>();
+    ASSERT_TRUE(yh1);
+    QPointer<TForm_yh2> first = yh1->game_window();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(yh1->findChildren<TForm_yh2*>().size(), 1);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_FALSE(first->game());
+
+    yh1->set_random(std::make_unique<ScriptedRandom>(std::vector<bool>{true, false, false, true, true, false}));
+    yh1->findChild<QPushButton*>("simulate")->click();
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(yh1->findChildren<TForm_yh2*>().size(), 1);
+    first->findChild<QSpinBox*>("turns")->setValue(10);
+    first->start();  // plays with the generator set after the window was made
+    ASSERT_TRUE(first->game());
+    EXPECT_EQ(first->game()->turns, 10);
+
+    // While it is on screen, "投资模拟" opens a further window; closed, that one is gone.
+    QPointer<TForm_yh2> second = yh1->simulate();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.data(), first.data());
+    EXPECT_TRUE(first->isVisible() && second->isVisible());
+    second->findChild<QPushButton*>("back")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(second);
+
+    // "返回" only hides the first; "投资模拟" shows it again as new, without the last game.
+    first->findChild<QPushButton*>("back")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(yh1->simulate(), first.data());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->game());
+    EXPECT_TRUE(first->ranking().isEmpty());
+    yh1->close();
+}
+
 TEST_F(AnalysisWindowsTest, AnalysisWindowsCloseWithTheMainWindow) {
     main->show_statistics();
     main->show_optimisation();
