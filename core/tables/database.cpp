@@ -133,6 +133,7 @@ void Database::detach_account() {
     if (!account_dir_) return;
     ++account_switches_;
     statements_.clear();  // statements over wsp must be finalised before it is detached
+    writes_.clear();
     db_.exec("DETACH DATABASE wsp");
     account_dir_.reset();
 }
@@ -346,25 +347,106 @@ int Database::count(const TableDef& t, const Condition& where) {
     return n;
 }
 
+// A table's INSERT and UPDATE by row id, with every field bound by position. Where some
+// fields are in no index, `unkeyed` writes only those, on condition that the indexed fields
+// still hold the values given: a walk that changes values but no keys rewrites the row
+// without touching the indexes.
+struct Database::Writes {
+    SQLite::Statement insert;
+    SQLite::Statement update;
+    std::optional<SQLite::Statement> unkeyed;
+    std::vector<size_t> unkeyed_fields, keyed_fields;
+};
+
+namespace {
+
+// A cell bound to a statement that is run before the record goes away.
+void bind_in_place(SQLite::Statement& st, int index, const Cell& value) {
+    if (auto s = std::get_if<std::string>(&value)) st.bindNoCopy(index, *s);
+    else if (auto d = std::get_if<double>(&value)) st.bind(index, *d);
+    else st.bind(index, static_cast<std::int64_t>(std::get<std::int64_t>(value)));
+}
+
+// Which fields of a table some index holds, as the database reports its indexes; every
+// field when an index is over an expression or only over some rows.
+std::vector<bool> indexed_fields(SQLite::Database& db, const TableDef& t) {
+    std::vector<bool> indexed(t.fields.size(), false);
+    SQLite::Statement q(db,
+                        "SELECT x.name, x.cid, l.partial FROM pragma_index_list(?1, ?2) AS l, "
+                        "pragma_index_xinfo(l.name, ?2) AS x WHERE x.key");
+    q.bind(1, t.name);
+    q.bind(2, t.alias == Alias::Wsp ? "wsp" : "main");
+    while (q.executeStep()) {
+        const int field = q.getColumn(0).isNull() ? -1 : t.field_index(q.getColumn(0).getString());
+        if (q.getColumn(1).getInt() == -2 || q.getColumn(2).getInt() != 0 || field < 0)
+            return std::vector<bool>(t.fields.size(), true);
+        indexed[static_cast<size_t>(field)] = true;
+    }
+    return indexed;
+}
+
+}  // namespace
+
+Database::Writes& Database::writes(const TableDef& t) {
+    auto it = writes_.find(&t);
+    if (it != writes_.end()) return *it->second;
+    const std::string table = sql_name(t.name);
+    std::string marks, sets;
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        marks += i ? ", ?" : "?";
+        sets += (i ? ", " : "") + sql_name(t.fields[i].name) + " = ?";
+    }
+    auto w = std::unique_ptr<Writes>(new Writes{
+        SQLite::Statement(db_, "INSERT INTO " + table + " (" + t.column_list() + ") VALUES (" + marks + ")"),
+        SQLite::Statement(db_, "UPDATE " + table + " SET " + sets + " WHERE rowid = ?"), std::nullopt, {}, {}});
+    const std::vector<bool> indexed = indexed_fields(db_, t);
+    for (size_t i = 0; i < t.fields.size(); ++i) (indexed[i] ? w->keyed_fields : w->unkeyed_fields).push_back(i);
+    if (!w->keyed_fields.empty() && !w->unkeyed_fields.empty()) {
+        std::string unkeyed = "UPDATE " + table + " SET ";
+        for (size_t k = 0; k < w->unkeyed_fields.size(); ++k)
+            unkeyed += (k ? ", " : "") + sql_name(t.fields[w->unkeyed_fields[k]].name) + " = ?";
+        unkeyed += " WHERE rowid = ?";
+        for (size_t i : w->keyed_fields) unkeyed += " AND " + sql_name(t.fields[i].name) + " IS ?";
+        w->unkeyed.emplace(db_, unkeyed);
+    }
+    return *writes_.emplace(&t, std::move(w)).first->second;
+}
+
+Database::~Database() = default;
+
 std::int64_t Database::insert(Record& r) {
     const TableDef& t = r.def();
-    std::string marks;
-    for (size_t i = 0; i < t.fields.size(); ++i) marks += i ? ", ?" : "?";
-    SQLite::Statement& st =
-        statement("INSERT INTO " + sql_name(t.name) + " (" + t.column_list() + ") VALUES (" + marks + ")");
-    for (size_t i = 0; i < t.fields.size(); ++i) bind(st, static_cast<int>(i + 1), r.cell(i));
+    SQLite::Statement& st = writes(t).insert;
+    st.tryReset();
+    for (size_t i = 0; i < t.fields.size(); ++i) bind_in_place(st, static_cast<int>(i + 1), r.cell(i));
     st.exec();
     touch(t);
     r.set_row_id(db_.getLastInsertRowid());
     return r.row_id();
 }
 
+// Writes the fields no index holds, when the indexed ones keep their values; false when
+// they do not (or the row is gone), and nothing was written.
+bool Database::update_unkeyed(const TableDef& t, Writes& w, const Record& r) {
+    if (!w.unkeyed) return false;
+    SQLite::Statement& st = *w.unkeyed;
+    st.tryReset();
+    int k = 0;
+    for (size_t i : w.unkeyed_fields) bind_in_place(st, ++k, r.cell(i));
+    st.bind(++k, static_cast<std::int64_t>(r.row_id()));
+    for (size_t i : w.keyed_fields) bind_in_place(st, ++k, r.cell(i));
+    const bool written = st.exec() > 0;
+    if (written) touch(t);
+    return written;
+}
+
 void Database::update(const Record& r) {
     const TableDef& t = r.def();
-    std::string sets;
-    for (size_t i = 0; i < t.fields.size(); ++i) sets += (i ? ", " : "") + sql_name(t.fields[i].name) + " = ?";
-    SQLite::Statement& st = statement("UPDATE " + sql_name(t.name) + " SET " + sets + " WHERE rowid = ?");
-    for (size_t i = 0; i < t.fields.size(); ++i) bind(st, static_cast<int>(i + 1), r.cell(i));
+    Writes& w = writes(t);
+    if (update_unkeyed(t, w, r)) return;
+    SQLite::Statement& st = w.update;
+    st.tryReset();
+    for (size_t i = 0; i < t.fields.size(); ++i) bind_in_place(st, static_cast<int>(i + 1), r.cell(i));
     st.bind(static_cast<int>(t.fields.size() + 1), static_cast<std::int64_t>(r.row_id()));
     st.exec();
     touch(t);

@@ -61,6 +61,7 @@ class Database {
 public:
     // Opens the installation's shared tables; with `create`, makes the file and its tables.
     static std::unique_ptr<Database> open(const std::filesystem::path& installation_dir, bool create = false);
+    ~Database();
 
     // Points alias wsp at an account's data directory (closing the previous one).
     void attach_account(const std::filesystem::path& data_dir, bool create = false);
@@ -129,11 +130,16 @@ private:
     // gives the number of rows written, -1 when no field changed.
     int write_changes(const Record& r, const Record& before, bool only_if_unchanged);
     std::string membership(const TableDef& t, const OrderDef& o, const Condition& where) const;
+    // The statements that write a table's rows, prepared once for the table and kept.
+    struct Writes;
+    Writes& writes(const TableDef& t);
+    bool update_unkeyed(const TableDef& t, Writes& w, const Record& r);
 
     SQLite::Database db_;
     std::filesystem::path installation_dir_;
     std::optional<std::filesystem::path> account_dir_;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+    std::unordered_map<const TableDef*, std::unique_ptr<Writes>> writes_;
     int depth_ = 0;
     std::unordered_map<const TableDef*, std::uint64_t> changes_;
     std::uint64_t account_switches_ = 0;

@@ -99,10 +99,56 @@ Cell Record::parse(const FieldDef& f, std::string_view raw) const {
     }
 }
 
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether text is already as a text field of `width` stores it, so that it can be taken
+// without a converter: no blanks at its ends, only ASCII and the CJK ideographs
+// U+4E00-U+9FA5 (all of which GBK holds, two bytes each), and no wider than the field.
+// Anything else goes the long way.
+bool stored_form(std::string_view s, int width) {
+    if (!s.empty() && (blank(s.front()) || blank(s.back()))) return false;
+    int used = 0;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++used, ++i;
+            continue;
+        }
+        if ((c & 0xF0) != 0xE0 || i + 3 > s.size()) return false;
+        const auto c1 = static_cast<unsigned char>(s[i + 1]), c2 = static_cast<unsigned char>(s[i + 2]);
+        if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) return false;
+        const unsigned code = ((c & 0x0Fu) << 12) | ((c1 & 0x3Fu) << 6) | (c2 & 0x3Fu);
+        if (code < 0x4E00 || code > 0x9FA5) return false;
+        used += 2, i += 3;
+    }
+    return used <= width;
+}
+
+// Whether text is a date as a date field stores it: empty or "yyyy-mm-dd" of a real date
+// (anything else goes the long way, which names the field in its message).
+bool stored_date(std::string_view s) {
+    if (s.empty()) return true;
+    if (s.size() != 10 || blank(s.front()) || blank(s.back())) return false;
+    try {
+        Date::parse(s);
+        return true;
+    } catch (const DateError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 void Record::set_cell(size_t i, Cell value) {
     const FieldDef& f = def_->fields.at(i);
     if (auto s = std::get_if<std::string>(&value)) {
-        cells_[i] = parse(f, *s);
+        const bool as_stored = f.type == FieldType::Text ? stored_form(*s, f.width)
+                               : f.type == FieldType::Date ? stored_date(*s)
+                                                           : false;
+        if (as_stored) cells_[i] = std::move(*s);
+        else cells_[i] = parse(f, *s);
     } else if (auto d = std::get_if<double>(&value)) {
         if (f.type == FieldType::Float) cells_[i] = checked_float(*def_, f, *d);
         else if (f.type == FieldType::Text || f.type == FieldType::Date) cells_[i] = parse(f, general_format(*d));

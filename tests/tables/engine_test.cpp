@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/common/prompter.h"
+#include "core/common/text.h"
 #include "core/tables/filter.h"
 #include "core/tables/local_sql.h"
 #include "core/tables/table.h"
@@ -51,6 +52,48 @@ TEST(Engine, TypedValuesAreCheckedWithTheFieldsName) {
             EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
         }
     }
+}
+
+// Text of ASCII and the ideographs U+4E00-U+9FA5 is stored without a converter, on the
+// ground that GBK holds every one of those ideographs.
+TEST(Engine, GbkHoldsEveryIdeographStoredWithoutAConverter) {
+    for (char32_t c = 0x4E00; c <= 0x9FA5; ++c) {
+        const std::string utf8{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                               static_cast<char>(0x80 | (c & 0x3F))};
+        ASSERT_EQ(utf8_to_gbk(utf8, false).size(), 2u) << "U+" << std::hex << static_cast<unsigned>(c);
+    }
+    Record r(table_def("tr2"));
+    r.set_text("NAME", "浦发银行");
+    EXPECT_EQ(r.text("NAME"), "浦发银行");
+    EXPECT_THROW(r.set_text("NAME", "\xE4\xB8"), FieldValueError);  // a cut-off sequence
+    EXPECT_THROW(r.set_text("NAME", "\xF0\xA0\x80\x80"), FieldValueError);  // U+20000, which GBK lacks
+    r.set_text("DATE1", "2011-01-05");
+    EXPECT_EQ(r.text("DATE1"), "2011-01-05");
+    EXPECT_THROW(r.set_text("DATE1", "2011-02-30"), FieldValueError);
+}
+
+// A rewrite by row id that keeps the indexed fields writes the values; one that changes
+// them is written whole and moves the row to its place in the orders.
+TEST(Engine, RowsRewrittenByIdKeepOrMoveTheirKeys) {
+    test::Book b;
+    b.add("", "01", "1001", "600000", 100);
+    b.add("", "01", "1001", "600036", 300);
+    b.db->command([&] {
+        for (Tr2Row& r : load_rows<Tr2Row>(*b.db, "No_PC")) {
+            r.cost2 = r.amt * 2;
+            if (r.code == "600000") r.wth = "P2011010500", r.cj_dh = "7";
+            save_row(*b.db, r);
+        }
+    });
+    const std::vector<Tr2Row> open = load_rows<Tr2Row>(*b.db, "No_PC");
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].code, "600036");
+    EXPECT_EQ(open[0].cost2, 600);
+    const std::vector<Tr2Row> closed = load_rows<Tr2Row>(*b.db, "For_PC", {"\"CJ_DH\" = ?", {std::string("7")}});
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].code, "600000");
+    EXPECT_EQ(closed[0].cost2, 200);
+    EXPECT_EQ(load_rows<Tr2Row>(*b.db, kNaturalOrder, {"\"CODE\" = ?", {std::string("600000")}}).size(), 1u);
 }
 
 TEST(Engine, ACommandThatThrowsLeavesTheTablesAsBefore) {
