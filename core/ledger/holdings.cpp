@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
 #include <SQLiteCpp/Statement.h>
@@ -16,7 +17,7 @@ using tables::Tr2Row;
 
 namespace {
 
-bool is_total(const std::string& qsdm) { return qsdm == "zzc" || qsdm == "zzz"; }
+bool is_total(std::string_view qsdm) { return qsdm == "zzc" || qsdm == "zzz"; }
 
 using Values = tables::Tr2Values;
 
@@ -38,14 +39,16 @@ Values with_cash_values(Values v, double amt) {
     return v;
 }
 
+using Places = std::vector<std::pair<std::int64_t, std::uint32_t>>;
+
 // The value fields of the rows to write, each value checked as a record checks it (so a
-// value that cannot be stored is refused as before), written together in one statement.
-// They are gathered at the front of the list the first pass filled, one row in row order
-// at a time, so that a row's place is taken only once the row is done and no second list
-// is needed.
+// value that cannot be stored is refused as before), left at the row's place in holdings
+// order and written together in one statement.
 class ValueWrites {
 public:
-    explicit ValueWrites(std::vector<Values>& list) : list_(list), check_(Tr2Row::def()) {
+    // `places`: each row id with its place in `values`, in row-id order.
+    ValueWrites(std::vector<Values>& values, const Places& places)
+        : values_(values), places_(places), marked_(values.size()), check_(Tr2Row::def()) {
         const char* fields[] = {"PRICE1", "PRICE2", "COST1", "COST2", "INCOME", "INC",
                                 "PER",    "SXF",    "YHS",   "ZK_RATE", "BIRATE"};
         for (size_t i = 0; i < std::size(fields); ++i)
@@ -53,24 +56,27 @@ public:
         bs_index_ = static_cast<size_t>(Tr2Row::def().field_index("BS"));
     }
 
-    void add(const Values& v) {
+    void add(size_t place, const Values& v) {
         const double numbers[] = {v.price1, v.price2, v.cost1, v.cost2, v.income, v.inc,
                                   v.per,    v.sxf,    v.yhs,   v.zk_rate, v.birate};
         for (size_t i = 0; i < std::size(numbers); ++i) check_.set_cell(index_[i], numbers[i]);
         check_.set_cell(bs_index_, std::int64_t{v.bs});
-        list_[count_++] = v;
+        values_[place] = v;
+        marked_[place] = true;
     }
 
     // In row-id order, so that the statement walks the table forwards.
     void write(tables::Database& db) {
-        list_.resize(count_);
-        std::sort(list_.begin(), list_.end(), [](const Values& a, const Values& b) { return a.row_id < b.row_id; });
-        tables::write_values(db, list_);
+        std::vector<const Values*> rows;
+        for (const auto& [id, place] : places_)
+            if (place < marked_.size() && marked_[place]) rows.push_back(&values_[place]);
+        tables::write_values(db, rows);
     }
 
 private:
-    std::vector<Values>& list_;
-    size_t count_ = 0;
+    std::vector<Values>& values_;
+    const Places& places_;
+    std::vector<bool> marked_;
     tables::Record check_;
     size_t index_[11] = {};
     size_t bs_index_ = 0;
@@ -94,13 +100,14 @@ class AccountRates {
 public:
     explicit AccountRates(tables::Lookups& lookups) : lookups_(lookups) {}
 
-    float rate(const std::string& qsdm, const std::string& zjzh) {
+    float rate(std::string_view qsdm, std::string_view zjzh) {
         for (const Seen& s : seen_)
             if (s.zjzh == zjzh && s.qsdm == qsdm) return s.rate;
-        const float r = lookups_.zjzh_to_birate(qsdm, zjzh);
+        Seen s{std::string(qsdm), std::string(zjzh), 0};
+        s.rate = lookups_.zjzh_to_birate(s.qsdm, s.zjzh);
         if (seen_.size() == kKept) seen_.pop_back();
-        seen_.insert(seen_.begin(), {qsdm, zjzh, r});
-        return r;
+        seen_.insert(seen_.begin(), s);
+        return s.rate;
     }
 
 private:
@@ -130,17 +137,21 @@ void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, d
 // the first pass left them (those of the second pass still as stored), and the rest. Before
 // the first pass the same lists hold the rows as stored, read in row-id order.
 struct Holdings::Walk {
+    Places places;  // each open row's id with its place in the lists, in row-id order
     std::vector<Values> values;
     std::vector<Valued> rows;
     std::vector<Tr2Row> whole;
     std::vector<std::string> types;
     std::unordered_map<std::string, std::uint32_t> type_index;
+    std::uint32_t last_type = 0;
     bool has_zzc = false, has_zzz = false;
 
-    std::uint32_t type(const std::string& lx) {
-        auto [it, added] = type_index.try_emplace(lx, static_cast<std::uint32_t>(types.size()));
-        if (added) types.push_back(lx);
-        return it->second;
+    // Rows of one type mostly come together, so the type met last is tried first.
+    std::uint32_t type(std::string_view lx) {
+        if (last_type < types.size() && types[last_type] == lx) return last_type;
+        auto [it, added] = type_index.try_emplace(std::string(lx), static_cast<std::uint32_t>(types.size()));
+        if (added) types.emplace_back(lx);
+        return last_type = it->second;
     }
     void keep_whole(Tr2Row r) {
         values.push_back({});
@@ -171,8 +182,8 @@ std::vector<std::int64_t> open_row_ids(tables::Database& db) {
 }
 
 // Each row id with its place in holdings order, in row-id order.
-std::vector<std::pair<std::int64_t, std::uint32_t>> places_by_row_id(const std::vector<std::int64_t>& ids) {
-    std::vector<std::pair<std::int64_t, std::uint32_t>> places(ids.size());
+Places places_by_row_id(const std::vector<std::int64_t>& ids) {
+    Places places(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) places[i] = {ids[i], static_cast<std::uint32_t>(i)};
     std::sort(places.begin(), places.end());
     return places;
@@ -258,8 +269,10 @@ bool Holdings::fill_texts(Tr2Row& r) {
     return changed;
 }
 
-// Whether fill_texts would change the row; when not, it looks nothing up either.
-bool lacks_texts(const Tr2Row& r) {
+// Whether fill_texts would change the row; when not, it looks nothing up either. `Row` is
+// a Tr2Row or a Tr2Brief.
+template <class Row>
+bool lacks_texts(const Row& r) {
     return (r.date1.empty() && r.code != "xj" && r.code != "zzc" && r.code != "zzz") || r.name.empty() ||
            r.qs.empty() || r.lxm.empty() || (r.lx < "z" && (r.zjzh.empty() || r.gddm.empty())) ||
            (r.code == "xj" && r.gddm != "xj");
@@ -293,29 +306,29 @@ void Holdings::second_pass(Tr2Row& r, double share_rate) {
 
 // The open rows as stored, read in row-id order (a walk of the table, where reading them in
 // holdings order would look up each row apart) into their places in holdings order. Rows the
-// first pass may prompt for, fill in or stop at, and the total rows, are kept whole; of the
-// others the lists keep the value fields, the amount, the type and the currency rate of the
-// fund account (a lookup that shows no message, so that it may be made in any order).
+// first pass may prompt for, fill in or stop at, and the total rows, are read again whole;
+// of the others the lists keep the value fields, the amount, the type and the currency rate
+// of the fund account (a lookup that shows no message, so that it may be made in any order).
 void Holdings::read_stored(Walk& walk) {
     const std::vector<std::int64_t> ids = open_row_ids(db_);
-    const auto places = places_by_row_id(ids);
+    walk.places = places_by_row_id(ids);
+    const Places& places = walk.places;
     walk.values.resize(ids.size());
     walk.rows.resize(ids.size());
     if (ids.empty()) return;
-    const tables::OrderDef& order = Tr2Row::def().order("No_PC");
-    tables::Tr2Reader read(db_, "SELECT " + Tr2Row::columns() + " FROM tr2 WHERE (" + order.where + ") ORDER BY rowid");
+    tables::Tr2BriefReader read(db_, "(" + Tr2Row::def().order("No_PC").where + ")");
     AccountRates rates(lookups_);
-    Tr2Row r;
+    tables::Tr2Brief r;
     size_t next = 0;
     while (next < places.size() && read.next(r)) {
-        if (r.row_id != places[next].first) continue;
+        if (r.values.row_id != places[next].first) continue;
         const std::uint32_t at = places[next++].second;
-        walk.values[at] = values_of(r);
+        walk.values[at] = r.values;
         Valued& v = walk.rows[at];
         v.rate = rates.rate(r.qsdm, r.zjzh);
-        if (r.lx.empty() || is_total(r.lx) || is_total(r.qsdm) || r.price2 == 0 || lacks_texts(r)) {
+        if (r.lx.empty() || is_total(r.lx) || is_total(r.qsdm) || r.values.price2 == 0 || lacks_texts(r)) {
             v.whole = static_cast<std::int32_t>(walk.whole.size());
-            walk.whole.push_back(r);
+            walk.whole.push_back(Tr2Row::from_record(*db_.read(Tr2Row::def(), r.values.row_id)));
             continue;
         }
         v.amt = r.amt;
@@ -374,18 +387,18 @@ void Holdings::save_whole(Tr2Row& r) {
 
 // At a stop: the rows the first pass went through, as it left them.
 void Holdings::save_first_pass(Walk& walk) {
-    ValueWrites writes(walk.values);
+    ValueWrites writes(walk.values, walk.places);
     for (size_t i = 0; i < walk.rows.size(); ++i) {
         const Valued& v = walk.rows[i];
         if (v.whole >= 0) save_whole(walk.whole[static_cast<size_t>(v.whole)]);
-        else if (v.first_changed) writes.add(walk.values[i]);
+        else if (v.first_changed) writes.add(i, walk.values[i]);
     }
     writes.write(db_);
 }
 
 // Shares, gains and the total rows, each row written where a value changed.
 void Holdings::write_second_pass(Walk& walk) {
-    ValueWrites writes(walk.values);
+    ValueWrites writes(walk.values, walk.places);
     Tr2Row w;  // a row rebuilt from what the first pass kept
     for (size_t i = 0; i < walk.rows.size(); ++i) {
         const Valued& v = walk.rows[i];
@@ -402,7 +415,7 @@ void Holdings::write_second_pass(Walk& walk) {
         const bool cash = w.lx == "xj";
         const Values before = cash ? with_cash_values(walk.values[i], v.amt) : walk.values[i];
         const Values after = values_of(w);
-        if ((cash ? v.cash_changed : v.first_changed) || after != before) writes.add(after);
+        if ((cash ? v.cash_changed : v.first_changed) || after != before) writes.add(i, after);
     }
     writes.write(db_);
 }

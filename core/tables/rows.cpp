@@ -88,25 +88,37 @@ const std::string& Tr2Row::columns() {
 
 namespace {
 
-// Reads the columns of the current row of a statement in order, as the cells of a record
-// are read, straight from the engine's buffers.
+// The columns a Tr2BriefReader selects after the row id, in the order it reads them.
+constexpr const char* kBriefFields[] = {"QSDM",  "QS",     "GDDM", "ZJZH", "CODE", "NAME",    "AMT", "PRICE1",
+                                        "DATE1", "PRICE2", "COST1", "COST2", "INCOME", "INC", "PER",  "SXF",
+                                        "YHS",   "ZK_RATE", "LXM", "BS",   "BIRATE", "LX"};
+
+std::string brief_sql(const std::string& where) {
+    std::string s = "SELECT rowid";
+    for (const char* f : kBriefFields) s += ", " + sql_name(f);
+    return s + " FROM tr2 WHERE " + where + " ORDER BY rowid";
+}
+
+// Reads the columns of the current row of a statement in order, straight from the
+// engine's buffers.
 class StatementCells {
 public:
     StatementCells(sqlite3_stmt* st, std::int64_t row_id) : st_(st), row_id_(row_id) {}
 
-    void text(std::string& out) {
+    void text(std::string_view& out) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, ++i_));
-        out.assign(p ? p : "", p ? static_cast<size_t>(sqlite3_column_bytes(st_, i_)) : 0);
+        out = p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(st_, i_))) : std::string_view();
     }
     void number(double& out) {
+        static const std::vector<size_t> fields = [] {
+            std::vector<size_t> v;
+            for (const char* f : kBriefFields) v.push_back(static_cast<size_t>(Tr2Row::def().field_index(f)));
+            return v;
+        }();
         ++i_;
-        out = checked_number(Tr2Row::def(), static_cast<size_t>(i_ - 1), row_id_, sqlite3_column_double(st_, i_));
+        out = checked_number(Tr2Row::def(), fields[static_cast<size_t>(i_ - 1)], row_id_, sqlite3_column_double(st_, i_));
     }
     void integer(int& out) { out = static_cast<int>(sqlite3_column_int64(st_, ++i_)); }
-    void date(Date& out) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, ++i_));
-        out = p ? Date::parse({p, static_cast<size_t>(sqlite3_column_bytes(st_, i_))}) : Date();
-    }
 
 private:
     sqlite3_stmt* st_;
@@ -116,24 +128,24 @@ private:
 
 }  // namespace
 
-Tr2Reader::Tr2Reader(Database& db, const std::string& sql) : db_(db.sql().getHandle()) {
-    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st_, nullptr);
+Tr2BriefReader::Tr2BriefReader(Database& db, const std::string& where) : db_(db.sql().getHandle()) {
+    const int rc = sqlite3_prepare_v2(db_, brief_sql(where).c_str(), -1, &st_, nullptr);
     if (rc != SQLITE_OK) throw SQLite::Exception(db_, rc);
 }
 
-Tr2Reader::~Tr2Reader() { sqlite3_finalize(st_); }
+Tr2BriefReader::~Tr2BriefReader() { sqlite3_finalize(st_); }
 
-bool Tr2Reader::next(Tr2Row& x) {
+bool Tr2BriefReader::next(Tr2Brief& x) {
     const int rc = sqlite3_step(st_);
     if (rc == SQLITE_DONE) return false;
     if (rc != SQLITE_ROW) throw SQLite::Exception(db_, rc);
-    x.row_id = sqlite3_column_int64(st_, 0);
-    StatementCells c(st_, x.row_id);
-    c.text(x.wth), c.text(x.qsdm), c.text(x.qs), c.text(x.gddm), c.text(x.zjzh), c.text(x.code), c.text(x.name);
-    c.number(x.amt), c.number(x.price1), c.date(x.date1), c.number(x.price2), c.date(x.date2), c.number(x.cost1);
-    c.number(x.cost2), c.number(x.income), c.number(x.inc), c.number(x.per), c.text(x.note), c.number(x.sxf);
-    c.number(x.yhs), c.text(x.cj_dh), c.number(x.zk_rate), c.text(x.lxm), c.integer(x.bs), c.number(x.birate);
-    c.text(x.lx);
+    Tr2Values& v = x.values;
+    v.row_id = sqlite3_column_int64(st_, 0);
+    StatementCells c(st_, v.row_id);
+    c.text(x.qsdm), c.text(x.qs), c.text(x.gddm), c.text(x.zjzh), c.text(x.code), c.text(x.name), c.number(x.amt);
+    c.number(v.price1), c.text(x.date1), c.number(v.price2), c.number(v.cost1), c.number(v.cost2);
+    c.number(v.income), c.number(v.inc), c.number(v.per), c.number(v.sxf), c.number(v.yhs), c.number(v.zk_rate);
+    c.text(x.lxm), c.integer(v.bs), c.number(v.birate), c.text(x.lx);
     return true;
 }
 
@@ -146,23 +158,23 @@ namespace {
 constexpr const char* kValuesList = "durafin_tr2_values";
 
 struct ValuesList {
-    const std::vector<Tr2Values>& rows;
+    const std::vector<const Tr2Values*>& rows;
     size_t at = 0;
 };
 
 const Tr2Values* listed(sqlite3_value** argv) {
     auto* list = static_cast<ValuesList*>(sqlite3_value_pointer(argv[0], kValuesList));
     if (!list) return nullptr;
-    const std::vector<Tr2Values>& rows = list->rows;
+    const std::vector<const Tr2Values*>& rows = list->rows;
     const std::int64_t id = sqlite3_value_int64(argv[1]);
     size_t at = list->at;
-    if (at >= rows.size() || rows[at].row_id > id)
+    if (at >= rows.size() || rows[at]->row_id > id)
         at = static_cast<size_t>(std::lower_bound(rows.begin(), rows.end(), id,
-                                                  [](const Tr2Values& r, std::int64_t x) { return r.row_id < x; }) -
+                                                  [](const Tr2Values* r, std::int64_t x) { return r->row_id < x; }) -
                                  rows.begin());
-    while (at < rows.size() && rows[at].row_id < id) ++at;
+    while (at < rows.size() && rows[at]->row_id < id) ++at;
     list->at = at;
-    return at < rows.size() && rows[at].row_id == id ? &rows[at] : nullptr;
+    return at < rows.size() && rows[at]->row_id == id ? rows[at] : nullptr;
 }
 
 void listed_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -211,16 +223,16 @@ sqlite3_stmt* prepare_write_values(sqlite3* db) {
 
 }  // namespace
 
-void write_values(Database& db, const std::vector<Tr2Values>& rows) {
+void write_values(Database& db, const std::vector<const Tr2Values*>& rows) {
     if (rows.empty()) return;
-    if (!std::is_sorted(rows.begin(), rows.end(), [](const Tr2Values& a, const Tr2Values& b) { return a.row_id < b.row_id; }))
+    if (!std::is_sorted(rows.begin(), rows.end(), [](const Tr2Values* a, const Tr2Values* b) { return a->row_id < b->row_id; }))
         throw std::invalid_argument("write_values: rows not in row-id order");
     sqlite3* h = db.sql().getHandle();
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_write_values(h), sqlite3_finalize);
     ValuesList list{rows};
     check(h, sqlite3_bind_pointer(st.get(), 1, &list, kValuesList, nullptr));
-    check(h, sqlite3_bind_int64(st.get(), 2, rows.front().row_id));
-    check(h, sqlite3_bind_int64(st.get(), 3, rows.back().row_id));
+    check(h, sqlite3_bind_int64(st.get(), 2, rows.front()->row_id));
+    check(h, sqlite3_bind_int64(st.get(), 3, rows.back()->row_id));
     check(h, sqlite3_step(st.get()));
     db.wrote(Tr2Row::def());
 }

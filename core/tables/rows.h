@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/common/dates.h"
@@ -36,27 +37,8 @@ struct Tr2Row {
     static Tr2Row from_record(const Record& r);
     Record to_record() const;
     bool operator==(const Tr2Row&) const = default;
-    // What a Tr2Reader selects: the row id, then every field in table order.
+    // The row id, then every field in table order.
     static const std::string& columns();
-};
-
-// Holdings rows read straight from SQLite into a typed row, one at a time and with the
-// checks of from_record, for walks over every open row where a generic record per row
-// would cost more than the work done on it.
-class Tr2Reader {
-public:
-    // `sql` selects Tr2Row::columns() and has no parameters.
-    Tr2Reader(Database& db, const std::string& sql);
-    ~Tr2Reader();
-    Tr2Reader(const Tr2Reader&) = delete;
-    Tr2Reader& operator=(const Tr2Reader&) = delete;
-
-    // The next row into `row`, reusing its text buffers; false after the last row.
-    bool next(Tr2Row& row);
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
 };
 
 // New value fields of a holdings row, as a recalculation writes them.
@@ -68,10 +50,38 @@ struct Tr2Values {
     bool operator==(const Tr2Values&) const = default;
 };
 
+// What the recalculation reads of every open holdings row: the value fields, the amount,
+// the fund account, the type and the texts it may fill in. The texts are views into
+// SQLite's buffers, valid until the reader moves on.
+struct Tr2Brief {
+    Tr2Values values;
+    double amt = 0;
+    std::string_view qsdm, qs, gddm, zjzh, code, name, date1, lxm, lx;
+};
+
+// Reads Tr2Brief rows straight from SQLite, with the number checks of from_record, for the
+// walk over every open row, where a whole typed row per row would cost more than the work
+// done on it.
+class Tr2BriefReader {
+public:
+    // The rows `where` selects (an SQL condition without parameters), in row-id order.
+    Tr2BriefReader(Database& db, const std::string& where);
+    ~Tr2BriefReader();
+    Tr2BriefReader(const Tr2BriefReader&) = delete;
+    Tr2BriefReader& operator=(const Tr2BriefReader&) = delete;
+
+    // The next row into `row`; false after the last row.
+    bool next(Tr2Brief& row);
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
 // Writes the value fields of many holdings rows, given in ascending row-id order, in one
 // set-based UPDATE that walks the table once, so that SQLite does the row work in one
 // statement. The values are written as given: the caller has checked them.
-void write_values(Database& db, const std::vector<Tr2Values>& rows);
+void write_values(Database& db, const std::vector<const Tr2Values*>& rows);
 
 struct Fund2Row {
     std::int64_t row_id = 0;
