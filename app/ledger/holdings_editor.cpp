@@ -41,19 +41,6 @@ constexpr const char* kCaption =
 constexpr const char* kSideNote = "多空栏1表示买多；-1表示卖空";
 constexpr const char* kRowKey = "QSDM;ZJZH;GDDM;CODE;AMT";
 
-// The row ids of the holdings view in its order, as the recalculation reads them: two walks
-// of the order's index (real brokers, then the totals) instead of a sort of every open row.
-TableModel::IdReader holdings_ids(tables::Database& db) {
-    return [&db] {
-        std::vector<std::int64_t> ids;
-        for (bool total_rows : {false, true}) {
-            SQLite::Statement& read = db.statement(ledger::open_rows_sql(total_rows));
-            while (read.executeStep()) ids.push_back(read.getColumn(0).getInt64());
-        }
-        return ids;
-    };
-}
-
 const std::vector<TableModel::Column>& columns() {
     static const std::vector<TableModel::Column> all = {
         {"WTH", "委托号"},   {"QSDM", "券商码"},    {"QS", "券商"},       {"ZJZH", "资金帐号"},
@@ -121,8 +108,7 @@ TForm2::~TForm2() {
 TableModel& TForm2::model() {
     if (!model_) {
         table_ = std::make_unique<tables::Table>(session_.db(), "tr2", ledger::order_of(view_));
-        model_ = std::make_unique<TableModel>(*table_, session_.db(), session_.prompter(), columns(),
-                                              view_ == EditorView::Holdings ? holdings_ids(session_.db()) : nullptr);
+        model_ = std::make_unique<TableModel>(*table_, session_.db(), session_.prompter(), columns());
         bind_grid(*grid_, *model_);
     }
     return *model_;
@@ -232,7 +218,6 @@ void TForm2::set_view(EditorView view) {
     view_ = view;
     choice_->button(static_cast<int>(view))->setChecked(true);
     run_command(session_.prompter(), [&] { table().set_order(ledger::order_of(view)); });
-    model().set_id_reader(view == EditorView::Holdings ? holdings_ids(session_.db()) : nullptr);
     model().reload();
     const bool closed = view == EditorView::Closed;
     grid_box_->setTitle(closed ? "平仓文件" : "持仓文件");
@@ -247,8 +232,9 @@ void TForm2::set_view(EditorView view) {
 }
 
 void TForm2::open_at(const std::vector<std::string>& key) {
+    const bool made_before = model_ != nullptr;  // a model made here has just read its rows
     if (view_ != EditorView::Holdings) set_view(EditorView::Holdings);
-    model().reload();
+    else if (made_before) model().reload();
     bool found = false;
     if (!key.empty()) run_command(session_.prompter(), [&] { found = table().locate(kRowKey, key); });
     if (!found || !go_to_row_id(table().row_id())) grid_->setCurrentIndex(model().index(0, 0));

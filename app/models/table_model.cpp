@@ -27,13 +27,12 @@ bool is_cash_or_total(const Record& r) {
 }  // namespace
 
 TableModel::TableModel(Table& table, tables::Database& db, Prompter& prompter, std::vector<Column> columns,
-                       IdReader id_reader, QObject* parent)
+                       QObject* parent)
     : QAbstractTableModel(parent),
       table_(table),
       db_(db),
       prompter_(prompter),
-      columns_(std::move(columns)),
-      id_reader_(std::move(id_reader)) {
+      columns_(std::move(columns)) {
     if (columns_.empty())
         for (const auto& f : table_.def().fields) columns_.push_back({f.name, QString::fromStdString(f.name)});
     ids_ = read_ids();
@@ -42,7 +41,7 @@ TableModel::TableModel(Table& table, tables::Database& db, Prompter& prompter, s
 // The row ids of the cursor's order, read again. The cursor itself is read again only when
 // its rows differ in number, and walked only when it still differs: it then carries a filter.
 std::vector<std::int64_t> TableModel::read_ids() {
-    std::vector<std::int64_t> ids = id_reader_ ? id_reader_() : db_.select_ids(table_.def(), table_.order());
+    std::vector<std::int64_t> ids = db_.select_ids(table_.def(), table_.order());
     if (static_cast<int>(ids.size()) != table_.count()) table_.refresh();
     if (static_cast<int>(ids.size()) == table_.count()) return ids;
     ids.clear();

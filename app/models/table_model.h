@@ -35,18 +35,12 @@ public:
         bool money_on_cash_rows = false;  // a quantity that is money on cash and total rows ("xj", "zzc", "zzz")
     };
 
-    // Row ids of the cursor's order read a quicker way than the cursor's own query: the same
-    // rows in the same order.
-    using IdReader = std::function<std::vector<std::int64_t>()>;
-
     // Shows `columns` of the table (every field under its own name when empty).
     TableModel(tables::Table& table, tables::Database& db, Prompter& prompter, std::vector<Column> columns = {},
-               IdReader id_reader = {}, QObject* parent = nullptr);
+               QObject* parent = nullptr);
 
     // Writes a pending edit, then reads the rows of the cursor again.
     void reload();
-    // From the next reading on, the row ids come from `reader` (none: the cursor's own query).
-    void set_id_reader(IdReader reader) { id_reader_ = std::move(reader); }
     // Writes the edited or appended row; gives false when writing failed (its message has
     // been shown and the edit is dropped).
     bool commit();
@@ -93,7 +87,6 @@ private:
     tables::Database& db_;
     Prompter& prompter_;
     std::vector<Column> columns_;
-    IdReader id_reader_;
     std::vector<std::int64_t> ids_;        // the rows in the cursor's order
     mutable std::list<Block> blocks_;      // rows read for the grid, the most recently shown first
     std::optional<tables::Record> edited_; // the values of the row being edited or appended

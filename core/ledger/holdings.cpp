@@ -161,25 +161,7 @@ struct Holdings::Walk {
     }
 };
 
-std::string open_rows_sql(bool total_rows) {
-    const tables::OrderDef& order = Tr2Row::def().order("No_PC");
-    std::string keys;
-    for (const std::string& k : order.keys) keys += tables::sql_name(k) + ", ";
-    return "SELECT rowid FROM tr2 WHERE (" + order.where + ") AND \"QSDM\" " + (total_rows ? "IN" : "NOT IN") +
-           " ('zzc', 'zzz') ORDER BY " + keys + "rowid";
-}
-
 namespace {
-
-// The row ids of the open rows in holdings order: the rows of real brokers, then the total rows.
-std::vector<std::int64_t> open_row_ids(tables::Database& db) {
-    std::vector<std::int64_t> ids;
-    for (bool total_rows : {false, true}) {
-        SQLite::Statement read(db.sql(), open_rows_sql(total_rows));
-        while (read.executeStep()) ids.push_back(read.getColumn(0).getInt64());
-    }
-    return ids;
-}
 
 // Each row id with its place in holdings order, in row-id order.
 Places places_by_row_id(const std::vector<std::int64_t>& ids) {
@@ -310,7 +292,7 @@ void Holdings::second_pass(Tr2Row& r, double share_rate) {
 // of the others the lists keep the value fields, the amount, the type and the currency rate
 // of the fund account (a lookup that shows no message, so that it may be made in any order).
 void Holdings::read_stored(Walk& walk) {
-    const std::vector<std::int64_t> ids = open_row_ids(db_);
+    const std::vector<std::int64_t> ids = db_.select_ids(Tr2Row::def(), "No_PC");
     walk.places = places_by_row_id(ids);
     const Places& places = walk.places;
     walk.values.resize(ids.size());

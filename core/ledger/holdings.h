@@ -84,11 +84,6 @@ void set_gain_rate(tables::Tr2Row& r);
 // All of them with the rates of the row's own type.
 void value_position(tables::Tr2Row& r, tables::Lookups& lookups, float p2);
 
-// The two reads of the recalculation's order, which together give the row ids of the open
-// rows in holdings order: the rows of real brokers, then the total rows. Each walks the index
-// of the holdings order alone.
-std::string open_rows_sql(bool total_rows);
-
 // "万" label of an amount: ten-thousands with two decimals.
 std::string ten_thousands(double amount);
 

@@ -16,11 +16,10 @@ FieldDef small(const char* name) { return {name, FieldType::SmallInt, 0, 0}; }
 FieldDef integer(const char* name) { return {name, FieldType::Integer, 0, 0}; }
 FieldDef boolean(const char* name) { return {name, FieldType::Boolean, 0, 0}; }
 
-OrderDef by(const char* name, std::vector<std::string> keys, std::string where = "") {
-    std::string order_by;
-    for (const auto& k : keys) order_by += sql_name(k) + ", ";
-    order_by += "rowid";
-    return {name, std::move(where), order_by, std::move(keys)};
+OrderDef by(const char* name, std::vector<std::string> keys, std::string where = "", std::string last = "") {
+    OrderDef o{name, std::move(where), "", std::move(keys), std::move(last)};
+    o.order_by = (o.last.empty() ? "" : "(" + o.last + "), ") + o.key_order();
+    return o;
 }
 
 // Closed positions carry "P" + "yyyymmddhh", which sorts from "P" up to (not including) "PA".
@@ -71,9 +70,8 @@ std::vector<TableDef> build() {
                   text("NOTE", 10), single("SXF"), single("YHS"), text("CJ_DH", 11), single("ZK_RATE", 1),
                   text("LXM", 6), small("BS"), single("BIRATE", 1), text("LX", 3)},
                  {// Open rows; the two total rows after every real broker.
-                  {"No_PC", std::string("NOT (") + kClosed + ")",
-                   "(\"QSDM\" = 'zzc' OR \"QSDM\" = 'zzz'), \"QSDM\", \"ZJZH\", \"WTH\", \"CODE\", \"DATE1\", rowid",
-                   {"QSDM", "ZJZH", "WTH", "CODE", "DATE1"}},
+                  by("No_PC", {"QSDM", "ZJZH", "WTH", "CODE", "DATE1"}, std::string("NOT (") + kClosed + ")",
+                     "\"QSDM\" IN ('zzc', 'zzz')"),
                   {"For_PC", kClosed, "\"WTH\", \"CJ_DH\", rowid", {"WTH", "CJ_DH"}}},
                  ""});
     t.back().query_indexes = {{"CODE"}};  // the main window's detail list by code
@@ -138,6 +136,12 @@ const OrderDef& TableDef::order(std::string_view order_name) const {
     for (const auto& o : orders)
         if (to_lower_ascii(o.name) == wanted) return o;
     throw std::invalid_argument("表" + file + "没有索引" + std::string(order_name));
+}
+
+std::string OrderDef::key_order() const {
+    std::string s;
+    for (const auto& k : keys) s += sql_name(k) + ", ";
+    return s + "rowid";
 }
 
 std::string TableDef::column_list() const {

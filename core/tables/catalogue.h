@@ -30,6 +30,11 @@ struct OrderDef {
     std::string where;
     std::string order_by;
     std::vector<std::string> keys;
+    // A condition whose rows come after every other row, the first term of order_by; the
+    // rest of the order is the keys and the row id.
+    std::string last = "";
+
+    std::string key_order() const;  // the keys and the row id, as an ORDER BY list
 };
 
 struct TableDef {

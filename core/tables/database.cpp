@@ -314,11 +314,30 @@ void Database::each(const TableDef& t, std::string_view order, const Condition& 
     }
 }
 
+// An order with rows that come last is read as two walks of its keys' index, the other rows
+// and then those, where one statement would sort every row by the condition first.
+std::vector<std::string> Database::id_queries(const TableDef& t, std::string_view order, const Condition& where) const {
+    const OrderDef& o = t.order(order);
+    const std::string select = "SELECT rowid FROM " + sql_name(t.name);
+    if (o.last.empty()) return {select + membership(t, o, where)};
+    std::vector<std::string> queries;
+    for (const char* group : {"NOT ", ""}) {
+        OrderDef part = o;
+        part.where = (o.where.empty() ? "" : "(" + o.where + ") AND ") + group + "(" + o.last + ")";
+        part.order_by = o.key_order();
+        queries.push_back(select + membership(t, part, where));
+    }
+    return queries;
+}
+
 std::vector<std::int64_t> Database::select_ids(const TableDef& t, std::string_view order, const Condition& where) {
-    SQLite::Statement& st = statement("SELECT rowid FROM " + sql_name(t.name) + membership(t, t.order(order), where));
-    for (size_t i = 0; i < where.values.size(); ++i) bind(st, static_cast<int>(i + 1), where.values[i]);
     std::vector<std::int64_t> ids;
-    while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+    for (const std::string& sql : id_queries(t, order, where)) {
+        SQLite::Statement& st = statement(sql);
+        for (size_t i = 0; i < where.values.size(); ++i) bind(st, static_cast<int>(i + 1), where.values[i]);
+        while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+        st.reset();
+    }
     return ids;
 }
 

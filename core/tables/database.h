@@ -87,6 +87,8 @@ public:
     void each(const TableDef& t, std::string_view order, const Condition& where,
               const std::function<void(const Record&)>& row);
     std::vector<std::int64_t> select_ids(const TableDef& t, std::string_view order = "", const Condition& where = {});
+    // The statements select_ids runs, in turn.
+    std::vector<std::string> id_queries(const TableDef& t, std::string_view order, const Condition& where) const;
     std::optional<Record> read(const TableDef& t, std::int64_t row_id);
     int count(const TableDef& t, const Condition& where = {});
 

@@ -196,11 +196,13 @@ TEST_F(Recalc, EveryFieldOfAVariedBookAsReviewed) {
     expect_golden(dump, "recalc_golden.txt");
 }
 
-// Both reads of the recalculation's order walk the index of the holdings order alone: SQLite
-// sorts no row and looks up no row of the table.
+// Both reads of the holdings order (real brokers, then the total rows) walk the index of the
+// order alone: SQLite sorts no row and looks up no row of the table.
 TEST_F(Recalc, ReadsTheRowsInIndexOrderWithoutSorting) {
-    for (bool total_rows : {false, true}) {
-        SQLite::Statement plan(b.db->sql(), "EXPLAIN QUERY PLAN " + open_rows_sql(total_rows));
+    const std::vector<std::string> queries = b.db->id_queries(Tr2Row::def(), "No_PC", {});
+    ASSERT_EQ(queries.size(), 2u);
+    for (const std::string& sql : queries) {
+        SQLite::Statement plan(b.db->sql(), "EXPLAIN QUERY PLAN " + sql);
         std::string steps;
         while (plan.executeStep()) steps += plan.getColumn(3).getString() + "\n";
         EXPECT_NE(steps.find("USING COVERING INDEX tr2_No_PC"), std::string::npos) << steps;
