@@ -117,20 +117,27 @@ std::vector<analysis::StatsChoice> choices() {
     return c;
 }
 
+// One query of a choice: its grid (third argument 0) or its chart (1; kinds 0 and 1 only).
 void BM_StatisticsQuery(benchmark::State& state) {
     Book& b = book(static_cast<int>(state.range(0)));
     const analysis::StatsChoice c = choices()[static_cast<size_t>(state.range(1))];
+    const bool chart = state.range(2) == 1;
+    if (chart && c.kind > 1) {
+        state.SkipWithError("kinds 2 and 3 have no chart");
+        return;
+    }
     size_t rows = 0;
     for (auto _ : state) {
-        rows = b.stats().grid(c).rows.size();
-        if (c.kind <= 1) rows += b.stats().chart(c).rows.size();
+        rows = (chart ? b.stats().chart(c) : b.stats().grid(c)).rows.size();
         benchmark::DoNotOptimize(rows);
     }
-    state.SetLabel("kind " + std::to_string(c.kind) + " content " + std::to_string(c.content) + " profit " +
-                   std::to_string(c.profit) + ", " + std::to_string(rows) + " result rows");
+    state.SetLabel(std::string(chart ? "chart" : "grid") + " of kind " + std::to_string(c.kind) + " content " +
+                   std::to_string(c.content) + " profit " + std::to_string(c.profit) + ", " + std::to_string(rows) +
+                   " result rows");
 }
 BENCHMARK(BM_StatisticsQuery)
-    ->ArgsProduct({{1000, 10000, 100000}, benchmark::CreateDenseRange(0, 21, 1)})
+    ->ArgsProduct({{1000, 10000, 100000}, benchmark::CreateDenseRange(0, 19, 1), {0, 1}})
+    ->ArgsProduct({{1000, 10000, 100000}, {20, 21}, {0}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_Optimise(benchmark::State& state) {
