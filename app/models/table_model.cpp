@@ -35,25 +35,15 @@ TableModel::TableModel(Table& table, tables::Database& db, Prompter& prompter, s
       columns_(std::move(columns)) {
     if (columns_.empty())
         for (const auto& f : table_.def().fields) columns_.push_back({f.name, QString::fromStdString(f.name)});
-    ids_ = read_ids();
+    ids_ = table_.ids();
 }
 
-// The row ids of the cursor's order, read again. The cursor itself is read again only when
-// its rows differ in number, and walked only when it still differs: it then carries a filter.
-std::vector<std::int64_t> TableModel::read_ids() {
-    std::vector<std::int64_t> ids = db_.select_ids(table_.def(), table_.order());
-    if (static_cast<int>(ids.size()) != table_.count()) table_.refresh();
-    if (static_cast<int>(ids.size()) == table_.count()) return ids;
-    ids.clear();
-    for (table_.first(); !table_.eof(); table_.next()) ids.push_back(table_.row_id());
-    return ids;
-}
-
+// The cursor's rows are read again; the grid shows them in the cursor's order.
 void TableModel::reload() {
     commit();
-    std::vector<std::int64_t> ids = read_ids();
+    table_.refresh();
     beginResetModel();
-    ids_ = std::move(ids);
+    ids_ = table_.ids();
     blocks_.clear();
     endResetModel();
 }

@@ -77,7 +77,6 @@ private:
         std::vector<tables::Record> rows;
     };
 
-    std::vector<std::int64_t> read_ids();
     const tables::Record& shown(int row) const;
     void store(int row, const tables::Record& values);  // the values of a row written or read again
     bool cursor_on(std::int64_t id);

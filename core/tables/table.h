@@ -36,6 +36,7 @@ public:
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     int count() const { return static_cast<int>(ids_.size()); }
+    const std::vector<std::int64_t>& ids() const { return ids_; }  // the rows in order, as last read
     bool is_empty() const { return ids_.empty(); }
     std::int64_t row_id() const;  // of the current row (0 when the table is empty)
 
