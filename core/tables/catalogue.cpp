@@ -74,7 +74,9 @@ std::vector<TableDef> build() {
                      "\"QSDM\" IN ('zzc', 'zzz')"),
                   {"For_PC", kClosed, "\"WTH\", \"CJ_DH\", rowid", {"WTH", "CJ_DH"}}},
                  ""});
-    t.back().query_indexes = {{"CODE"}};  // the main window's detail list by code
+    // The main window's lists by code: the detail list finds a code's rows, the master list
+    // groups the rows by code and name without sorting them.
+    t.back().query_indexes = {{"CODE", "NAME"}};
     t.push_back({"fund2", "Fund2.DB", Alias::Wsp,
                  {date("DT"), text("ZJZH", 8), text("PYCODE", 6), text("NAME", 6), flt("INPUT"), text("XABC", 2),
                   flt("UNIT"), flt("INC"), flt("PRICE"), flt("FUND"), flt("PER"), flt("L_PRICE"), flt("DMONEY"),

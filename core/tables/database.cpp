@@ -66,7 +66,13 @@ void add_query_indexes(SQLite::Database& db, const std::string& schema, Alias al
             for (const auto& keys : t.query_indexes) db.exec(create_index(t, schema, query_index_name(keys), keys));
 }
 
-const std::vector<Migration> kMigrations = {add_query_indexes};
+// Version 3: the holdings index by code also holds the name, for the main window's list by code.
+void index_code_and_name(SQLite::Database& db, const std::string& schema, Alias alias) {
+    if (alias == Alias::Wsp) db.exec("DROP INDEX IF EXISTS " + schema + ".\"tr2_by_CODE\"");
+    add_query_indexes(db, schema, alias);
+}
+
+const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name};
 
 }  // namespace
 

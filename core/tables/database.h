@@ -149,6 +149,6 @@ private:
 };
 
 // The schema version this program writes; older files are migrated when opened.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 }  // namespace durafin::tables

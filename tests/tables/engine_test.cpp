@@ -283,6 +283,14 @@ TEST(Schema, BadVersionsAndDamagedFilesNameTheirFile) {
 namespace durafin::tables {
 namespace {
 
+// The names of the holdings table's indexes, in name order.
+std::string holdings_indexes(Database& db) {
+    SQLite::Statement q(db.sql(), "SELECT group_concat(name, ' ') FROM (SELECT name FROM wsp.sqlite_master "
+                                  "WHERE type = 'index' AND tbl_name = 'tr2' ORDER BY name)");
+    q.executeStep();
+    return q.getColumn(0).getString();
+}
+
 // A database written by the first version of the schema is brought up to date when opened,
 // its rows untouched.
 TEST(Schema, FirstVersionFilesAreMigratedWhenOpened) {
@@ -296,13 +304,26 @@ TEST(Schema, FirstVersionFilesAreMigratedWhenOpened) {
         ASSERT_TRUE(v.executeStep());
         EXPECT_EQ(v.getColumn(0).getInt(), kSchemaVersion) << schema;
     }
-    SQLite::Statement index(db->sql(), "SELECT count(*) FROM wsp.sqlite_master WHERE name = 'tr2_by_CODE'");
-    index.executeStep();
-    EXPECT_EQ(index.getColumn(0).getInt(), 1);
+    EXPECT_EQ(holdings_indexes(*db), "tr2_For_PC tr2_No_PC tr2_by_CODE_NAME");
     auto rows = load_rows<Tr2Row>(*db);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].code, "600036");
     EXPECT_EQ(db->count(table_def("z")), 2);
+}
+
+// A second-version account file trades its index by code for the one by code and name.
+TEST(Schema, SecondVersionFilesIndexTheHoldingsByCodeAndName) {
+    test::TempDir dir;
+    {
+        auto db = Database::open(dir.path(), true);
+        db->attach_account(dir.path() / "user", true);
+        db->sql().exec("DROP INDEX wsp.tr2_by_CODE_NAME");
+        db->sql().exec("CREATE INDEX wsp.tr2_by_CODE ON tr2 (CODE)");
+        db->sql().exec("UPDATE wsp.schema_version SET version = 2");
+    }
+    auto db = Database::open(dir.path());
+    db->attach_account(dir.path() / "user");
+    EXPECT_EQ(holdings_indexes(*db), "tr2_For_PC tr2_No_PC tr2_by_CODE_NAME");
 }
 
 }  // namespace
