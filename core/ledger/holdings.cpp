@@ -6,8 +6,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include <SQLiteCpp/Statement.h>
-
 #include "core/common/numbers.h"
 #include "core/tables/rows.h"
 
