@@ -28,11 +28,7 @@ bool is_cash_or_total(const Record& r) {
 
 TableModel::TableModel(Table& table, tables::Database& db, Prompter& prompter, std::vector<Column> columns,
                        QObject* parent)
-    : QAbstractTableModel(parent),
-      table_(table),
-      db_(db),
-      prompter_(prompter),
-      columns_(std::move(columns)) {
+    : QAbstractTableModel(parent), table_(table), db_(db), prompter_(prompter), columns_(std::move(columns)) {
     if (columns_.empty())
         for (const auto& f : table_.def().fields) columns_.push_back({f.name, QString::fromStdString(f.name)});
     ids_ = table_.ids();

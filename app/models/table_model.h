@@ -12,7 +12,6 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
-#include <functional>
 #include <list>
 #include <optional>
 #include <string>

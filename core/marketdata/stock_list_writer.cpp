@@ -21,9 +21,6 @@ size_t field_position(const tables::TableDef& t, const char* field) { return sta
 StockListWriter::StockListWriter(tables::Database& db)
     : db_(db), def_(tables::table_def("allstocks")), code_(field_position(def_, "CODE")),
       name_(field_position(def_, "NAME")), price_(field_position(def_, "PRICE")), row_(def_) {
-    std::string marks;
-    for (size_t i = 0; i < def_.fields.size(); ++i) marks += i ? ", ?" : "?";
-    insert_sql_ = "INSERT INTO allstocks (" + def_.column_list() + ") VALUES (" + marks + ")";
     db.each(def_, "CODE", {}, [&](const tables::Record& r) {
         remember(std::get<std::string>(r.cell(code_)), r.row_id(), std::get<double>(r.cell(price_)));
     });
@@ -52,11 +49,7 @@ void StockListWriter::insert(const std::string& code, const std::string& name, d
     row_.set_cell(code_, code);
     row_.set_cell(name_, name);
     row_.set_cell(price_, price);
-    SQLite::Statement& st = db_.statement(insert_sql_);
-    for (size_t i = 0; i < def_.fields.size(); ++i) tables::Database::bind(st, static_cast<int>(i + 1), row_.cell(i));
-    st.exec();
-    db_.wrote(def_);
-    remember(std::get<std::string>(row_.cell(code_)), db_.sql().getLastInsertRowid(), price);
+    remember(std::get<std::string>(row_.cell(code_)), db_.insert(row_), price);
 }
 
 void StockListWriter::remember(const std::string& code, std::int64_t row_id, double price) {

@@ -39,7 +39,6 @@ private:
     const tables::TableDef& def_;
     size_t code_, name_, price_;  // field positions
     tables::Record row_;          // the row being inserted
-    std::string insert_sql_;
     std::vector<Entry> entries_;
     Positions exact_;
     Positions folded_;  // codes with capital letters, by their lower-case form
