@@ -54,13 +54,15 @@ public:
         bs_index_ = static_cast<size_t>(Tr2Row::def().field_index("BS"));
     }
 
-    void add(size_t place, const Values& v) {
+    // `fields`: those that differ from the stored row.
+    void add(size_t place, const Values& v, tables::ValueFields fields) {
         const double numbers[] = {v.price1, v.price2, v.cost1, v.cost2, v.income, v.inc,
                                   v.per,    v.sxf,    v.yhs,   v.zk_rate, v.birate};
         for (size_t i = 0; i < std::size(numbers); ++i) check_.set_cell(index_[i], numbers[i]);
         check_.set_cell(bs_index_, std::int64_t{v.bs});
         values_[place] = v;
         marked_[place] = true;
+        fields_ |= fields;
     }
 
     // In row-id order, so that the statement walks the table forwards.
@@ -68,7 +70,7 @@ public:
         std::vector<const Values*> rows;
         for (const auto& [id, place] : places_)
             if (place < marked_.size() && marked_[place]) rows.push_back(&values_[place]);
-        tables::write_values(db, rows);
+        tables::write_values(db, rows, fields_);
     }
 
 private:
@@ -78,6 +80,7 @@ private:
     tables::Record check_;
     size_t index_[11] = {};
     size_t bs_index_ = 0;
+    tables::ValueFields fields_ = 0;  // the fields any added row changes
 };
 
 // What the second pass needs of a row besides its value fields. Rows whose text fields the
@@ -90,6 +93,7 @@ struct Valued {
     std::int32_t whole = -1;      // its place in Walk::whole, if kept whole
     bool first_changed = false;   // the first pass changed a stored value
     bool cash_changed = false;    // a cash row's stored values differ from its cash values
+    tables::ValueFields first_fields = 0, cash_fields = 0;  // the bits that differ in each
 };
 
 // The currency rates of the fund accounts a walk met last, in front of the lookup: a book
@@ -350,7 +354,11 @@ bool Holdings::read_first_pass(Walk& walk) {
         if (whole) v.type = walk.type(r.lx);
         walk.values[i] = values_of(r);
         v.first_changed = walk.values[i] != stored;
-        v.cash_changed = r.lx == "xj" && with_cash_values(walk.values[i], r.amt) != stored;
+        v.first_fields = tables::differing_fields(walk.values[i], stored);
+        if (r.lx != "xj") continue;
+        const Values cash = with_cash_values(walk.values[i], r.amt);
+        v.cash_changed = cash != stored;
+        v.cash_fields = tables::differing_fields(cash, stored);
     }
     return true;
 }
@@ -371,7 +379,7 @@ void Holdings::save_first_pass(Walk& walk) {
     for (size_t i = 0; i < walk.rows.size(); ++i) {
         const Valued& v = walk.rows[i];
         if (v.whole >= 0) save_whole(walk.whole[static_cast<size_t>(v.whole)]);
-        else if (v.first_changed) writes.add(i, walk.values[i]);
+        else if (v.first_changed) writes.add(i, walk.values[i], v.first_fields);
     }
     writes.write(db_);
 }
@@ -395,7 +403,8 @@ void Holdings::write_second_pass(Walk& walk) {
         const bool cash = w.lx == "xj";
         const Values before = cash ? with_cash_values(walk.values[i], v.amt) : walk.values[i];
         const Values after = values_of(w);
-        if ((cash ? v.cash_changed : v.first_changed) || after != before) writes.add(i, after);
+        if ((cash ? v.cash_changed : v.first_changed) || after != before)
+            writes.add(i, after, (cash ? v.cash_fields : v.first_fields) | tables::differing_fields(after, before));
     }
     writes.write(db_);
 }

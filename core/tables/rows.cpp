@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <variant>
@@ -88,49 +89,70 @@ const std::string& Tr2Row::columns() {
 
 namespace {
 
-// The columns a Tr2BriefReader selects after the row id, in the order it reads them.
-constexpr const char* kBriefFields[] = {"QSDM",  "QS",     "GDDM", "ZJZH", "CODE", "NAME",    "AMT", "PRICE1",
-                                        "DATE1", "PRICE2", "COST1", "COST2", "INCOME", "INC", "PER",  "SXF",
-                                        "YHS",   "ZK_RATE", "LXM", "BS",   "BIRATE", "LX"};
+// The columns a Tr2BriefReader hands to its function after the row id, in this order.
+struct BriefField {
+    const char* name;
+    bool text;
+};
+constexpr BriefField kBriefFields[] = {
+    {"QSDM", true},    {"QS", true},     {"GDDM", true},  {"ZJZH", true},    {"CODE", true},   {"NAME", true},
+    {"AMT", false},    {"PRICE1", false}, {"DATE1", true}, {"PRICE2", false}, {"COST1", false}, {"COST2", false},
+    {"INCOME", false}, {"INC", false},    {"PER", false},  {"SXF", false},    {"YHS", false},   {"ZK_RATE", false},
+    {"LXM", true},     {"BS", false},     {"BIRATE", false}, {"LX", true}};
+constexpr const char* kBriefRow = "durafin_tr2_brief";
 
 std::string brief_sql(const std::string& where) {
-    std::string s = "SELECT rowid";
-    for (const char* f : kBriefFields) s += ", " + sql_name(f);
-    return s + " FROM tr2 WHERE " + where + " ORDER BY rowid";
+    std::string s = "SELECT durafin_tr2_brief(?1, rowid";
+    for (const BriefField& f : kBriefFields) s += ", " + sql_name(f.name);
+    return s + ") FROM tr2 WHERE " + where + " ORDER BY rowid";
 }
 
-// Reads the columns of the current row of a statement in order, straight from the
-// engine's buffers.
-class StatementCells {
-public:
-    StatementCells(sqlite3_stmt* st, std::int64_t row_id) : st_(st), row_id_(row_id) {}
-
-    void text(std::string_view& out) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, ++i_));
-        out = p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(st_, i_))) : std::string_view();
-    }
-    void number(double& out) {
-        static const std::vector<size_t> fields = [] {
-            std::vector<size_t> v;
-            for (const char* f : kBriefFields) v.push_back(static_cast<size_t>(Tr2Row::def().field_index(f)));
-            return v;
-        }();
-        ++i_;
-        out = checked_number(Tr2Row::def(), fields[static_cast<size_t>(i_ - 1)], row_id_, sqlite3_column_double(st_, i_));
-    }
-    void integer(int& out) { out = static_cast<int>(sqlite3_column_int64(st_, ++i_)); }
-
-private:
-    sqlite3_stmt* st_;
-    std::int64_t row_id_;
-    int i_ = 0;  // column 0 is the row id
-};
+void check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
+}
 
 }  // namespace
 
-Tr2BriefReader::Tr2BriefReader(Database& db, const std::string& where) : db_(db.sql().getHandle()) {
-    const int rc = sqlite3_prepare_v2(db_, brief_sql(where).c_str(), -1, &st_, nullptr);
-    if (rc != SQLITE_OK) throw SQLite::Exception(db_, rc);
+// A row as the function received it, before the number checks.
+struct Tr2BriefReader::Raw {
+    std::int64_t row_id = 0;
+    double numbers[std::size(kBriefFields)] = {};
+    std::string texts[std::size(kBriefFields)];
+};
+
+namespace {
+
+// Copies the row's arguments into the reader's Raw: reading the columns as arguments inside
+// SQLite costs half of reading them one API call at a time. Texts are copied, since an
+// argument's buffer is not the caller's once the function returns.
+void brief_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* raw = static_cast<Tr2BriefReader::Raw*>(sqlite3_value_pointer(argv[0], kBriefRow));
+    if (!raw || argc != 2 + static_cast<int>(std::size(kBriefFields)))
+        return sqlite3_result_error(ctx, "durafin_tr2_brief: no reader", -1);
+    raw->row_id = sqlite3_value_int64(argv[1]);
+    try {
+        for (size_t i = 0; i < std::size(kBriefFields); ++i) {
+            sqlite3_value* v = argv[i + 2];
+            if (!kBriefFields[i].text) {
+                raw->numbers[i] = sqlite3_value_double(v);
+                continue;
+            }
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            raw->texts[i].assign(p ? p : "", p ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0);
+        }
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+sqlite3_stmt* prepare_with_functions(sqlite3* db, const std::string& sql);
+
+}  // namespace
+
+Tr2BriefReader::Tr2BriefReader(Database& db, const std::string& where)
+    : db_(db.sql().getHandle()), raw_(std::make_unique<Raw>()) {
+    st_ = prepare_with_functions(db_, brief_sql(where));
+    check(db_, sqlite3_bind_pointer(st_, 1, raw_.get(), kBriefRow, nullptr));
 }
 
 Tr2BriefReader::~Tr2BriefReader() { sqlite3_finalize(st_); }
@@ -139,13 +161,25 @@ bool Tr2BriefReader::next(Tr2Brief& x) {
     const int rc = sqlite3_step(st_);
     if (rc == SQLITE_DONE) return false;
     if (rc != SQLITE_ROW) throw SQLite::Exception(db_, rc);
+    static const std::vector<size_t> fields = [] {
+        std::vector<size_t> v;
+        for (const BriefField& f : kBriefFields) v.push_back(static_cast<size_t>(Tr2Row::def().field_index(f.name)));
+        return v;
+    }();
+    const Raw& raw = *raw_;
+    size_t i = 0;
+    auto text = [&](std::string_view& out) { out = raw.texts[i++]; };
+    auto number = [&](double& out) {
+        out = checked_number(Tr2Row::def(), fields[i], raw.row_id, raw.numbers[i]);
+        ++i;
+    };
+    auto integer = [&](int& out) { out = static_cast<int>(raw.numbers[i++]); };
     Tr2Values& v = x.values;
-    v.row_id = sqlite3_column_int64(st_, 0);
-    StatementCells c(st_, v.row_id);
-    c.text(x.qsdm), c.text(x.qs), c.text(x.gddm), c.text(x.zjzh), c.text(x.code), c.text(x.name), c.number(x.amt);
-    c.number(v.price1), c.text(x.date1), c.number(v.price2), c.number(v.cost1), c.number(v.cost2);
-    c.number(v.income), c.number(v.inc), c.number(v.per), c.number(v.sxf), c.number(v.yhs), c.number(v.zk_rate);
-    c.text(x.lxm), c.integer(v.bs), c.number(v.birate), c.text(x.lx);
+    v.row_id = raw.row_id;
+    text(x.qsdm), text(x.qs), text(x.gddm), text(x.zjzh), text(x.code), text(x.name), number(x.amt);
+    number(v.price1), text(x.date1), number(v.price2), number(v.cost1), number(v.cost2);
+    number(v.income), number(v.inc), number(v.per), number(v.sxf), number(v.yhs), number(v.zk_rate);
+    text(x.lxm), integer(v.bs), number(v.birate), text(x.lx);
     return true;
 }
 
@@ -156,14 +190,25 @@ namespace {
 // place found last is kept beside the list, so that every call for the same row, and the
 // next row while the table is walked in row-id order, is found in a step.
 constexpr const char* kValuesList = "durafin_tr2_values";
+constexpr const char* kValueFieldNames[] = {"PRICE1", "PRICE2", "COST1", "COST2",   "INCOME", "INC",
+                                            "PER",    "SXF",    "YHS",   "ZK_RATE", "BIRATE", "BS"};
 
 struct ValuesList {
     const std::vector<const Tr2Values*>& rows;
     size_t at = 0;
 };
 
-const Tr2Values* listed(sqlite3_value** argv) {
+// The bound list, kept with the call site after its first call, since SQLite checks a
+// pointer's type by comparing names at every call.
+ValuesList* list_of(sqlite3_context* ctx, sqlite3_value** argv) {
+    if (auto* list = static_cast<ValuesList*>(sqlite3_get_auxdata(ctx, 0))) return list;
     auto* list = static_cast<ValuesList*>(sqlite3_value_pointer(argv[0], kValuesList));
+    if (list) sqlite3_set_auxdata(ctx, 0, list, nullptr);
+    return list;
+}
+
+const Tr2Values* listed(sqlite3_context* ctx, sqlite3_value** argv) {
+    ValuesList* list = list_of(ctx, argv);
     if (!list) return nullptr;
     const std::vector<const Tr2Values*>& rows = list->rows;
     const std::int64_t id = sqlite3_value_int64(argv[1]);
@@ -178,11 +223,11 @@ const Tr2Values* listed(sqlite3_value** argv) {
 }
 
 void listed_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    sqlite3_result_int(ctx, listed(argv) != nullptr);
+    sqlite3_result_int(ctx, listed(ctx, argv) != nullptr);
 }
 
 void value_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const Tr2Values* v = listed(argv);
+    const Tr2Values* v = listed(ctx, argv);
     const int k = sqlite3_value_int(argv[2]);
     if (!v || k < 1 || k > 12) return sqlite3_result_error(ctx, "durafin_tr2_value: no such row or field", -1);
     const double numbers[] = {0, v->price1, v->price2, v->cost1, v->cost2, v->income, v->inc, v->per, v->sxf, v->yhs,
@@ -191,44 +236,55 @@ void value_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
     else sqlite3_result_double(ctx, numbers[k]);
 }
 
-void check(sqlite3* db, int rc) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
+// The update walks the listed range of row ids in order and rewrites the given fields of the
+// listed rows in place, one pass over the table as a set-based UPDATE makes it.
+std::string write_values_sql(ValueFields fields) {
+    std::string s = "UPDATE tr2 SET ";
+    const char* comma = "";
+    for (size_t k = 0; k < std::size(kValueFieldNames); ++k) {
+        if (!(fields & (1u << k))) continue;
+        s += comma + sql_name(kValueFieldNames[k]) + " = durafin_tr2_value(?1, rowid, " + std::to_string(k + 1) + ")";
+        comma = ", ";
+    }
+    return s + " WHERE rowid BETWEEN ?2 AND ?3 AND durafin_tr2_listed(?1, rowid)";
 }
 
-// The update walks the listed range of row ids in order and rewrites the listed rows in
-// place, one pass over the table as a set-based UPDATE makes it.
-const std::string& write_values_sql() {
-    static const std::string sql = [] {
-        const char* fields[] = {"PRICE1", "PRICE2", "COST1", "COST2", "INCOME", "INC",
-                                "PER",    "SXF",    "YHS",   "ZK_RATE", "BIRATE", "BS"};
-        std::string s = "UPDATE tr2 SET ";
-        for (size_t k = 0; k < std::size(fields); ++k)
-            s += (k ? ", " : "") + sql_name(fields[k]) + " = durafin_tr2_value(?1, rowid, " + std::to_string(k + 1) + ")";
-        return s + " WHERE rowid BETWEEN ?2 AND ?3 AND durafin_tr2_listed(?1, rowid)";
-    }();
-    return sql;
-}
-
-// The statement, with the two functions made known to the connection the first time.
-sqlite3_stmt* prepare_write_values(sqlite3* db) {
+// A statement that uses the functions above, which are made known to the connection the
+// first time.
+sqlite3_stmt* prepare_with_functions(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, write_values_sql().c_str(), -1, &st, nullptr) == SQLITE_OK) return st;
-    check(db, sqlite3_create_function_v2(db, "durafin_tr2_listed", 2, SQLITE_UTF8, nullptr, listed_function,
-                                         nullptr, nullptr, nullptr));
-    check(db, sqlite3_create_function_v2(db, "durafin_tr2_value", 3, SQLITE_UTF8, nullptr, value_function, nullptr,
-                                         nullptr, nullptr));
-    check(db, sqlite3_prepare_v2(db, write_values_sql().c_str(), -1, &st, nullptr));
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) return st;
+    const struct {
+        const char* name;
+        int args;
+        void (*body)(sqlite3_context*, int, sqlite3_value**);
+    } functions[] = {{kBriefRow, 2 + static_cast<int>(std::size(kBriefFields)), brief_function},
+                     {"durafin_tr2_listed", 2, listed_function},
+                     {"durafin_tr2_value", 3, value_function}};
+    for (const auto& f : functions)
+        check(db, sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8, nullptr, f.body, nullptr, nullptr, nullptr));
+    check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
     return st;
 }
 
 }  // namespace
 
-void write_values(Database& db, const std::vector<const Tr2Values*>& rows) {
-    if (rows.empty()) return;
+ValueFields differing_fields(const Tr2Values& a, const Tr2Values& b) {
+    const double x[] = {a.price1, a.price2, a.cost1, a.cost2, a.income, a.inc, a.per, a.sxf, a.yhs, a.zk_rate, a.birate};
+    const double y[] = {b.price1, b.price2, b.cost1, b.cost2, b.income, b.inc, b.per, b.sxf, b.yhs, b.zk_rate, b.birate};
+    ValueFields fields = a.bs != b.bs ? ValueFields{1u << 11} : ValueFields{0};
+    for (size_t k = 0; k < std::size(x); ++k)
+        if (std::bit_cast<std::uint64_t>(x[k]) != std::bit_cast<std::uint64_t>(y[k])) fields |= ValueFields(1u << k);
+    return fields;
+}
+
+void write_values(Database& db, const std::vector<const Tr2Values*>& rows, ValueFields fields) {
+    fields &= kAllValueFields;
+    if (rows.empty() || fields == 0) return;
     if (!std::is_sorted(rows.begin(), rows.end(), [](const Tr2Values* a, const Tr2Values* b) { return a->row_id < b->row_id; }))
         throw std::invalid_argument("write_values: rows not in row-id order");
     sqlite3* h = db.sql().getHandle();
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_write_values(h), sqlite3_finalize);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_with_functions(h, write_values_sql(fields)), sqlite3_finalize);
     ValuesList list{rows};
     check(h, sqlite3_bind_pointer(st.get(), 1, &list, kValuesList, nullptr));
     check(h, sqlite3_bind_int64(st.get(), 2, rows.front()->row_id));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,7 @@ struct Tr2Values {
 
 // What the recalculation reads of every open holdings row: the value fields, the amount,
 // the fund account, the type and the texts it may fill in. The texts are views into
-// SQLite's buffers, valid until the reader moves on.
+// the reader's buffers, valid until it moves on.
 struct Tr2Brief {
     Tr2Values values;
     double amt = 0;
@@ -73,15 +74,26 @@ public:
     // The next row into `row`; false after the last row.
     bool next(Tr2Brief& row);
 
+    struct Raw;
+
 private:
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
+    std::unique_ptr<Raw> raw_;
 };
 
-// Writes the value fields of many holdings rows, given in ascending row-id order, in one
-// set-based UPDATE that walks the table once, so that SQLite does the row work in one
-// statement. The values are written as given: the caller has checked them.
-void write_values(Database& db, const std::vector<const Tr2Values*>& rows);
+// A set of the value fields of Tr2Values: bit k for the k-th of PRICE1, PRICE2, COST1,
+// COST2, INCOME, INC, PER, SXF, YHS, ZK_RATE, BIRATE, BS.
+using ValueFields = std::uint16_t;
+inline constexpr ValueFields kAllValueFields = 0xfff;
+
+// The value fields whose stored bits differ between two rows (0.0 and -0.0 differ).
+ValueFields differing_fields(const Tr2Values& a, const Tr2Values& b);
+
+// Writes `fields` of many holdings rows, given in ascending row-id order, in one set-based
+// UPDATE that walks the table once, so that SQLite does the row work in one statement. The
+// values are written as given: the caller has checked them.
+void write_values(Database& db, const std::vector<const Tr2Values*>& rows, ValueFields fields);
 
 struct Fund2Row {
     std::int64_t row_id = 0;
