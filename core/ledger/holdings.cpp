@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -165,11 +166,25 @@ struct Holdings::Walk {
 
 namespace {
 
-// Each row id with its place in holdings order, in row-id order.
+// Each row id with its place in holdings order, in row-id order. Row ids are mostly dense,
+// so a table of places by id puts them in order in two steps instead of a sort.
 Places places_by_row_id(const std::vector<std::int64_t>& ids) {
     Places places(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i) places[i] = {ids[i], static_cast<std::uint32_t>(i)};
-    std::sort(places.begin(), places.end());
+    if (ids.empty()) return places;
+    const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+    const std::int64_t first = *low;
+    const auto span = static_cast<std::uint64_t>(*high - first);
+    if (span >= 4 * ids.size()) {
+        for (size_t i = 0; i < ids.size(); ++i) places[i] = {ids[i], static_cast<std::uint32_t>(i)};
+        std::sort(places.begin(), places.end());
+        return places;
+    }
+    constexpr auto kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> place_of(static_cast<size_t>(span) + 1, kNone);
+    for (size_t i = 0; i < ids.size(); ++i) place_of[static_cast<size_t>(ids[i] - first)] = static_cast<std::uint32_t>(i);
+    size_t k = 0;
+    for (size_t d = 0; d < place_of.size(); ++d)
+        if (place_of[d] != kNone) places[k++] = {first + static_cast<std::int64_t>(d), place_of[d]};
     return places;
 }
 
@@ -300,12 +315,10 @@ void Holdings::read_stored(Walk& walk) {
     walk.values.resize(ids.size());
     walk.rows.resize(ids.size());
     if (ids.empty()) return;
-    tables::Tr2BriefReader read(db_, "(" + Tr2Row::def().order("No_PC").where + ")");
     AccountRates rates(lookups_);
-    tables::Tr2Brief r;
     size_t next = 0;
-    while (next < places.size() && read.next(r)) {
-        if (r.values.row_id != places[next].first) continue;
+    tables::each_brief(db_, "(" + Tr2Row::def().order("No_PC").where + ")", [&](const tables::Tr2Brief& r) {
+        if (next == places.size() || r.values.row_id != places[next].first) return;
         const std::uint32_t at = places[next++].second;
         walk.values[at] = r.values;
         Valued& v = walk.rows[at];
@@ -313,11 +326,11 @@ void Holdings::read_stored(Walk& walk) {
         if (r.lx.empty() || is_total(r.lx) || is_total(r.qsdm) || r.values.price2 == 0 || lacks_texts(r)) {
             v.whole = static_cast<std::int32_t>(walk.whole.size());
             walk.whole.push_back(Tr2Row::from_record(*db_.read(Tr2Row::def(), r.values.row_id)));
-            continue;
+            return;
         }
         v.amt = r.amt;
         v.type = walk.type(r.lx);
-    }
+    });
     if (next != places.size()) throw std::logic_error("recalculation: an open row was not read");
 }
 

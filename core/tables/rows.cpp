@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -89,21 +91,15 @@ const std::string& Tr2Row::columns() {
 
 namespace {
 
-// The columns a Tr2BriefReader hands to its function after the row id, in this order.
-struct BriefField {
-    const char* name;
-    bool text;
-};
-constexpr BriefField kBriefFields[] = {
-    {"QSDM", true},    {"QS", true},     {"GDDM", true},  {"ZJZH", true},    {"CODE", true},   {"NAME", true},
-    {"AMT", false},    {"PRICE1", false}, {"DATE1", true}, {"PRICE2", false}, {"COST1", false}, {"COST2", false},
-    {"INCOME", false}, {"INC", false},    {"PER", false},  {"SXF", false},    {"YHS", false},   {"ZK_RATE", false},
-    {"LXM", true},     {"BS", false},     {"BIRATE", false}, {"LX", true}};
+// The columns each_brief hands to its function after the row id, in this order.
+constexpr const char* kBriefFields[] = {"QSDM",  "QS",     "GDDM", "ZJZH", "CODE", "NAME",    "AMT", "PRICE1",
+                                        "DATE1", "PRICE2", "COST1", "COST2", "INCOME", "INC", "PER",  "SXF",
+                                        "YHS",   "ZK_RATE", "LXM", "BS",   "BIRATE", "LX"};
 constexpr const char* kBriefRow = "durafin_tr2_brief";
 
 std::string brief_sql(const std::string& where) {
     std::string s = "SELECT durafin_tr2_brief(?1, rowid";
-    for (const BriefField& f : kBriefFields) s += ", " + sql_name(f.name);
+    for (const char* f : kBriefFields) s += ", " + sql_name(f);
     return s + ") FROM tr2 WHERE " + where + " ORDER BY rowid";
 }
 
@@ -111,37 +107,48 @@ void check(sqlite3* db, int rc) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
 }
 
-}  // namespace
-
-// A row as the function received it, before the number checks.
-struct Tr2BriefReader::Raw {
-    std::int64_t row_id = 0;
-    double numbers[std::size(kBriefFields)] = {};
-    std::string texts[std::size(kBriefFields)];
+// What the function hands each row to, and the first error it met, which it cannot throw
+// through SQLite.
+struct BriefWalk {
+    const std::function<void(const Tr2Brief&)>& row;
+    std::exception_ptr error;
 };
 
-namespace {
-
-// Copies the row's arguments into the reader's Raw: reading the columns as arguments inside
-// SQLite costs half of reading them one API call at a time. Texts are copied, since an
-// argument's buffer is not the caller's once the function returns.
+// Hands the row, read from its arguments, to the walk: reading the columns as arguments
+// inside SQLite costs half of reading them one API call at a time. The numbers are checked
+// as from_record checks them.
 void brief_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto* raw = static_cast<Tr2BriefReader::Raw*>(sqlite3_value_pointer(argv[0], kBriefRow));
-    if (!raw || argc != 2 + static_cast<int>(std::size(kBriefFields)))
-        return sqlite3_result_error(ctx, "durafin_tr2_brief: no reader", -1);
-    raw->row_id = sqlite3_value_int64(argv[1]);
+    auto* walk = static_cast<BriefWalk*>(sqlite3_value_pointer(argv[0], kBriefRow));
+    if (!walk || argc != 2 + static_cast<int>(std::size(kBriefFields)))
+        return sqlite3_result_error(ctx, "durafin_tr2_brief: no walk", -1);
+    static const std::vector<size_t> fields = [] {
+        std::vector<size_t> v;
+        for (const char* f : kBriefFields) v.push_back(static_cast<size_t>(Tr2Row::def().field_index(f)));
+        return v;
+    }();
     try {
-        for (size_t i = 0; i < std::size(kBriefFields); ++i) {
-            sqlite3_value* v = argv[i + 2];
-            if (!kBriefFields[i].text) {
-                raw->numbers[i] = sqlite3_value_double(v);
-                continue;
-            }
-            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            raw->texts[i].assign(p ? p : "", p ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0);
-        }
-    } catch (const std::bad_alloc&) {
-        sqlite3_result_error_nomem(ctx);
+        Tr2Brief x;
+        Tr2Values& v = x.values;
+        v.row_id = sqlite3_value_int64(argv[1]);
+        size_t i = 0;
+        auto text = [&](std::string_view& out) {
+            sqlite3_value* a = argv[2 + i++];
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(a));
+            out = p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(a))) : std::string_view();
+        };
+        auto number = [&](double& out) {
+            out = checked_number(Tr2Row::def(), fields[i], v.row_id, sqlite3_value_double(argv[2 + i]));
+            ++i;
+        };
+        auto integer = [&](int& out) { out = static_cast<int>(sqlite3_value_int64(argv[2 + i++])); };
+        text(x.qsdm), text(x.qs), text(x.gddm), text(x.zjzh), text(x.code), text(x.name), number(x.amt);
+        number(v.price1), text(x.date1), number(v.price2), number(v.cost1), number(v.cost2);
+        number(v.income), number(v.inc), number(v.per), number(v.sxf), number(v.yhs), number(v.zk_rate);
+        text(x.lxm), integer(v.bs), number(v.birate), text(x.lx);
+        walk->row(x);
+    } catch (...) {
+        walk->error = std::current_exception();
+        sqlite3_result_error(ctx, "durafin_tr2_brief: the walk stopped", -1);
     }
 }
 
@@ -149,38 +156,16 @@ sqlite3_stmt* prepare_with_functions(sqlite3* db, const std::string& sql);
 
 }  // namespace
 
-Tr2BriefReader::Tr2BriefReader(Database& db, const std::string& where)
-    : db_(db.sql().getHandle()), raw_(std::make_unique<Raw>()) {
-    st_ = prepare_with_functions(db_, brief_sql(where));
-    check(db_, sqlite3_bind_pointer(st_, 1, raw_.get(), kBriefRow, nullptr));
-}
-
-Tr2BriefReader::~Tr2BriefReader() { sqlite3_finalize(st_); }
-
-bool Tr2BriefReader::next(Tr2Brief& x) {
-    const int rc = sqlite3_step(st_);
-    if (rc == SQLITE_DONE) return false;
-    if (rc != SQLITE_ROW) throw SQLite::Exception(db_, rc);
-    static const std::vector<size_t> fields = [] {
-        std::vector<size_t> v;
-        for (const BriefField& f : kBriefFields) v.push_back(static_cast<size_t>(Tr2Row::def().field_index(f.name)));
-        return v;
-    }();
-    const Raw& raw = *raw_;
-    size_t i = 0;
-    auto text = [&](std::string_view& out) { out = raw.texts[i++]; };
-    auto number = [&](double& out) {
-        out = checked_number(Tr2Row::def(), fields[i], raw.row_id, raw.numbers[i]);
-        ++i;
-    };
-    auto integer = [&](int& out) { out = static_cast<int>(raw.numbers[i++]); };
-    Tr2Values& v = x.values;
-    v.row_id = raw.row_id;
-    text(x.qsdm), text(x.qs), text(x.gddm), text(x.zjzh), text(x.code), text(x.name), number(x.amt);
-    number(v.price1), text(x.date1), number(v.price2), number(v.cost1), number(v.cost2);
-    number(v.income), number(v.inc), number(v.per), number(v.sxf), number(v.yhs), number(v.zk_rate);
-    text(x.lxm), integer(v.bs), number(v.birate), text(x.lx);
-    return true;
+void each_brief(Database& db, const std::string& where, const std::function<void(const Tr2Brief&)>& row) {
+    sqlite3* h = db.sql().getHandle();
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_with_functions(h, brief_sql(where)),
+                                                              sqlite3_finalize);
+    BriefWalk walk{row, nullptr};
+    check(h, sqlite3_bind_pointer(st.get(), 1, &walk, kBriefRow, nullptr));
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW) rc = sqlite3_step(st.get());
+    if (walk.error) std::rethrow_exception(walk.error);
+    check(h, rc);
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,34 +53,18 @@ struct Tr2Values {
 
 // What the recalculation reads of every open holdings row: the value fields, the amount,
 // the fund account, the type and the texts it may fill in. The texts are views into
-// the reader's buffers, valid until it moves on.
+// SQLite's buffers, valid while the row is handed over.
 struct Tr2Brief {
     Tr2Values values;
     double amt = 0;
     std::string_view qsdm, qs, gddm, zjzh, code, name, date1, lxm, lx;
 };
 
-// Reads Tr2Brief rows straight from SQLite, with the number checks of from_record, for the
+// Hands each holdings row that `where` selects (an SQL condition without parameters) to
+// `row`, in row-id order, straight from SQLite, with the number checks of from_record: the
 // walk over every open row, where a whole typed row per row would cost more than the work
-// done on it.
-class Tr2BriefReader {
-public:
-    // The rows `where` selects (an SQL condition without parameters), in row-id order.
-    Tr2BriefReader(Database& db, const std::string& where);
-    ~Tr2BriefReader();
-    Tr2BriefReader(const Tr2BriefReader&) = delete;
-    Tr2BriefReader& operator=(const Tr2BriefReader&) = delete;
-
-    // The next row into `row`; false after the last row.
-    bool next(Tr2Brief& row);
-
-    struct Raw;
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
-    std::unique_ptr<Raw> raw_;
-};
+// done on it. What `row` throws ends the walk and is thrown again.
+void each_brief(Database& db, const std::string& where, const std::function<void(const Tr2Brief&)>& row);
 
 // A set of the value fields of Tr2Values: bit k for the k-th of PRICE1, PRICE2, COST1,
 // COST2, INCOME, INC, PER, SXF, YHS, ZK_RATE, BIRATE, BS.
