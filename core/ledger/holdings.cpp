@@ -139,12 +139,23 @@ void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, d
 // What the first pass hands to the second, the rows in holdings order: the value fields as
 // the first pass left them (those of the second pass still as stored), and the rest. Before
 // the first pass the same lists hold the rows as stored, read in row-id order.
+// The rates of a type, looked up once a walk. Only a type that the type file has is kept:
+// a missing type is looked up at each of its rows, so that its messages show there.
+struct Holdings::TypeRates {
+    bool known = false;
+    float bzj = 1, sxf = 0, yhs = 0;
+};
+
 struct Holdings::Walk {
+    explicit Walk(tables::Lookups& l) : lookups(l) {}
+
+    tables::Lookups& lookups;
     Places places;  // each open row's id with its place in the lists, in row-id order
     std::vector<Values> values;
     std::vector<Valued> rows;
     std::vector<Tr2Row> whole;
     std::vector<std::string> types;
+    std::vector<TypeRates> type_rates;  // of each of `types`
     std::unordered_map<std::string, std::uint32_t> type_index;
     std::uint32_t last_type = 0;
     bool has_zzc = false, has_zzz = false;
@@ -153,7 +164,12 @@ struct Holdings::Walk {
     std::uint32_t type(std::string_view lx) {
         if (last_type < types.size() && types[last_type] == lx) return last_type;
         auto [it, added] = type_index.try_emplace(std::string(lx), static_cast<std::uint32_t>(types.size()));
-        if (added) types.emplace_back(lx);
+        if (added) {
+            const std::string& t = types.emplace_back(lx);
+            type_rates.push_back(lookups.has_type(t) ? TypeRates{true, lookups.lx_bzj_rate(t), lookups.lx_to_sxf_rate(t),
+                                                                 lookups.lx_to_yhs_rate(t)}
+                                                     : TypeRates{});
+        }
         return last_type = it->second;
     }
     void keep_whole(Tr2Row r) {
@@ -227,7 +243,7 @@ void value_position(Tr2Row& r, tables::Lookups& lookups, float p2) {
 
 // Values a row at its current price and adds it to the totals; true when it filled in an
 // empty text field (only looked at with `texts`). `rate` is the currency rate of its fund account.
-bool Holdings::first_pass(Tr2Row& r, bool texts, float rate) {
+bool Holdings::first_pass(Tr2Row& r, bool texts, float rate, const TypeRates* rates) {
     if (r.birate == 0) r.birate = 1;
     if (is_total(r.qsdm)) return false;
     if (r.bs != -1) r.bs = 1;
@@ -235,7 +251,7 @@ bool Holdings::first_pass(Tr2Row& r, bool texts, float rate) {
     if (r.price2 == 0 &&
         prompter_.ask("发现一个名为" + r.name + "的证券当前价(价格2)是0，改为和买入价(价格1)相同吗？"))
         r.price2 = static_cast<float>(r.price1);
-    value_costs(r, lookups_.lx_bzj_rate(r.lx), static_cast<float>(r.price2));
+    value_costs(r, rates && rates->known ? rates->bzj : lookups_.lx_bzj_rate(r.lx), static_cast<float>(r.price2));
     if (r.zk_rate == 0) r.zk_rate = 1;
     const bool filled = texts && fill_texts(r);
     const float cost2 = static_cast<float>(r.cost2);
@@ -283,7 +299,7 @@ double Holdings::share_rate(const Tr2Row& r) {
     return share_rate_of(r, lookups_.zjzh_to_birate(r.qsdm, r.zjzh));
 }
 
-void Holdings::second_pass(Tr2Row& r, double share_rate) {
+void Holdings::second_pass(Tr2Row& r, double share_rate, const TypeRates* rates) {
     if (r.lx == "xj") {
         r.price1 = r.price2 = 1;
         r.sxf = r.yhs = r.income = r.inc = 0;
@@ -295,6 +311,8 @@ void Holdings::second_pass(Tr2Row& r, double share_rate) {
         fill_total(r, "zzz", "折扣总值", totals_.cost, static_cast<double>(round_half_even(totals_.discount)));
         r.price2 = totals_.cost != 0 ? static_cast<double>(totals_.discount) / totals_.cost : 0;
         r.income = static_cast<double>(totals_.discount) - totals_.cost;
+    } else if (rates && rates->known) {
+        value_gains(r, rates->sxf, rates->yhs);
     } else {
         value_gains(r, lookups_);
     }
@@ -357,7 +375,7 @@ bool Holdings::read_first_pass(Walk& walk) {
         walk.has_zzc = walk.has_zzc || r.lx == "zzc";
         walk.has_zzz = walk.has_zzz || r.lx == "zzz";
         const Values stored = walk.values[i];
-        if (first_pass(r, whole, v.rate) || is_total(r.lx)) {
+        if (first_pass(r, whole, v.rate, whole ? nullptr : &walk.type_rates[v.type]) || is_total(r.lx)) {
             walk.values[i] = {};
             continue;
         }
@@ -405,14 +423,14 @@ void Holdings::write_second_pass(Walk& walk) {
         const Valued& v = walk.rows[i];
         if (v.whole >= 0) {
             Tr2Row& r = walk.whole[static_cast<size_t>(v.whole)];
-            second_pass(r, share_rate(r));
+            second_pass(r, share_rate(r), nullptr);
             save_whole(r);
             continue;
         }
         w.lx = walk.types[v.type];
         w.amt = v.amt;
         set_values(w, walk.values[i]);
-        second_pass(w, v.share_rate);
+        second_pass(w, v.share_rate, &walk.type_rates[v.type]);
         const bool cash = w.lx == "xj";
         const Values before = cash ? with_cash_values(walk.values[i], v.amt) : walk.values[i];
         const Values after = values_of(w);
@@ -426,7 +444,7 @@ void Holdings::up_calc() {
     db_.command([&] {
         const Totals previous = totals_;
         totals_ = Totals{};
-        Walk walk;
+        Walk walk(lookups_);
         if (!read_first_pass(walk)) {
             save_first_pass(walk);
             totals_ = previous;  // the totals of the last complete run stay in force

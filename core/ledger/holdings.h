@@ -51,11 +51,12 @@ public:
 
 private:
     struct Walk;
+    struct TypeRates;
     void read_stored(Walk& walk);
     bool read_first_pass(Walk& walk);
-    bool first_pass(tables::Tr2Row& r, bool texts, float rate);
+    bool first_pass(tables::Tr2Row& r, bool texts, float rate, const TypeRates* rates);
     bool fill_texts(tables::Tr2Row& r);
-    void second_pass(tables::Tr2Row& r, double share_rate);
+    void second_pass(tables::Tr2Row& r, double share_rate, const TypeRates* rates);
     double share_rate(const tables::Tr2Row& r);
     void write_second_pass(Walk& walk);
     void save_first_pass(Walk& walk);

@@ -24,6 +24,7 @@ public:
     float lx_to_yhs_rate(const std::string& lx);
     float lx_bzj_rate(const std::string& lx);
     bool oversell(const std::string& lx);  // the type may be sold short; false when unknown
+    bool has_type(const std::string& lx) { return type(lx) != nullptr; }
     std::string qsdm_to_qs(const std::string& qsdm);
     std::string code_to_name(const std::string& code);
     std::string code_to_lx(const std::string& code);
