@@ -40,6 +40,7 @@ constexpr const char* kCaption =
     "手工编辑窗口--持仓平仓文件编辑及操作         注意: 修改一记录后,光标换行方能保证修改有效！其他编辑窗口类似";
 constexpr const char* kSideNote = "多空栏1表示买多；-1表示卖空";
 constexpr const char* kRowKey = "QSDM;ZJZH;GDDM;CODE;AMT";
+constexpr int kMeasuredRows = 50;  // rows whose texts set the column widths
 
 const std::vector<TableModel::Column>& columns() {
     static const std::vector<TableModel::Column> all = {
@@ -332,6 +333,10 @@ void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     up_calc();
+    // Column widths fit the first rows the window shows: measuring a thousand rows of a big
+    // book lays out every cell of them each time the window opens. Set here, since restoring
+    // the saved column state brings back the precision it was saved with.
+    grid_->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
     grid_->resizeColumnsToContents();
 }
 
