@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
 
 #include "core/common/prompter.h"
 #include "core/common/text.h"
@@ -94,6 +95,51 @@ TEST(Engine, RowsRewrittenByIdKeepOrMoveTheirKeys) {
     EXPECT_EQ(closed[0].code, "600000");
     EXPECT_EQ(closed[0].cost2, 200);
     EXPECT_EQ(load_rows<Tr2Row>(*b.db, kNaturalOrder, {"\"CODE\" = ?", {std::string("600000")}}).size(), 1u);
+}
+
+// The recalculation's bulk read and write: rows come in row-id order, a row's error ends the
+// walk, and a write changes only the given fields of the listed rows.
+TEST(Engine, BulkValueReadsAndWritesKeepToTheirRowsAndFields) {
+    test::Book b;
+    const Tr2Row first = b.add("", "01", "1001", "600000", 100);
+    b.add("", "01", "1001", "600036", 300);
+    const Tr2Row last = b.add("P2011010500", "01", "1001", "600519", 500);
+    std::vector<std::string> codes;
+    each_brief(*b.db, "1", [&](const Tr2Brief& r) { codes.emplace_back(r.code); });
+    EXPECT_EQ(codes, (std::vector<std::string>{"600000", "600036", "600519"}));
+    codes.clear();
+    EXPECT_THROW(each_brief(*b.db, "1",
+                            [&](const Tr2Brief& r) {
+                                codes.emplace_back(r.code);
+                                throw std::runtime_error("stop");
+                            }),
+                 std::runtime_error);
+    EXPECT_EQ(codes.size(), 1u);
+
+    auto stored = [&](const Tr2Row& r) {
+        Tr2Values v;
+        each_brief(*b.db, "rowid = " + std::to_string(r.row_id), [&](const Tr2Brief& x) { v = x.values; });
+        return v;
+    };
+    Tr2Values a = stored(first), c = stored(last);
+    const ValueFields price1 = 1u << 0, cost1 = 1u << 2, cost2_and_per = (1u << 3) | (1u << 6);
+    a.cost2 = 250, a.per = 12.5, a.price1 = 99;
+    a.cost1 = -0.0;  // the same number as the stored 0, not the same bits
+    c.cost2 = 40, c.per = 7.25;
+    EXPECT_EQ(differing_fields(a, stored(first)), price1 | cost1 | cost2_and_per);
+    EXPECT_EQ(differing_fields(c, stored(last)), cost2_and_per);
+    EXPECT_EQ(differing_fields(c, c), 0);
+    const Tr2Row middle_before = load_rows<Tr2Row>(*b.db, kNaturalOrder).at(1);
+    b.db->command([&] { write_values(*b.db, {&a, &c}, cost2_and_per); });  // PRICE1 left out
+    const std::vector<Tr2Row> rows = load_rows<Tr2Row>(*b.db, kNaturalOrder);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].cost2, 250);
+    EXPECT_EQ(rows[0].per, 12.5);
+    EXPECT_EQ(rows[0].price1, first.price1);
+    EXPECT_TRUE(rows[1] == middle_before);
+    EXPECT_EQ(rows[2].cost2, 40);
+    EXPECT_EQ(rows[2].per, 7.25);
+    EXPECT_THROW(write_values(*b.db, {&c, &a}, cost2_and_per), std::invalid_argument);
 }
 
 TEST(Engine, ACommandThatThrowsLeavesTheTablesAsBefore) {
