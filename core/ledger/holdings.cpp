@@ -48,19 +48,15 @@ public:
     // `places`: each row id with its place in `values`, in row-id order.
     ValueWrites(std::vector<Values>& values, const Places& places)
         : values_(values), places_(places), marked_(values.size()), check_(Tr2Row::def()) {
-        const char* fields[] = {"PRICE1", "PRICE2", "COST1", "COST2", "INCOME", "INC",
-                                "PER",    "SXF",    "YHS",   "ZK_RATE", "BIRATE"};
-        for (size_t i = 0; i < std::size(fields); ++i)
-            index_[i] = static_cast<size_t>(Tr2Row::def().field_index(fields[i]));
-        bs_index_ = static_cast<size_t>(Tr2Row::def().field_index("BS"));
+        for (size_t i = 0; i < std::size(index_); ++i)
+            index_[i] = static_cast<size_t>(Tr2Row::def().field_index(tables::kValueFieldNames[i]));
     }
 
     // `fields`: those that differ from the stored row.
     void add(size_t place, const Values& v, tables::ValueFields fields) {
-        const double numbers[] = {v.price1, v.price2, v.cost1, v.cost2, v.income, v.inc,
-                                  v.per,    v.sxf,    v.yhs,   v.zk_rate, v.birate};
-        for (size_t i = 0; i < std::size(numbers); ++i) check_.set_cell(index_[i], numbers[i]);
-        check_.set_cell(bs_index_, std::int64_t{v.bs});
+        const std::array<double, 11> numbers = v.numbers();
+        for (size_t i = 0; i < numbers.size(); ++i) check_.set_cell(index_[i], numbers[i]);
+        check_.set_cell(index_[11], std::int64_t{v.bs});
         values_[place] = v;
         marked_[place] = true;
         fields_ |= fields;
@@ -79,8 +75,7 @@ private:
     const Places& places_;
     std::vector<bool> marked_;
     tables::Record check_;
-    size_t index_[11] = {};
-    size_t bs_index_ = 0;
+    size_t index_[std::size(tables::kValueFieldNames)] = {};  // of each value field in the record
     tables::ValueFields fields_ = 0;  // the fields any added row changes
 };
 
@@ -136,15 +131,16 @@ void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, d
 
 }  // namespace
 
-// What the first pass hands to the second, the rows in holdings order: the value fields as
-// the first pass left them (those of the second pass still as stored), and the rest. Before
-// the first pass the same lists hold the rows as stored, read in row-id order.
 // The rates of a type, looked up once a walk. Only a type that the type file has is kept:
 // a missing type is looked up at each of its rows, so that its messages show there.
 struct Holdings::TypeRates {
     bool known = false;
     float bzj = 1, sxf = 0, yhs = 0;
 };
+
+// What the first pass hands to the second, the rows in holdings order: the value fields as
+// the first pass left them (those of the second pass still as stored), and the rest. Before
+// the first pass the same lists hold the rows as stored, read in row-id order.
 
 struct Holdings::Walk {
     explicit Walk(tables::Lookups& l) : lookups(l) {}

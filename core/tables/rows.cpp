@@ -175,8 +175,6 @@ namespace {
 // place found last is kept beside the list, so that every call for the same row, and the
 // next row while the table is walked in row-id order, is found in a step.
 constexpr const char* kValuesList = "durafin_tr2_values";
-constexpr const char* kValueFieldNames[] = {"PRICE1", "PRICE2", "COST1", "COST2",   "INCOME", "INC",
-                                            "PER",    "SXF",    "YHS",   "ZK_RATE", "BIRATE", "BS"};
 
 struct ValuesList {
     const std::vector<const Tr2Values*>& rows;
@@ -215,10 +213,8 @@ void value_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const Tr2Values* v = listed(ctx, argv);
     const int k = sqlite3_value_int(argv[2]);
     if (!v || k < 1 || k > 12) return sqlite3_result_error(ctx, "durafin_tr2_value: no such row or field", -1);
-    const double numbers[] = {0, v->price1, v->price2, v->cost1, v->cost2, v->income, v->inc, v->per, v->sxf, v->yhs,
-                              v->zk_rate, v->birate};
     if (k == 12) sqlite3_result_int64(ctx, v->bs);
-    else sqlite3_result_double(ctx, numbers[k]);
+    else sqlite3_result_double(ctx, v->numbers()[static_cast<size_t>(k - 1)]);
 }
 
 // The update walks the listed range of row ids in order and rewrites the given fields of the
@@ -255,8 +251,7 @@ sqlite3_stmt* prepare_with_functions(sqlite3* db, const std::string& sql) {
 }  // namespace
 
 ValueFields differing_fields(const Tr2Values& a, const Tr2Values& b) {
-    const double x[] = {a.price1, a.price2, a.cost1, a.cost2, a.income, a.inc, a.per, a.sxf, a.yhs, a.zk_rate, a.birate};
-    const double y[] = {b.price1, b.price2, b.cost1, b.cost2, b.income, b.inc, b.per, b.sxf, b.yhs, b.zk_rate, b.birate};
+    const std::array<double, 11> x = a.numbers(), y = b.numbers();
     ValueFields fields = a.bs != b.bs ? ValueFields{1u << 11} : ValueFields{0};
     for (size_t k = 0; k < std::size(x); ++k)
         if (std::bit_cast<std::uint64_t>(x[k]) != std::bit_cast<std::uint64_t>(y[k])) fields |= ValueFields(1u << k);

@@ -3,6 +3,7 @@
 // from a catalogue Record, so the setters' widths and cuts apply when it is saved.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,7 +50,16 @@ struct Tr2Values {
     double zk_rate = 0, birate = 0;
     int bs = 0;
     bool operator==(const Tr2Values&) const = default;
+
+    // The fields named by kValueFieldNames, in that order, but for BS, the last.
+    std::array<double, 11> numbers() const {
+        return {price1, price2, cost1, cost2, income, inc, per, sxf, yhs, zk_rate, birate};
+    }
 };
+
+// The holdings fields of Tr2Values, in its order.
+inline constexpr const char* kValueFieldNames[] = {"PRICE1", "PRICE2", "COST1", "COST2",   "INCOME", "INC",
+                                                   "PER",    "SXF",    "YHS",   "ZK_RATE", "BIRATE", "BS"};
 
 // What the recalculation reads of every open holdings row: the value fields, the amount,
 // the fund account, the type and the texts it may fill in. The texts are views into
@@ -66,8 +76,7 @@ struct Tr2Brief {
 // done on it. What `row` throws ends the walk and is thrown again.
 void each_brief(Database& db, const std::string& where, const std::function<void(const Tr2Brief&)>& row);
 
-// A set of the value fields of Tr2Values: bit k for the k-th of PRICE1, PRICE2, COST1,
-// COST2, INCOME, INC, PER, SXF, YHS, ZK_RATE, BIRATE, BS.
+// A set of the value fields of Tr2Values: bit k for kValueFieldNames[k].
 using ValueFields = std::uint16_t;
 inline constexpr ValueFields kAllValueFields = 0xfff;
 
