@@ -136,7 +136,8 @@ TEST_F(QuoteSourcesTest, HoldingsTakeTheLastClosesAndTheLedgerTheIndexLevels) {
 // The update as the program runs it, with the recalculation in its transaction: the new
 // close is valued at once.
 TEST_F(QuoteSourcesTest, TheHoldingsUpdateIsValuedInItsTransaction) {
-    test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.001"}});
+    test::add_row(*b.db, "lx",
+                  {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.001"}, {"Bzj_rate", "1"}});
     test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
     Tr2Row r = holding("600400", 1);  // 100 bought at 5
     r.price1 = 5, r.date1 = Date(2026, 1, 5);
