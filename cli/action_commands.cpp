@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "core/ledger/corporate_actions.h"
+#include "core/ledger/revaluation.h"
 
 namespace durafin::cli {
 
@@ -25,7 +26,11 @@ void add_action_commands(CLI::App& app, Context& ctx) {
     CLI::App* apply = group->add_subcommand("apply", "处理指定记录");
     apply->add_option("--row", *row, "送配记录的行号")->required();
     apply->add_flag("--no-cash", *no_cash, "配股派息处理时不改变帐户资金");
-    apply->callback([&ctx, row, no_cash] { actions(ctx.session()).apply(*row, !*no_cash); });
+    // The lots are revalued in the same transaction: their quantities and cost prices changed.
+    apply->callback([&ctx, row, no_cash] {
+        shell::Session& s = ctx.session();
+        ledger::with_revaluation(s.holdings(), [&] { actions(s).apply(*row, !*no_cash); });
+    });
 
     group->add_subcommand("fill-name", "补股票名 (每次一个)")->callback([&ctx] {
         if (std::int64_t filled = actions(ctx.session()).fill_name()) std::cout << filled << "\n";

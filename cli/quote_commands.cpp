@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "core/common/text.h"
 #include "core/common/numbers.h"
+#include "core/ledger/revaluation.h"
 #include "core/marketdata/exchange_quotes.h"
 #include "core/marketdata/quote_sources.h"
 
@@ -20,7 +21,8 @@ void exchange(Context& ctx, const std::string& sh, const std::string& sz) {
     if (!sh.empty()) files.shanghai = sh;
     if (!sz.empty()) files.shenzhen = sz;
     marketdata::ExchangeQuotes quotes(s.db(), s.settings());
-    const marketdata::ExchangeCounts n = quotes.update(files);
+    marketdata::ExchangeCounts n;
+    ledger::with_revaluation(s.holdings(), [&] { n = quotes.update(files); });
     if (ctx.options.json) {
         std::cout << nlohmann::json{{"sh", n.shanghai}, {"sz", n.shenzhen}}.dump() << "\n";
         return;
@@ -107,17 +109,25 @@ void add_quote_commands(CLI::App& app, Context& ctx) {
 
     auto mode = std::make_shared<std::string>("both");
     const std::vector<std::string> modes = {"both", "update", "show"};
-    auto add_update = [&](const char* name, const char* help, auto run) {
+    // `revalues`: the update writes the holdings' prices (unless it only shows them), and
+    // recalculates them in the same transaction.
+    auto add_update = [&](const char* name, const char* help, bool revalues, auto run) {
         CLI::App* c = quotes->add_subcommand(name, help);
         c->add_option("--mode", *mode, "both 既更新也显示, update 只更新不显示, show 只显示不更新")
             ->check(CLI::IsMember(modes));
-        c->callback([sources, mode, run] { print_lines(run(sources(), display_of(*mode))); });
+        c->callback([&ctx, sources, mode, run, revalues] {
+            std::vector<std::string> lines;
+            auto update = [&] { lines = run(sources(), display_of(*mode)); };
+            if (revalues && *mode != "show") ledger::with_revaluation(ctx.session().holdings(), update);
+            else update();
+            print_lines(lines);
+        });
     };
-    add_update("mine", "更新我的股票价 (打印 代码:价格)",
+    add_update("mine", "更新我的股票价 (打印 代码:价格)", true,
                [](marketdata::QuoteSources& q, marketdata::Display d) { return q.update_holdings(d); });
-    add_update("all", "更新所有股票价 (打印 代码:价格)",
+    add_update("all", "更新所有股票价 (打印 代码:价格)", false,
                [](marketdata::QuoteSources& q, marketdata::Display d) { return q.update_stock_list(d); });
-    add_update("codes", "更新(补充)代码表 (打印 代码-名称)",
+    add_update("codes", "更新(补充)代码表 (打印 代码-名称)", false,
                [](marketdata::QuoteSources& q, marketdata::Display d) { return q.supplement_codes(d); });
 
     auto no_prices = std::make_shared<bool>(false), no_index = std::make_shared<bool>(false),
@@ -126,7 +136,12 @@ void add_quote_commands(CLI::App& app, Context& ctx) {
     dbf->add_flag("--no-prices", *no_prices, "不更新股票价格");
     dbf->add_flag("--no-index", *no_index, "不更新业绩文件中指数");
     dbf->add_flag("--codes", *codes, "也更新股票代码价格表");
-    dbf->callback([sources, no_prices, no_index, codes] { sources().read_dbf(!*no_prices, !*no_index, *codes); });
+    dbf->callback([&ctx, sources, no_prices, no_index, codes] {
+        marketdata::QuoteSources& q = sources();
+        auto read = [&] { q.read_dbf(!*no_prices, !*no_index, *codes); };
+        if (*no_prices) read();
+        else ledger::with_revaluation(ctx.session().holdings(), read);
+    });
 }
 
 }  // namespace durafin::cli

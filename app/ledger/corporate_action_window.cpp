@@ -13,6 +13,7 @@
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/window_habits.h"
+#include "core/ledger/revaluation.h"
 #include "core/tables/installation.h"
 #include "app/widgets/controls.h"
 
@@ -108,7 +109,10 @@ void TForm_sp::apply() {
     if (!model_->commit()) return;
     const std::int64_t row = current_row_id();
     if (row == 0) return;
-    const bool done = run_command(session_.prompter(), [&] { actions_.apply(row, move_cash_->isChecked()); });
+    // The lots are revalued in the same transaction: their quantities and cost prices changed.
+    const bool done = run_command(session_.prompter(), [&] {
+        ledger::with_revaluation(session_.holdings(), [&] { actions_.apply(row, move_cash_->isChecked()); });
+    });
     reload_at(row);
     if (done) emit changed();
 }

@@ -16,6 +16,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/widgets/window_habits.h"
+#include "core/ledger/revaluation.h"
 #include "core/marketdata/exchange_quotes.h"
 #include "core/marketdata/stock_list_writer.h"
 #include "core/tables/dbase_file.h"
@@ -143,9 +144,11 @@ void ExchangeQuoteWindow::update_stock_list() {
     md::ExchangeQuotes quotes(session_.db(), session_.settings());
     int shown = 0;
     run_command(session_.prompter(), [&] {
-        quotes.update(md::exchange_files(session_.installation_dir()), [&](const std::string& text) {
-            progress_->setText(QString::fromStdString(text));
-            if (++shown % 500 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ledger::with_revaluation(session_.holdings(), [&] {
+            quotes.update(md::exchange_files(session_.installation_dir()), [&](const std::string& text) {
+                progress_->setText(QString::fromStdString(text));
+                if (++shown % 500 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
         });
     });
     show_files();

@@ -19,6 +19,7 @@
 #include "app/marketdata/quote_source_window.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/window_habits.h"
+#include "core/ledger/revaluation.h"
 
 namespace durafin::app {
 
@@ -174,9 +175,14 @@ void QuoteUpdateWindow::show_lines(const std::vector<std::string>& lines) {
     for (const std::string& l : lines) list_->addItem(QString::fromStdString(l));
 }
 
+// The holdings' new prices are revalued in the same transaction.
 void QuoteUpdateWindow::update_holdings() {
     std::vector<std::string> lines;
-    run_command(session_.prompter(), [&] { lines = session_.quote_sources().update_holdings(display()); });
+    run_command(session_.prompter(), [&] {
+        auto update = [&] { lines = session_.quote_sources().update_holdings(display()); };
+        if (display() == md::Display::ShowOnly) update();
+        else ledger::with_revaluation(session_.holdings(), update);
+    });
     show_lines(lines);
     emit holdings_changed();
 }
@@ -195,7 +201,9 @@ void QuoteUpdateWindow::supplement_codes() {
 
 void QuoteUpdateWindow::read_dbf() {
     run_command(session_.prompter(), [&] {
-        session_.quote_sources().read_dbf(prices_->isChecked(), index_->isChecked(), codes_->isChecked());
+        auto read = [&] { session_.quote_sources().read_dbf(prices_->isChecked(), index_->isChecked(), codes_->isChecked()); };
+        if (!prices_->isChecked()) read();
+        else ledger::with_revaluation(session_.holdings(), read);
     });
     emit holdings_changed();
 }

@@ -40,6 +40,7 @@
 #include "app/widgets/report_editor.h"
 #include "app/tables/stock_code_window.h"
 #include "app/widgets/placement.h"
+#include "core/ledger/revaluation.h"
 #include "core/tables/installation.h"
 
 namespace durafin::app {
@@ -392,12 +393,17 @@ void TForm7::show_optimisation() {
     });
 }
 
+// F8: the prices first (list prices from the stock list, then the holdings' prices from the
+// list, revalued in the same transaction), then the fund's recalculation, so that the day's
+// market row is written from the new total.
 void TForm7::update_prices() {
-    run_command(session_->prompter(), [&] { session_->fund().recalculate(session_->fund().last_row()); });
     run_command(session_->prompter(), [&] {
-        session_->settings().update_list_prices();
-        session_->settings().update_holding_prices();
+        ledger::with_revaluation(session_->holdings(), [&] {
+            session_->settings().update_list_prices();
+            session_->settings().update_holding_prices();
+        });
     });
+    run_command(session_->prompter(), [&] { session_->fund().recalculate(session_->fund().last_row()); });
     reopen();
 }
 

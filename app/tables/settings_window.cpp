@@ -14,6 +14,7 @@
 #include "app/shell/help_window.h"
 #include "app/widgets/window_habits.h"
 #include "app/tables/margin_window.h"
+#include "core/ledger/revaluation.h"
 
 namespace durafin::app {
 
@@ -74,7 +75,7 @@ TForm_set::TForm_set(shell::Session& session, QWidget* parent)
                            [this] { run([](Settings& s) { s.update_holding_prices(); }, true); }),
                     button("据总表更新价格", "list_prices",
                            "总表即所有股票代码价格表，来自更新行情数据窗口的－读所有股票价格－操作;类似于用F8更新",
-                           [this] { run([](Settings& s) { s.update_list_prices(); }, false); }),
+                           [this] { run([](Settings& s) { s.update_list_prices(); }, true); }),
                     help_button("set_stock"), close_button()}),
         "代码价格表");
 
@@ -207,11 +208,14 @@ void TForm_set::reload() {
     show_settlement();
 }
 
-void TForm_set::run(const std::function<void(Settings&)>& command, bool holdings_written) {
+void TForm_set::run(const std::function<void(Settings&)>& command, bool revalues) {
     for (const auto& g : grids_) g->model->commit();
-    run_command(session_.prompter(), [&] { command(session_.settings()); });
+    run_command(session_.prompter(), [&] {
+        if (revalues) ledger::with_revaluation(session_.holdings(), [&] { command(session_.settings()); });
+        else command(session_.settings());
+    });
     reload();
-    if (holdings_written) emit holdings_changed();
+    if (revalues) emit holdings_changed();
 }
 
 void TForm_set::make_settlement_currency() {

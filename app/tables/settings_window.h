@@ -36,12 +36,13 @@ public:
     QTableView* grid(const char* table) const;
     QString settlement_label() const;
 
-    // The commands, as their buttons run them.
-    void run(const std::function<void(tables::Settings&)>& command, bool holdings_written);
+    // The commands, as their buttons run them. A command that `revalues` the holdings (it
+    // changes prices, types or ratios in them) runs their recalculation in its transaction.
+    void run(const std::function<void(tables::Settings&)>& command, bool revalues);
     void make_settlement_currency();  // "更改结算货币为光标所指"
 
 signals:
-    // Holdings rows were written (and, on closing, recalculated): the main window lists them again.
+    // Holdings rows were written and recalculated: the main window lists them again.
     void holdings_changed();
 
 protected:

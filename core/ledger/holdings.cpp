@@ -118,6 +118,46 @@ private:
     std::vector<Seen> seen_;
 };
 
+// A row the recalculation cannot value: one of its value fields would hold no number, or a
+// rounding went past 2^53. Names the table, the row and the field, so that the row can be
+// mended; the recalculation writes nothing then.
+class RowOutOfRange : public NumberOutOfRange {
+public:
+    RowOutOfRange(const Tr2Row& r, const std::string& field, double value)
+        : NumberOutOfRange(value),
+          text_("表" + Tr2Row::def().file + "第" + std::to_string(r.row_id) + "号记录的字段" + field +
+                "超出数值范围, 不能重算: " + general_format(value)) {}
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+
+// Refuses a row whose value fields, as a pass left them, a field cannot hold.
+void check_values(const Tr2Row& r) {
+    const std::array<double, 11> numbers = values_of(r).numbers();
+    for (size_t i = 0; i < numbers.size(); ++i)
+        if (!(std::fabs(numbers[i]) <= std::numeric_limits<float>::max()))
+            throw RowOutOfRange(r, tables::kValueFieldNames[i], numbers[i]);
+}
+
+// Runs a pass over a row, naming the row where a value is out of range: a rounding that
+// failed is of COST2 when COST1 came out right (the first pass), else of PER or, on the
+// discounted total row, of its COST2 (the second).
+template <class Pass>
+auto valuing(Tr2Row& r, bool first, Pass pass) {
+    try {
+        auto result = pass();
+        check_values(r);
+        return result;
+    } catch (const RowOutOfRange&) {
+        throw;
+    } catch (const NumberOutOfRange& e) {
+        const bool cost1 = first && !(std::fabs(r.cost1) <= std::numeric_limits<float>::max());
+        throw RowOutOfRange(r, first ? (cost1 ? "COST1" : "COST2") : (r.lx == "zzz" ? "COST2" : "PER"), e.value());
+    }
+}
+
 void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, double value) {
     r.wth = "###";
     r.qsdm = r.code = code;
@@ -379,7 +419,9 @@ bool Holdings::read_first_pass(Walk& walk) {
         walk.has_zzc = walk.has_zzc || r.lx == "zzc";
         walk.has_zzz = walk.has_zzz || r.lx == "zzz";
         const Values stored = walk.values[i];
-        if (first_pass(r, whole, v.rate, whole ? nullptr : &walk.type_rates[v.type]) || is_total(r.lx)) {
+        const bool filled =
+            valuing(r, true, [&] { return first_pass(r, whole, v.rate, whole ? nullptr : &walk.type_rates[v.type]); });
+        if (filled || is_total(r.lx)) {
             walk.values[i] = {};
             continue;
         }
@@ -427,14 +469,14 @@ void Holdings::write_second_pass(Walk& walk) {
         const Valued& v = walk.rows[i];
         if (v.whole >= 0) {
             Tr2Row& r = walk.whole[static_cast<size_t>(v.whole)];
-            second_pass(r, share_rate(r), nullptr);
+            valuing(r, false, [&] { return second_pass(r, share_rate(r), nullptr), 0; });
             save_whole(r);
             continue;
         }
         w.lx = walk.types[v.type];
         w.amt = v.amt;
         set_values(w, walk.values[i]);
-        second_pass(w, v.share_rate, &walk.type_rates[v.type]);
+        valuing(w, false, [&] { return second_pass(w, v.share_rate, &walk.type_rates[v.type]), 0; });
         const bool cash = w.lx == "xj";
         const Values before = cash ? with_cash_values(walk.values[i], v.amt) : walk.values[i];
         const Values after = values_of(w);
@@ -445,35 +487,40 @@ void Holdings::write_second_pass(Walk& walk) {
 }
 
 void Holdings::up_calc() {
-    db_.command([&] {
-        const Totals previous = totals_;
-        totals_ = Totals{};
-        Walk walk(lookups_);
-        if (!read_first_pass(walk)) {
-            save_first_pass(walk);
-            totals_ = previous;  // the totals of the last complete run stay in force
-            stop_with(prompter_, kEmptyTypeStop);
-        }
-        if (totals_.market == 0) {
-            save_first_pass(walk);
-            totals_ = previous;
-            stop_with(prompter_, kZeroTotalStop);
-        }
-        if (!walk.has_zzc) {
-            Tr2Row t;
-            t.lx = t.code = "zzc";
-            t.zk_rate = 1;
-            walk.keep_whole(t);
-        }
-        if (!walk.has_zzz) {
-            Tr2Row t;
-            t.lx = t.qsdm = t.code = "zzz";
-            t.qs = t.name = "折扣总值";
-            t.zk_rate = 1;
-            walk.keep_whole(t);
-        }
-        write_second_pass(walk);
-    });
+    const Totals previous = totals_;
+    try {
+        db_.command([&] {
+            totals_ = Totals{};
+            Walk walk(lookups_);
+            if (!read_first_pass(walk)) {
+                save_first_pass(walk);
+                totals_ = previous;  // the totals of the last complete run stay in force
+                stop_with(prompter_, kEmptyTypeStop);
+            }
+            if (totals_.market == 0) {
+                save_first_pass(walk);
+                totals_ = previous;
+                stop_with(prompter_, kZeroTotalStop);
+            }
+            if (!walk.has_zzc) {
+                Tr2Row t;
+                t.lx = t.code = "zzc";
+                t.zk_rate = 1;
+                walk.keep_whole(t);
+            }
+            if (!walk.has_zzz) {
+                Tr2Row t;
+                t.lx = t.qsdm = t.code = "zzz";
+                t.qs = t.name = "折扣总值";
+                t.zk_rate = 1;
+                walk.keep_whole(t);
+            }
+            write_second_pass(walk);
+        });
+    } catch (...) {
+        totals_ = previous;  // a run that failed leaves no totals of its own
+        throw;
+    }
     out_of_date_ = false;
 }
 

@@ -9,10 +9,10 @@
 
 namespace durafin::tables {
 
-std::string margin_ratio_text(float ratio) {
-    if (ratio >= 0.01f && ratio < 10000.0f) return general_format(static_cast<double>(ratio)).substr(0, 5);
+std::string margin_ratio_text(double ratio) {
+    if (ratio >= 0.01 && ratio < 10000.0) return general_format(ratio).substr(0, 5);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4g", static_cast<double>(ratio));
+    std::snprintf(buf, sizeof buf, "%.4g", ratio);
     return buf;
 }
 
@@ -23,8 +23,9 @@ void MarginForm::show_type(const std::string& lx) {
 
 void MarginForm::calculate() {
     if (units == 0 || price == 0) stop_with(prompter_, kMarginZero);
+    // A 32-bit ratio would show 0.12 as 0.119: its general format is 0.119999997317791.
     const long double r = (static_cast<long double>(per_lot) / units) / price;
-    ratio = margin_ratio_text(static_cast<float>(r));
+    ratio = margin_ratio_text(static_cast<double>(r));
 }
 
 void MarginForm::store(const std::string& lx) {

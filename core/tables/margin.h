@@ -19,8 +19,10 @@ inline constexpr const char* kMarginZero = "每手包含交易单位数量和市
 inline constexpr const char* kMarginNotPositive = "保证金比率必须是大于0的数";
 
 // The box text of a ratio: the first 5 characters of its general format where that shows
-// it (0.01 up to 10000), else its general format to 4 significant digits.
-std::string margin_ratio_text(float ratio);
+// it (0.01 up to 10000), else its general format to 4 significant digits. The ratio is the
+// decimal value of the division, so that a ratio exact to the digits shown (0.12, 0.03)
+// is shown, and stored, as exactly that.
+std::string margin_ratio_text(double ratio);
 
 class MarginForm {
 public:

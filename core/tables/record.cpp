@@ -196,7 +196,30 @@ void Record::set_text(std::string_view field, std::string_view value) { set_cell
 
 void Record::set_typed(std::string_view field, std::string_view value) {
     check_fits(*def_, field, value);
+    const size_t i = index(field);
+    Cell before = cells_[i];
     set_text(field, value);
+    try {
+        check_holding_values(*this);
+    } catch (const FieldValueError&) {
+        cells_[i] = std::move(before);
+        throw;
+    }
+}
+
+// The recalculation values a holdings row at quantity × price in 32-bit working values; a
+// row where that product is no number (3e38 × 3e38) could never be valued, so it is refused
+// where it is typed instead of stopping every later recalculation.
+void check_holding_values(const Record& r) {
+    if (r.def().name != "tr2") return;
+    const float a = static_cast<float>(r.number("AMT"));
+    for (const char* price : {"PRICE1", "PRICE2"}) {
+        const float p = static_cast<float>(r.number(price));
+        if (std::isfinite(a * p)) continue;
+        const std::string row = r.row_id() ? "第" + std::to_string(r.row_id()) + "号记录" : "的新记录";
+        throw FieldValueError("表" + r.def().file + row + "的数量AMT×" + price + "超出数值范围: " +
+                              general_format(r.number("AMT")) + "×" + general_format(r.number(price)));
+    }
 }
 
 void check_fits(const TableDef& t, std::string_view field, std::string_view text) {

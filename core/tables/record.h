@@ -45,7 +45,8 @@ public:
 
     void set_text(std::string_view field, std::string_view value);  // parsed for non-text fields
     // A value typed by the user (a grid, the CLI): as set_text, but text longer than its
-    // field is refused (FieldValueError naming the field and its width), never cut.
+    // field is refused (FieldValueError naming the field and its width), never cut, and so
+    // is a holdings row that check_holding_values refuses; a refused value is not set.
     void set_typed(std::string_view field, std::string_view value);
     void set_number(std::string_view field, double value);
     void set_integer(std::string_view field, std::int64_t value);
@@ -68,6 +69,10 @@ inline bool same_values(const Record& a, const Record& b) {
         if (a.cell(i) != b.cell(i)) return false;
     return true;
 }
+
+// Refuses (FieldValueError naming table, row and fields) a holdings row whose quantity
+// times its buying or current price is no number in 32 bits. Rows of other tables pass.
+void check_holding_values(const Record& r);
 
 // Refuses typed text wider than a text field of the table, in GBK bytes.
 void check_fits(const TableDef& t, std::string_view field, std::string_view text);

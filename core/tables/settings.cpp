@@ -1,6 +1,9 @@
 #include "core/tables/settings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <set>
@@ -26,6 +29,11 @@ int store_changed(Database& db, const Tr2Row& row, const Tr2Row& before) {
     if (row == before) return 0;
     db.update_changed(row.to_record(), before.to_record());
     return 1;
+}
+
+// The holdings row a stop is about, named after the stop's message.
+std::string holdings_row(const Tr2Row& r) {
+    return "(持仓文件第" + std::to_string(r.row_id) + "号记录, 代码" + trim(r.code) + ")";
 }
 
 // The trimmed values of one field over every row of a table.
@@ -75,6 +83,21 @@ double discounted(double p, double percent, const Date& today, const Date& date2
     return static_cast<double>(round_half_even(p / std::pow(1 + percent / 100, years) * 1000)) / 1000;
 }
 
+// A currency's rate relative to one of rate r. The quotient is kept whole, not cut to a
+// few decimals, so that switching to another currency and back gives the rates as they
+// were; where it lies within rounding noise of a decimal of at most 10 significant digits
+// (7.1 back from 0.140845070422535), it is that decimal.
+double relative_rate(double rate, double r) {
+    const double v = rate / r;
+    for (int digits = 1; digits <= 10; ++digits) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        const double d = std::strtod(text, nullptr);
+        if (std::fabs(d - v) <= 1e-14 * std::fabs(v)) return d;
+    }
+    return v;
+}
+
 // The first row of a code in a table's CODE order, as a locate on its index finds it.
 std::optional<Record> first_of_code(Database& db, const char* table, const std::string& code) {
     std::vector<Record> rows = db.select(table_def(table), "CODE", {"\"CODE\" = ?", {trim(code)}});
@@ -113,16 +136,18 @@ int Settings::update_types() {
     return holdings_command([&](int& count) {
         std::unordered_map<std::string, Record> types;
         for (Record& t : db_.select(table_def("lx"))) types.try_emplace(trim(t.text("Lx")), t);
-        for (const Tr2Row& before : open_rows(db_)) {
-            auto it = types.find(trim(before.lx));
-            if (it == types.end()) {
-                if (trim(before.lx) != "zzc") stop_with(prompter_, "一个代码" + before.lx + kUnknownType);
-                return;
-            }
-            Tr2Row r = before;
-            r.lxm = it->second.text("Lxm");
-            r.zk_rate = it->second.number("Zk_rate");
-            count += store_changed(db_, r, before);
+        const std::vector<Tr2Row> rows = open_rows(db_);
+        // The pass ends at the first row whose type the table lacks (the totals come last
+        // and have none); a real type missing stops the command before any row is written.
+        auto end = std::find_if(rows.begin(), rows.end(), [&](const Tr2Row& r) { return !types.count(trim(r.lx)); });
+        if (end != rows.end() && trim(end->lx) != "zzc")
+            stop_with(prompter_, "一个代码" + end->lx + kUnknownType + holdings_row(*end));
+        for (auto it = rows.begin(); it != end; ++it) {
+            Tr2Row r = *it;
+            const Record& type = types.at(trim(r.lx));
+            r.lxm = type.text("Lxm");
+            r.zk_rate = type.number("Zk_rate");
+            count += store_changed(db_, r, *it);
         }
     });
 }
@@ -272,11 +297,15 @@ int Settings::update_broker_names() {
         std::unordered_map<std::string, std::string> names;
         for (const Record& b : db_.select(table_def("qs"), kNaturalOrder))
             names.try_emplace(trim(b.text("Qsdm")), b.text("Qs"));
-        for (const Tr2Row& before : open_rows(db_)) {
-            auto it = names.find(trim(before.qsdm));
-            if (it == names.end()) stop_with(prompter_, kUnknownBroker);
+        // The total rows carry the recalculation's captions, not a broker's name. A broker
+        // missing from the table stops the command before any row is written.
+        std::vector<Tr2Row> rows = open_rows(db_);
+        std::erase_if(rows, [](const Tr2Row& r) { return is_total(trim(r.qsdm)); });
+        for (const Tr2Row& r : rows)
+            if (!names.count(trim(r.qsdm))) stop_with(prompter_, kUnknownBroker + holdings_row(r));
+        for (const Tr2Row& before : rows) {
             Tr2Row r = before;
-            r.qs = it->second;
+            r.qs = names.at(trim(before.qsdm));
             count += store_changed(db_, r, before);
         }
     });
@@ -341,26 +370,33 @@ std::int64_t Settings::currency_row(const std::string& code) {
     return 0;
 }
 
-void Settings::make_settlement_currency(std::int64_t bi_row) {
-    holdings_command([&](int& count) {
+bool Settings::make_settlement_currency(std::int64_t bi_row) {
+    auto chosen_rate = [&] {
         std::optional<Record> chosen = db_.read(table_def("bi"), bi_row);
         if (!chosen) throw std::invalid_argument("货币表没有第" + std::to_string(bi_row) + "行");
-        const double r = chosen->number("Rate");
-        if (r == 0) stop_with(prompter_, kZeroRateCurrency);
-        // Every new rate first, so that a ratio no 32-bit whole number holds writes nothing.
+        if (chosen->number("Rate") == 0) stop_with(prompter_, kZeroRateCurrency);
+        return *chosen;
+    };
+    const Record asked = chosen_rate();
+    if (!prompter_.ask_default_no(settlement_question(trim(asked.text("Code")), trim(asked.text("Name")))))
+        return false;
+    holdings_command([&](int& count) {
+        const double r = chosen_rate().number("Rate");  // as it stands once the command holds the book
+        // Every new rate first, so that a ratio no field holds writes nothing.
         std::vector<std::pair<Record, Record>> changes;
         for (const Record& before : db_.select(table_def("bi"), kNaturalOrder)) {
-            const double scaled = before.number("Rate") / r * 10000;
-            if (!(std::fabs(scaled) <= std::numeric_limits<std::int32_t>::max())) throw NumberOutOfRange(scaled);
+            const double rate = before.row_id() == bi_row ? 1.0 : relative_rate(before.number("Rate"), r);
+            if (!(std::fabs(rate) <= std::numeric_limits<float>::max())) throw NumberOutOfRange(rate);
             Record c = before;
             c.set_boolean("Now", before.row_id() == bi_row);
-            c.set_number("Rate", before.row_id() == bi_row ? 1.0 : round_half_even(scaled) / 10000.0);
+            c.set_number("Rate", rate);
             changes.emplace_back(std::move(c), before);
         }
         for (const auto& [c, before] : changes)
             if (!same_values(c, before)) db_.update_changed(c, before);
         count = currency_rates_in_command();
     });
+    return true;
 }
 
 int Settings::append_accounts() {

@@ -30,6 +30,9 @@ inline constexpr const char* kRangeTypesAdded =
 inline constexpr const char* kRangeLengths = "起止代码长度不等，继续吗！";
 inline constexpr const char* kFillCurrencyCodes = "请填上货币代码(大小写不分)！";
 inline constexpr const char* kZeroRateCurrency = "相对比例为0的货币不能作结算货币!";
+inline std::string settlement_question(const std::string& code, const std::string& name) {
+    return "把结算货币改为" + name + "(" + code + ")吗？各货币的相对比例和持仓文件货币比率将随之改变。";
+}
 
 class Settings {
 public:
@@ -40,8 +43,9 @@ public:
     // when the window closes.
     std::function<void()> holdings_written;
 
-    // Types page. "补充和更新": type names and discount ratios into the holdings; stops at
-    // the first type the table lacks (silently at the totals). Gives the rows written.
+    // Types page. "补充和更新": type names and discount ratios into the holdings, up to
+    // the first row whose type the table lacks (the totals). A real type the table lacks
+    // stops the command, naming its row, with nothing written. Gives the rows written.
     int update_types();
     // "从持仓文件追加": the holdings' types the table lacks. Gives the types added.
     int append_types();
@@ -59,7 +63,9 @@ public:
     // the index levels. Gives the list rows written.
     int update_list_prices();
 
-    // Brokers page: "从持仓文件追加", "补充券商名", "从持仓文件再生".
+    // Brokers page: "从持仓文件追加", "补充券商名", "从持仓文件再生". "补充券商名" leaves
+    // the total rows alone, and stops, naming the row, with nothing written when a
+    // holding's broker is not in the table.
     int append_brokers();
     int update_broker_names();
     int regenerate_brokers();
@@ -69,9 +75,10 @@ public:
     int append_range_types();
     int update_holding_types();
 
-    // Currencies page. "更改结算货币为光标所指": the currency row becomes the settlement
-    // currency, every rate relative to it, and the holdings' ratios follow.
-    void make_settlement_currency(std::int64_t bi_row);
+    // Currencies page. "更改结算货币为光标所指": asked first (No by default); the currency
+    // row becomes the settlement currency, every rate relative to it (switching back gives
+    // the rates as they were), and the holdings' ratios follow. False when not confirmed.
+    bool make_settlement_currency(std::int64_t bi_row);
     // The row of a currency code, ignoring case (0 when none).
     std::int64_t currency_row(const std::string& code);
     // "从持仓文件追加帐户", "更新持仓文件货币比率", "从持仓文件再生".

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -120,11 +121,15 @@ TEST_F(LedgerWindowsTest, TheCalculatorStoresIntoTheType) {
     EXPECT_EQ(child<QLineEdit>(calc, "ratio")->text(), "0.05");
     EXPECT_EQ(child<QLineEdit>(calc, "type")->text(), "A股a");
     child(calc, "calculate")->click();
-    EXPECT_EQ(child<QLineEdit>(calc, "ratio")->text(), "0.050");
+    EXPECT_EQ(child<QLineEdit>(calc, "ratio")->text(), "0.05");
+    child<QSpinBox>(calc, "per_lot")->setValue(1800);  // 180 a unit at 1500: 0.12, not 0.119
+    child<QSpinBox>(calc, "price")->setValue(1500);
+    child(calc, "calculate")->click();
+    EXPECT_EQ(child<QLineEdit>(calc, "ratio")->text(), "0.12");
     child(calc, "store")->click();
     flush_deletes();
     auto rows = main->session().db().select(tables::table_def("lx"), "", {"\"Lx\" = 'a'", {}});
-    EXPECT_DOUBLE_EQ(rows.front().number("Bzj_rate"), 0.05);
+    EXPECT_EQ(rows.front().number("Bzj_rate"), 0.12);
 }
 
 // The login window of the run, with the demo installation.

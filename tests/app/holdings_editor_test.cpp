@@ -166,6 +166,10 @@ TEST_F(HoldingsEditorTest, NumbersShowByTheirKindAndTooLongTextIsRefused) {
     ASSERT_TRUE(editor->model().setData(at("增值"), "1,000"));  // typed as shown
     prompter.expect_message("字段tr2.dbf.GDDM最多10个字节(汉字占两个): \"A123456789012\"太长");
     EXPECT_FALSE(editor->model().setData(at("股东代码"), "A123456789012"));
+    // a quantity that no recalculation could value at its price is refused as typed
+    prompter.expect_message("表tr2.dbf第" + std::to_string(stored("000858").at(0).row_id) +
+                            "号记录的数量AMT×PRICE1超出数值范围: 1e+38×11.24");
+    EXPECT_FALSE(editor->model().setData(at("数量"), "1e38"));
     editor->grid()->setCurrentIndex(editor->model().index(row + 1, 0));
     const Tr2Row r = stored("000858").at(0);
     EXPECT_DOUBLE_EQ(r.price1, 11.24);

@@ -67,9 +67,14 @@ TEST_F(SettingsWindowTest, ChangingTheSettlementCurrencyShowsItAndChangesTheRati
     EXPECT_EQ(window().settlement_label(), "rmb 人民币");
     QTableView* bi = window().grid("bi");
     bi->setCurrentIndex(bi->model()->index(row_of(bi, "usd"), 0));
+    prompter.expect_question("把结算货币改为美元(usd)吗？各货币的相对比例和持仓文件货币比率将随之改变。", false);
+    click("settlement_currency");
+    EXPECT_EQ(window().settlement_label(), "rmb 人民币");
+    bi->setCurrentIndex(bi->model()->index(row_of(bi, "usd"), 0));
+    prompter.expect_question("把结算货币改为美元(usd)吗？各货币的相对比例和持仓文件货币比率将随之改变。", true);
     click("settlement_currency");
     EXPECT_EQ(window().settlement_label(), "usd 美元");
-    EXPECT_EQ(bi->model()->index(row_of(bi, "rmb"), 2).data().toString(), "0.1408");
+    EXPECT_EQ(bi->model()->index(row_of(bi, "rmb"), 2).data().toString(), "0.140845070422535");  // 1 / 7.1
 }
 
 TEST_F(SettingsWindowTest, HoldingPricesReachTheMainWindowAndClosingRecalculates) {
@@ -83,7 +88,8 @@ TEST_F(SettingsWindowTest, HoldingPricesReachTheMainWindowAndClosingRecalculates
     click("holding_prices");
     EXPECT_EQ(refreshed.count(), 1);
     EXPECT_EQ(detail_price("600036"), "50");
-    EXPECT_TRUE(s.holdings().totals_out_of_date());
+    EXPECT_FALSE(s.holdings().totals_out_of_date());  // valued in the command itself
+    s.holdings().mark_out_of_date();                   // as another command may leave them
     window().close();
     EXPECT_FALSE(s.holdings().totals_out_of_date());
     EXPECT_EQ(refreshed.count(), 2);

@@ -93,7 +93,8 @@ TEST_F(AccountsCli, AccountsAndPasswords) {
 
 TEST_F(AccountsCli, MarginPrintsTheBoxAndStoresIt) {
     CliResult r = demo({"margin"});
-    EXPECT_EQ(r.out, "0.050\n");
+    EXPECT_EQ(r.out, "0.05\n");
+    EXPECT_EQ(demo({"margin", "--per-lot", "1800", "--price", "1500"}).out, "0.12\n");
     r = demo({"margin", "--units", "0"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "message: 每手包含交易单位数量和市价不能为0\n");

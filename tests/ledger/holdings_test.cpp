@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/common/numbers.h"
 #include "core/ledger/holdings.h"
 #include "support/ledger_fixture.h"
 
@@ -344,6 +345,41 @@ TEST_F(Recalc, ABookPastTwoBillionIsValued) {
     EXPECT_DOUBLE_EQ(total("zzz").cost2, 2400000000.0);  // 0.8 of it, in 32-bit steps of 256
     EXPECT_EQ(holdings.market_label(), "市值=300000.00万");
     EXPECT_EQ(holdings.discount_label(), "折扣总值=240000.00万");
+}
+
+// Rows stored before entry refused them (or by another program): the recalculation names
+// the table, the row and the field, writes nothing and keeps the totals of the last run.
+TEST_F(Recalc, AnUnvaluableRowIsNamedAndNothingIsWritten) {
+    struct Case {
+        double amt, p1, p2;
+        const char* field;
+        const char* value;
+    } cases[] = {
+        {3e38, 3e38, 3e38, "COST1", "INF"},                   // the 32-bit product is no number
+        {1e19, 1e19, 1e19, "COST2", "9.99999968028569e+37"},  // a number in 32 bits, but past 2^53
+        {1e15, 10, 1e20, "COST2", "1.00000000703198e+35"},    // the gain at the current price
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        b.db->empty(Tr2Row::def());
+        Tr2Row good = lot("600000", "a", 100, 10, 12);
+        holdings.up_calc();
+        const Totals before = holdings.totals();
+        Tr2Row moved = reread(good);
+        moved.price2 = 13;
+        tables::save_row(*b.db, moved);
+        Tr2Row bad = lot("600036", "a", c.amt, c.p1, c.p2, 1, "02", "2001");
+        const std::string dump = exact_dump(*b.db);
+        try {
+            holdings.up_calc();
+            ADD_FAILURE() << "valued";
+        } catch (const NumberOutOfRange& e) {
+            EXPECT_EQ(std::string(e.what()), "表tr2.dbf第" + std::to_string(bad.row_id) + "号记录的字段" + c.field +
+                                                 "超出数值范围, 不能重算: " + c.value);
+        }
+        EXPECT_EQ(exact_dump(*b.db), dump);  // not even the row before it
+        EXPECT_FLOAT_EQ(holdings.totals().market, before.market);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/ledger/revaluation.h"
 #include "core/tables/dbase_file.h"
 #include "support/ledger_fixture.h"
 
@@ -130,6 +131,26 @@ TEST_F(QuoteSourcesTest, HoldingsTakeTheLastClosesAndTheLedgerTheIndexLevels) {
     EXPECT_EQ(q.update_stock_list(Display::Both), (std::vector<std::string>{"000001:14.04", "600400:5.99"}));
     EXPECT_EQ(stocks_dump(), "000001|x|14.04\n000002|x|7\n600400|x|5.99\n");
     EXPECT_EQ(q.readprice("600400"), 5.99);
+}
+
+// The update as the program runs it, with the recalculation in its transaction: the new
+// close is valued at once.
+TEST_F(QuoteSourcesTest, TheHoldingsUpdateIsValuedInItsTransaction) {
+    test::add_row(*b.db, "lx",
+                  {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.001"}, {"Bzj_rate", "1"}});
+    test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
+    Tr2Row r = holding("600400", 1);  // 100 bought at 5
+    r.price1 = 5, r.date1 = Date(2026, 1, 5);
+    tables::save_row(*b.db, r);
+    ledger_row(Date(2026, 12, 1), "***");
+    ledger::with_revaluation(holdings, [&] { q.update_holdings(Display::UpdateOnly); });
+    const Tr2Row after = Tr2Row::from_record(*b.db->read(Tr2Row::def(), r.row_id));
+    EXPECT_DOUBLE_EQ(after.price2, 5.99);
+    EXPECT_DOUBLE_EQ(after.cost1, 500);
+    EXPECT_DOUBLE_EQ(after.cost2, 599);                           // 500 + 100 x 0.99
+    EXPECT_FLOAT_EQ(static_cast<float>(after.income), 599 - 500 - 1.5f - 0.5f);  // less 0.3 % and 0.1 %
+    EXPECT_FLOAT_EQ(holdings.totals().market, 599);
+    EXPECT_FALSE(holdings.totals_out_of_date());
 }
 
 TEST_F(QuoteSourcesTest, CodeTablesAddUnlistedCodesWithoutPrice) {

@@ -12,7 +12,10 @@ TEST(MarginText, ShowsFiveCharactersWhereTheyShowTheRatio) {
         long long per_lot, units, price;
         const char* text;
     } cases[] = {
-        {1500, 10, 3000, "0.050"},
+        {1500, 10, 3000, "0.05"},
+        {1800, 10, 1500, "0.12"},  // a 32-bit ratio would show 0.119
+        {3, 10, 10, "0.03"},
+        {1, 10, 10, "0.01"},       // the least ratio cut to five characters, not 0.009
         {1, 1, 3, "0.333"},
         {5, 1, 1, "5"},
         {123456, 1, 1, "1.235e+05"},  // 10000 or more: no cut exponent
@@ -42,9 +45,13 @@ TEST(MarginForm, StoresTheBoxOrNothing) {
     f.calculate();
     f.store("qh");
     EXPECT_DOUBLE_EQ(rate(), 0.05);  // the box text, not the 32-bit ratio
-    f.ratio = "0.12";  // typed by hand
+    f.per_lot = 1800, f.price = 1500;
+    f.calculate();
     f.store("qh");
-    EXPECT_DOUBLE_EQ(rate(), 0.12);
+    EXPECT_EQ(rate(), 0.12);  // exactly the decimal shown
+    f.ratio = "0.125";  // typed by hand
+    f.store("qh");
+    EXPECT_DOUBLE_EQ(rate(), 0.125);
     for (const char* bad : {"0", "-1", "abc", ""}) {
         f.ratio = bad;
         p.expect_message(kMarginNotPositive);
@@ -54,7 +61,7 @@ TEST(MarginForm, StoresTheBoxOrNothing) {
     p.expect_message(kMarginZero);
     EXPECT_THROW(f.calculate(), Stopped);
     EXPECT_EQ(f.ratio, "");  // the last bad box is left as it was
-    EXPECT_DOUBLE_EQ(rate(), 0.12);
+    EXPECT_DOUBLE_EQ(rate(), 0.125);
     EXPECT_TRUE(p.all_used());
 }
 

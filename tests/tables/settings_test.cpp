@@ -41,20 +41,35 @@ protected:
     Settings settings{*b.db, p, clock, stocks, lookups, levels};
 };
 
-TEST_F(SettingsTest, SettlementCurrencyMakesEveryRateRelativeToIt) {
-    struct Case {
-        double chosen, other, expected;
+TEST_F(SettingsTest, SettlementCurrencyAsksThenMakesEveryRateRelativeToIt) {
+    test::add_row(*b.db, "bi", {{"Code", "usd"}, {"Name", "美元"}, {"Rate", "1"}, {"Now", "1"}});
+    test::add_row(*b.db, "bi", {{"Code", "RMB"}, {"Name", "人民币"}, {"Rate", "7.1"}});
+    test::add_row(*b.db, "bi", {{"Code", "eur"}, {"Name", "欧元"}, {"Rate", "0.91"}});
+    test::add_row(*b.db, "bi", {{"Code", "x"}, {"Name", "八"}, {"Rate", "8"}});
+    auto rates = [&] {
+        std::vector<double> out;
+        for (const Record& r : b.db->select(table_def("bi"), kNaturalOrder)) out.push_back(r.number("Rate"));
+        return out;
     };
-    for (const Case& c : {Case{8.27, 1, 0.1209}, Case{8, 0.25, 0.0312}, Case{1, 8.27, 8.27}}) {
-        SCOPED_TRACE(c.chosen);
-        b.db->empty(table_def("bi"));
-        test::add_row(*b.db, "bi", {{"Code", "rmb"}, {"Name", "人民币"}, {"Rate", general_format(c.other)}, {"Now", "1"}});
-        test::add_row(*b.db, "bi", {{"Code", "USD"}, {"Name", "美元"}, {"Rate", general_format(c.chosen)}});
-        settings.make_settlement_currency(settings.currency_row("usd"));
-        EXPECT_EQ(column("bi", "Rate"), (std::vector<std::string>{general_format(c.expected), "1"}));
-        EXPECT_EQ(column("bi", "Now"), (std::vector<std::string>{"0", "1"}));
-        EXPECT_EQ(lookups.settlement_currency_name(), "美元");
-    }
+    const std::vector<double> stored = rates();
+    p.expect_question(settlement_question("RMB", "人民币"), false);
+    EXPECT_FALSE(settings.make_settlement_currency(settings.currency_row("rmb")));
+    EXPECT_EQ(rates(), stored);
+    EXPECT_EQ(lookups.settlement_currency(), "usd");
+
+    p.expect_question(settlement_question("RMB", "人民币"), true);
+    EXPECT_TRUE(settings.make_settlement_currency(settings.currency_row("rmb")));
+    EXPECT_EQ(rates(), (std::vector<double>{1 / 7.1, 1, 0.91 / 7.1, 8 / 7.1}));  // not cut to 0.1408
+    EXPECT_EQ(column("bi", "Now"), (std::vector<std::string>{"0", "1", "0", "0"}));
+    EXPECT_EQ(lookups.settlement_currency_name(), "人民币");
+    // Through a third currency and back: the rates as they were, 7.1 and 0.91 exactly.
+    p.expect_question(settlement_question("x", "八"), true);
+    settings.make_settlement_currency(settings.currency_row("x"));
+    EXPECT_EQ(rates(), (std::vector<double>{0.125, 7.1 / 8, 0.91 / 8, 1}));
+    p.expect_question(settlement_question("usd", "美元"), true);
+    settings.make_settlement_currency(settings.currency_row("usd"));
+    EXPECT_EQ(rates(), stored);
+    EXPECT_TRUE(p.all_used());
 }
 
 TEST_F(SettingsTest, SettlementCurrencyCarriesTheRatiosIntoTheHoldings) {
@@ -64,19 +79,21 @@ TEST_F(SettingsTest, SettlementCurrencyCarriesTheRatiosIntoTheHoldings) {
     Tr2Row r = holding("600000", "a");
     int told = 0;
     settings.holdings_written = [&] { ++told; };
+    p.expect_question(settlement_question("hkd", "港币"), true);
     settings.make_settlement_currency(settings.currency_row("HKD"));
-    EXPECT_FLOAT_EQ(static_cast<float>(read(r).birate), 0.9434f);
+    EXPECT_FLOAT_EQ(static_cast<float>(read(r).birate), static_cast<float>(1 / 1.06));
     EXPECT_EQ(told, 1);
 }
 
 TEST_F(SettingsTest, SettlementCurrencyRefusesZeroAndOverflowWritingNothing) {
-    test::add_row(*b.db, "bi", {{"Code", "rmb"}, {"Name", "人民币"}, {"Rate", "1000000"}, {"Now", "1"}});
+    test::add_row(*b.db, "bi", {{"Code", "rmb"}, {"Name", "人民币"}, {"Rate", "1e30"}, {"Now", "1"}});
     test::add_row(*b.db, "bi", {{"Code", "x"}, {"Name", "零"}, {"Rate", "0"}});
-    test::add_row(*b.db, "bi", {{"Code", "y"}, {"Name", "小"}, {"Rate", "0.001"}});
+    test::add_row(*b.db, "bi", {{"Code", "y"}, {"Name", "小"}, {"Rate", "1e-10"}});
     const std::vector<std::string> before = column("bi", "Rate");
     p.expect_message(kZeroRateCurrency);
     EXPECT_THROW(settings.make_settlement_currency(settings.currency_row("x")), Stopped);
-    EXPECT_THROW(settings.make_settlement_currency(settings.currency_row("y")), NumberOutOfRange);
+    p.expect_question(settlement_question("y", "小"), true);
+    EXPECT_THROW(settings.make_settlement_currency(settings.currency_row("y")), NumberOutOfRange);  // 1e40
     EXPECT_EQ(column("bi", "Rate"), before);
     EXPECT_EQ(column("bi", "Now"), (std::vector<std::string>{"1", "0", "0"}));
     EXPECT_TRUE(p.all_used());
@@ -170,7 +187,7 @@ TEST_F(SettingsTest, RegeneratedCodeListKeepsCodesFrom99Up) {
     EXPECT_EQ(column("code_n_p", "CODE", "CODE"), (std::vector<std::string>{"600000", "999999", "IF2509"}));
 }
 
-TEST_F(SettingsTest, TypeUpdateStopsAtTheTotalsSilentlyAndAtAnUnknownTypeWithItsMessage) {
+TEST_F(SettingsTest, TypeUpdateEndsAtTheTotalsSilentlyAndAtAnUnknownTypeWritesNothing) {
     test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Zk_rate", "0.8"}});
     Tr2Row first = holding("000001", "a");
     Tr2Row total = holding("zzc", "zzc");
@@ -180,12 +197,17 @@ TEST_F(SettingsTest, TypeUpdateStopsAtTheTotalsSilentlyAndAtAnUnknownTypeWithIts
     EXPECT_EQ(read(first).lxm, "A股");
     EXPECT_FLOAT_EQ(static_cast<float>(read(first).zk_rate), 0.8f);
 
+    Record a = b.db->select(table_def("lx")).front();
+    a.set_text("Lxm", "A股新");  // would reach `first`, which comes before the unknown type
+    b.db->update(a);
     Tr2Row unknown = holding("000002", "b");
     Tr2Row after = holding("000003", "a");
     after.zjzh = "1002";  // after the unknown type in holdings order
     save_row(*b.db, after);
-    p.expect_message("一个代码b" + std::string(kUnknownType));
+    p.expect_message("一个代码b" + std::string(kUnknownType) + "(持仓文件第" + std::to_string(unknown.row_id) +
+                     "号记录, 代码000002)");
     EXPECT_THROW(settings.update_types(), Stopped);
+    EXPECT_EQ(read(first).lxm, "A股");
     EXPECT_EQ(read(after).lxm, "");
     EXPECT_TRUE(p.all_used());
 
@@ -193,9 +215,9 @@ TEST_F(SettingsTest, TypeUpdateStopsAtTheTotalsSilentlyAndAtAnUnknownTypeWithIts
     EXPECT_EQ(column("lx", "Lx"), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(SettingsTest, BrokerNamesStopAtAnUnknownBroker) {
+TEST_F(SettingsTest, BrokerNamesStopAtAnUnknownBrokerWritingNothing) {
     Tr2Row r = holding("000001", "a");
-    p.expect_message(kUnknownBroker);
+    p.expect_message(std::string(kUnknownBroker) + "(持仓文件第" + std::to_string(r.row_id) + "号记录, 代码000001)");
     EXPECT_THROW(settings.update_broker_names(), Stopped);
     EXPECT_EQ(settings.append_brokers(), 1);
     Record q = b.db->select(table_def("qs")).front();
@@ -203,6 +225,18 @@ TEST_F(SettingsTest, BrokerNamesStopAtAnUnknownBroker) {
     b.db->update(q);
     EXPECT_EQ(settings.update_broker_names(), 1);
     EXPECT_EQ(read(r).qs, "国泰");
+
+    q.set_text("Qs", "国泰君安");  // would reach `r`, which comes before the unknown broker
+    b.db->update(q);
+    Tr2Row other = holding("000002", "a");
+    other.qsdm = "02";
+    save_row(*b.db, other);
+    p.expect_message(std::string(kUnknownBroker) + "(持仓文件第" + std::to_string(other.row_id) + "号记录, 代码000002)");
+    EXPECT_THROW(settings.update_broker_names(), Stopped);
+    EXPECT_EQ(read(r).qs, "国泰");
+    EXPECT_TRUE(p.all_used());
+    b.db->remove(Tr2Row::def(), other.row_id);
+
     test::add_row(*b.db, "qs", {{"Qsdm", "99"}, {"Qs", "旧"}});
     EXPECT_EQ(settings.regenerate_brokers(), 1);
     EXPECT_EQ(column("qs", "Qsdm"), (std::vector<std::string>{"01"}));

@@ -1,0 +1,28 @@
+#include "core/ledger/revaluation.h"
+
+#include "core/tables/rows.h"
+
+namespace durafin::ledger {
+
+void with_revaluation(Holdings& holdings, const std::function<void()>& command) {
+    tables::Database& db = holdings.db();
+    const tables::TableDef& tr2 = tables::Tr2Row::def();
+    auto revalue = [&] {
+        try {
+            holdings.up_calc();
+        } catch (const Stopped&) {  // its message has been shown
+        }
+    };
+    db.command([&] {
+        const std::uint64_t written = db.changes(tr2);
+        try {
+            command();
+        } catch (const Stopped&) {
+            if (db.changes(tr2) != written) revalue();
+            throw;
+        }
+        revalue();
+    });
+}
+
+}  // namespace durafin::ledger
