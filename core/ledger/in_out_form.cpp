@@ -48,6 +48,9 @@ Date parse_date(const std::string& text) {
 InOutForm::InOutForm(tables::Database& db, Prompter& prompter, Clock& clock, fund::FundLedger& ledger,
                      std::string code, std::int64_t record)
     : pycode(trim(code)), db_(db), prompter_(prompter), clock_(clock), ledger_(ledger) {
+    // The window is opened from the fund window, which has opened the ledger: a new fund
+    // gets its manager row, and with it the first unit price of 1.
+    ledger_.open();
     fund::calc(db_, prompter_);
     record_ = record_of(db_, pycode, record);
     name = trim(record_.name), xabc = trim(record_.xabc);
