@@ -113,6 +113,12 @@ shell::Session& Context::session() {
     return *session_;
 }
 
+fund::FundLedger& Context::opened_fund() {
+    fund::FundLedger& f = session().fund();
+    f.open();
+    return f;
+}
+
 void Context::log_out() {
     session_.reset();
     login_.reset();

@@ -61,6 +61,9 @@ public:
     // Logs into --account (or the account offered at login) with the password; a wrong
     // password stops with the login's message.
     shell::Session& session();
+    // The session's fund ledger opened as the desktop program opens it at login (the manager
+    // row first, when the ledger has none), for the commands that write the ledger.
+    fund::FundLedger& opened_fund();
     // Ends the session and closes the installation's database (for the file copy, which
     // runs with nothing open).
     void log_out();

@@ -17,13 +17,6 @@ namespace {
 
 using tables::Fund2Row;
 
-// The opened ledger, and the row a command starts from.
-fund::FundLedger& opened(Context& ctx) {
-    fund::FundLedger& f = ctx.session().fund();
-    f.open();
-    return f;
-}
-
 std::int64_t row_or_last(fund::FundLedger& f, std::int64_t row) {
     if (row != 0) {
         for (const Fund2Row& r : f.rows())
@@ -45,7 +38,7 @@ void print_last(Context& ctx, fund::FundLedger& f) {
 }
 
 void report(Context& ctx, std::int64_t from, const std::string& out) {
-    fund::FundLedger& f = opened(ctx);
+    fund::FundLedger& f = ctx.opened_fund();
     shell::Session& s = ctx.session();
     if (!s.prompter().ask(fund::kLedgerReportQuestion)) throw Stopped(fund::kLedgerReportQuestion);
     const std::vector<Fund2Row> rows = fund::ledger_report_rows(f.rows(), row_or_last(f, from));
@@ -69,7 +62,7 @@ void add_fund_commands(CLI::App& app, Context& ctx) {
     CLI::App* recalc = fund->add_subcommand("recalc", "重算基金价格 (从光标行, 并写今天的市场记录)");
     recalc->add_option("--from", *from, "起始行 (_row)");
     recalc->callback([&ctx, from] {
-        fund::FundLedger& f = opened(ctx);
+        fund::FundLedger& f = ctx.opened_fund();
         f.recalculate(row_or_last(f, *from));
         print_last(ctx, f);
     });
@@ -77,7 +70,7 @@ void add_fund_commands(CLI::App& app, Context& ctx) {
     CLI::App* up_calc = fund->add_subcommand("up-calc", "从这一行起重算价格和单位, 打印重算行数和最后的流水号");
     up_calc->add_option("--from", *from, "起始行 (_row)")->required();
     up_calc->callback([&ctx, from] {
-        fund::FundLedger& f = opened(ctx);
+        fund::FundLedger& f = ctx.opened_fund();
         const int count = f.up_calc(row_or_last(f, *from));
         const std::vector<Fund2Row> rows = f.rows();
         std::cout << count << "\t" << (rows.empty() ? 0 : rows.back().num) << "\n";
@@ -86,15 +79,15 @@ void add_fund_commands(CLI::App& app, Context& ctx) {
     CLI::App* fillnum = fund->add_subcommand("fillnum", "编流水号, 打印最后的号");
     fillnum->add_option("--from", *from, "起始行 (_row)");
     fillnum->callback([&ctx, from] {
-        fund::FundLedger& f = opened(ctx);
+        fund::FundLedger& f = ctx.opened_fund();
         std::cout << f.fillnum(row_or_last(f, *from)) << "\n";
     });
 
     fund->add_subcommand("compress", "压缩文件: 合并连续的市场赢利(或亏损)记录")->callback([&ctx] {
-        opened(ctx).compress();
+        ctx.opened_fund().compress();
     });
     fund->add_subcommand("fill-names", "补充汉字, 打印补上的名称数")->callback([&ctx] {
-        std::cout << opened(ctx).fill_names() << "\n";
+        std::cout << ctx.opened_fund().fill_names() << "\n";
     });
 
     CLI::App* report_cmd = fund->add_subcommand("report", "资金进出报告 (从这一行往下; 最后一行则打印最后一页)");
@@ -110,7 +103,7 @@ void add_fund_commands(CLI::App& app, Context& ctx) {
     CLI::App* correct = fund->add_subcommand("correct", "校正操作: 使这一市场记录不改变基金价格");
     correct->add_option("--row", *row, "代码为***的行 (_row)")->required();
     correct->callback([&ctx, row] {
-        fund::FundLedger& f = opened(ctx);
+        fund::FundLedger& f = ctx.opened_fund();
         f.correct(row_or_last(f, *row));
     });
 
@@ -118,15 +111,15 @@ void add_fund_commands(CLI::App& app, Context& ctx) {
     CLI::App* import = fund->add_subcommand("import-old", "拷贝数据: 把旧版fund.db拷贝到基金文件 (现有数据将删除)");
     import->add_option("--old-version", *version, "旧版本号 (默认1.2; 只有1.2拷贝流水号)");
     import->callback([&ctx, version] {
-        opened(ctx);
+        ctx.opened_fund();
         shell::Session& s = ctx.session();
         std::optional<fund::ImportCount> n = fund::import_old_ledger(s.db(), s.prompter(), s.data_dir(), *version);
         if (!n) throw Stopped(fund::kImportQuestion);
         std::cout << n->copied << "\t" << n->skipped << "\n";
     });
 
-    fund->add_subcommand("lower", "投资类型改为小写")->callback([&ctx] { opened(ctx).lower(); });
-    fund->add_subcommand("codes", "代码解释")->callback([&ctx] { opened(ctx).explain_codes(); });
+    fund->add_subcommand("lower", "投资类型改为小写")->callback([&ctx] { ctx.opened_fund().lower(); });
+    fund->add_subcommand("codes", "代码解释")->callback([&ctx] { ctx.opened_fund().explain_codes(); });
     add_fund_money_commands(*fund, ctx);
     add_fund_management_commands(*fund, ctx);
 }

@@ -15,7 +15,6 @@ namespace {
 constexpr int kShortRun = 15;      // rows a recalculation always covers at the end
 constexpr int kNumberBack = 20;    // rows the numbering looks back
 constexpr double kWholeUnits = 10000000;  // payments above this buy whole units
-constexpr double kInt32Max = 2147483647;
 
 const Date kFirstDate(1960, 1, 1);
 const Date kLastDate(2050, 1, 1);
@@ -33,7 +32,6 @@ double whole_of(std::int64_t (*to_whole)(double), double x, const Fund2Row& r, P
 }
 
 double whole(double x, const Fund2Row& r, Prompter& prompter) { return whole_of(round_half_even, x, r, prompter); }
-double cut(double x, const Fund2Row& r, Prompter& prompter) { return whole_of(trunc_whole, x, r, prompter); }
 
 }  // namespace
 
@@ -93,19 +91,63 @@ int FundLedger::up_calc(std::int64_t from) {
     return count;
 }
 
-// Recomputes the rows after the base row; gives how many.
+namespace {
+
+// A payment's unit price: the running price to three decimals. A row booked at the running
+// price to four decimals keeps it, so a payment made at the unit price buys what it is worth.
+double payment_price(const Fund2Row& r, float p, Prompter& prompter) {
+    const double running = whole(static_cast<double>(p) * 1000, r, prompter) * 0.001;
+    if (r.price != 0 && whole(r.price * 1000, r, prompter) * 0.001 == running) return r.price;
+    return running;
+}
+
+// Units a payment buys: hundredths, whole units above ten million.
+double units_of(const Fund2Row& r, Prompter& prompter) {
+    if (r.price == 0) stop_with(prompter, r.dt.iso() + " " + r.pycode + kOutOfRange);
+    if (r.input > kWholeUnits) return whole(r.input / r.price, r, prompter);
+    return whole(r.input / r.price * 100, r, prompter) * 0.01;
+}
+
+// A money value to the cent.
+double in_cents(double x, const Fund2Row& r, Prompter& prompter) { return whole(x * 100, r, prompter) / 100; }
+
+bool adds_up(double fund, double before, double input) { return std::fabs(fund - (before + input)) < 0.005; }
+
+// The first row whose running total was never computed (no price yet) or no longer adds up
+// (a row written or changed since the last recalculation); the size when every row does.
+// The first row is the ledger's base and only counts when it has no price.
+size_t first_uncomputed(const std::vector<Fund2Row>& all) {
+    if (!all.empty() && all[0].price == 0) return 0;
+    for (size_t i = 1; i < all.size(); ++i)
+        if (all[i].price == 0 || !adds_up(all[i].fund, all[i - 1].fund, all[i].input)) return i;
+    return all.size();
+}
+
+}  // namespace
+
+// Recomputes the rows after the base row: the row asked for, or the row before the first
+// row that is not computed when that comes earlier, so a recalculation never measures a
+// total against a row whose own total is stale. Gives how many rows were recomputed.
 int FundLedger::recompute(std::vector<Fund2Row>& all, size_t from) {
-    size_t base = from;
-    while (base > 0 && all[base].price == 0) --base;
-    float p = static_cast<float>(all[base].price);
-    float f = static_cast<float>(all[base].fund);
+    const size_t dirty = first_uncomputed(all);
+    // A ledger whose first row has no price starts from the fund's first price, 1.
+    float p = 1;
+    double f = 0;
+    size_t begin = 0;
+    if (dirty != 0) {
+        size_t base = std::min(from, dirty - 1);
+        while (base > 0 && all[base].price == 0) --base;
+        p = static_cast<float>(all[base].price);
+        f = all[base].fund;
+        begin = base + 1;
+    }
     int count = 0;
-    for (size_t i = base + 1; i < all.size(); ++i) {
+    for (size_t i = begin; i < all.size(); ++i) {
         Fund2Row& r = all[i];
         const Fund2Row before = r;
         if (r.dt.empty() || r.dt > kLastDate || r.dt < kFirstDate) stop_with(prompter_, kBadDate);
-        r.input = cut(r.input, r, prompter_);
-        r.fund = r.input + static_cast<double>(f);
+        r.input = in_cents(r.input, r, prompter_);
+        r.fund = in_cents(f + r.input, r, prompter_);
         if (is_market(r)) {
             if (f != 0) {
                 r.inc = whole((r.fund / f - 1) * 10000, r, prompter_) * 0.01;
@@ -115,26 +157,19 @@ int FundLedger::recompute(std::vector<Fund2Row>& all, size_t from) {
             }
         } else {
             r.inc = 0;
-            r.price = whole(static_cast<double>(p) * 1000, r, prompter_) * 0.001;
+            r.price = payment_price(r, p, prompter_);
             // A settled row (serial above 0) keeps its units: a settled withdrawal holds
             // minus the units of the investments it closed.
             const bool settled = r.czxh > 0;
             if (!settled && r.input == 0 && trim(r.pycode) == kManagerCode) r.unit = 0;
-            if (!settled && r.input != 0) {
-                if (r.price == 0) stop_with(prompter_, r.dt.iso() + " " + r.pycode + kOutOfRange);
-                // Above ten million, or where hundredths of a unit pass 32 bits: whole units.
-                const double hundredths = r.input / r.price * 100;
-                r.unit = r.input > kWholeUnits || std::fabs(hundredths) > kInt32Max
-                             ? whole(r.input / r.price, r, prompter_)
-                             : whole(hundredths, r, prompter_) * 0.01;
-            }
+            if (!settled && r.input != 0) r.unit = units_of(r, prompter_);
             if (r.czxh < 1) r.czxh = 0;
         }
         // Only the fields that changed are written, so the ledger's key index is left alone;
         // a row already right is not written at all.
         if (!(r == before)) db_.update_changed(r.to_record(), before.to_record());
         p = static_cast<float>(r.price);
-        f = static_cast<float>(r.fund);
+        f = r.fund;
         ++count;
     }
     return count;
@@ -143,11 +178,13 @@ int FundLedger::recompute(std::vector<Fund2Row>& all, size_t from) {
 void FundLedger::get_cost3_total() {
     db_.command([&] {
         holdings_.up_calc();  // a stop here ends the command: a partial total would move the price
-        const float a = holdings_.totals().discount;
+        const double a = holdings_.totals().discount;
         std::vector<Fund2Row> all = rows();
         if (all.empty()) return;
         const Date today = clock_.today();
         if (all.back().dt > today) stop_with(prompter_, kFutureRow);
+        // The gain is measured against running totals that add up.
+        recompute(all, all.size() - 1);
         double b = a;
         size_t i = all.size();
         while (i > 0 && all[i - 1].dt == today && !is_market(all[i - 1])) b -= all[--i].input;
@@ -163,8 +200,9 @@ void FundLedger::get_cost3_total() {
         }
         row.dt = today;
         row.pycode = kMarketCode, row.name = "市场";
-        row.input = static_cast<double>(round_half_even(g));
+        row.input = static_cast<double>(round_half_even(g * 100)) / 100;
         row.fund = a;
+        row.price = 0;  // its price is derived by the next recalculation from here
         tables::save_row(db_, row);
     });
 }

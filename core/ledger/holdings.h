@@ -14,12 +14,13 @@
 
 namespace durafin::ledger {
 
-// Totals of the last recalculation, accumulated in 32-bit values and weighted by the
-// currency ratio of each fund account.
+// Totals of the last recalculation, weighted by the currency ratio of each fund account.
+// The rows' values are 32-bit working values; their sums are kept in 64 bits, so a total of
+// tens of millions is exact to the cent of its parts.
 struct Totals {
-    float cost = 0;
-    float market = 0;
-    float discount = 0;
+    double cost = 0;
+    double market = 0;
+    double discount = 0;
 };
 
 inline constexpr const char* kEmptyTypeStop = "类型码未添好,请在手工编辑窗口修改好再计算!";

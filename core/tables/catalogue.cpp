@@ -78,7 +78,7 @@ std::vector<TableDef> build() {
     // groups the rows by code and name without sorting them.
     t.back().query_indexes = {{"CODE", "NAME"}};
     t.push_back({"fund2", "Fund2.DB", Alias::Wsp,
-                 {date("DT"), text("ZJZH", 8), text("PYCODE", 6), text("NAME", 6), flt("INPUT"), text("XABC", 2),
+                 {date("DT"), text("ZJZH", 8), text("PYCODE", 9), text("NAME", 6), flt("INPUT"), text("XABC", 2),
                   flt("UNIT"), flt("INC"), flt("PRICE"), flt("FUND"), flt("PER"), flt("L_PRICE"), flt("DMONEY"),
                   flt("SZ"), flt("SHZ"), text("NOTE", 20), text("B1", 1), integer("CZXH"), integer("Num"),
                   text("QSDM", 4)},

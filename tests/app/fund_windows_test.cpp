@@ -29,7 +29,7 @@ TEST_F(FundWindowsTest, TheFundWindowShowsTodaysMarketRowAfterItsRecalculation) 
     const tables::Record& last = m.record(m.rowCount() - 1);
     EXPECT_EQ(last.text("PYCODE"), "***");
     EXPECT_EQ(last.text("DT"), "2026-12-12");
-    EXPECT_DOUBLE_EQ(last.number("FUND"), 1150568);
+    EXPECT_DOUBLE_EQ(last.number("FUND"), 1150567.5);
     EXPECT_TRUE(fund->findChild<QPushButton*>("management")->isEnabled());
     EXPECT_FALSE(fund->findChild<QPushButton*>("correct")->isVisible());  // present, hidden
     prompter.expect_question("删除这个记录吗？", false);  // No keeps the row

@@ -216,7 +216,7 @@ TEST_F(FreshBookCli, CashIsRightFromTheFirstRecalculationThroughATrade) {
     EXPECT_NE(cli({"table", "dump", "tr2", "--where", "CODE=600036"}).out.find("\t1.5\t"), std::string::npos);
     totals = cli_json({"recalc"});
     EXPECT_EQ(totals["cost"], 100194.5);
-    EXPECT_EQ(totals["market"], 100194);  // a row's market value is a whole number, halves to even
+    EXPECT_EQ(totals["market"], 100194.5);  // the lots' whole-number values and the cash to the cent
 }
 
 TEST_F(FreshBookCli, ARecalculationStopAfterAnOrderLeavesTheOrderDone) {

@@ -9,6 +9,7 @@ namespace durafin::fund {
 namespace {
 
 using tables::Fund2Row;
+using tables::Tr2Row;
 
 class FundLedgerTest : public test::LedgerTest {
 protected:
@@ -82,12 +83,12 @@ TEST_F(FundLedgerTest, WorkingValuesAreThirtyTwoBitsAndUnitsFollowTheirRules) {
     } cases[] = {
         // the base price 1.1535 is 1.15349996 in 32 bits: a payment gets 1.153, not 1.154
         {"32-bit price", 1.1535, 1000, 100, 0, "zs", 1.153, 1100, 86.73},
-        // a total above 2^24 is carried in 32 bits: 16777217 becomes 16777216
-        {"32-bit total", 1, 16777217, 1, 0, "zs", 1, 16777217, 1},
+        // a total above 2^24 is carried exactly, to the cent
+        {"total past 32 bits", 1, 16777217, 1.25, 0, "zs", 1, 16777218.25, 1.25},
         {"manager without money", 1, 500, 0, 7, kManagerCode, 1, 500, 0},
         {"investor without money", 1, 500, 0, 5, "zs", 1, 500, 5},
-        // hundredths of a unit beyond 32 bits: whole units
-        {"large withdrawal", 1.5, 50000000, -40000001, 0, "zs", 1.5, 9999999, -26666667},
+        // hundredths of a unit beyond 32 bits are still hundredths
+        {"large withdrawal", 1.5, 50000000, -40000001, 0, "zs", 1.5, 9999999, -26666667.33},
         {"withdrawal in cents", 1.5, 50000000, -30000001, 0, "zs", 1.5, 19999999, -20000000.67},
         // a settled withdrawal keeps the units of the investments it closed
         {"settled withdrawal", 1.5, 50000, -3000, -1900, "zs", 1.5, 47000, -1900, 4},
@@ -121,20 +122,20 @@ TEST_F(FundLedgerTest, ADateOutOfRangeStopsKeepingEarlierRowsAndNumbersNothing) 
 
 TEST_F(FundLedgerTest, ValuesNoWholeNumberHoldsAndPaymentsWithoutAPriceStopAtTheirRow) {
     struct Case {
-        double base_price, input;
-    } cases[] = {{1, 1e17}, {0, 100}};  // hundredths of units past 2^53; a payment at price 0
+        double market, input;
+    } cases[] = {{0, 1e17}, {-1000, 100}};  // cents past 2^53; a payment after the fund fell to 0
     for (const Case& c : cases) {
         b.db->empty(Fund2Row::def());
-        Fund2Row base = add(d0, kManagerCode, 0, c.base_price, 0);
+        Fund2Row base = add(d0, kManagerCode, 0, 1, 0);
         base.num = 5;
         tables::save_row(*b.db, base);
         Fund2Row zs = add(d0.plus_days(1), "zs", 1000);
-        Fund2Row big = add(d0.plus_days(2), "ls", c.input);
-        p.expect_message(d0.plus_days(c.base_price == 0 ? 1 : 2).iso() + (c.base_price == 0 ? " zs" : " ls") +
-                         kOutOfRange);
+        add(d0.plus_days(2), kMarketCode, c.market);
+        Fund2Row big = add(d0.plus_days(3), "ls", c.input);
+        p.expect_message(d0.plus_days(3).iso() + " ls" + kOutOfRange);
         EXPECT_THROW(fund.up_calc(base.row_id), Stopped);
-        EXPECT_EQ(reread(zs).num, 0);  // no numbering after a stop
-        if (c.base_price != 0) EXPECT_DOUBLE_EQ(reread(zs).fund, 1000);  // the row before is kept
+        EXPECT_EQ(reread(zs).num, 0);                     // no numbering after a stop
+        EXPECT_DOUBLE_EQ(reread(zs).fund, 1000);          // the rows before are kept
         EXPECT_DOUBLE_EQ(reread(big).fund, 0);
     }
     EXPECT_TRUE(p.all_used());
@@ -175,7 +176,7 @@ TEST_F(FundLedgerTest, TodaysMarketRowIsTheGainSinceTheLastDayLessTodaysPayments
     ASSERT_EQ(market.size(), 1u);
     EXPECT_EQ(market[0].dt, clock.today());
     EXPECT_EQ(market[0].name, "市场");
-    EXPECT_DOUBLE_EQ(market[0].input, 500);  // 33500.5 - 1000 - 32000 = 500.5, to even
+    EXPECT_DOUBLE_EQ(market[0].input, 500.5);  // 33500.5 - 1000 - 32000, to the cent
     EXPECT_DOUBLE_EQ(market[0].fund, 33500.5);
 
     // the same day again: the row is rewritten, measured against the row before it
@@ -183,7 +184,7 @@ TEST_F(FundLedgerTest, TodaysMarketRowIsTheGainSinceTheLastDayLessTodaysPayments
     fund.get_cost3_total();
     market = market_rows();
     ASSERT_EQ(market.size(), 1u);
-    EXPECT_DOUBLE_EQ(market[0].input, 600);  // 33600.5 - 1000 - 32000, to even
+    EXPECT_DOUBLE_EQ(market[0].input, 600.5);  // 33600.5 - 1000 - 32000
     (void)zs;
 }
 
@@ -225,6 +226,69 @@ TEST_F(FundLedgerTest, RecalculatingAtTheLastRowCoversTheLastFifteenRows) {
         if (r.pycode == "zs" && r.unit == 1000) ++restored;
     EXPECT_EQ(restored, 14);  // the 15 rows after the base include today's market row
     EXPECT_EQ(all.back().pycode, kMarketCode);
+}
+
+// Rows that other commands append carry a price but no running total. A recalculation
+// starts at the first of them, so the day's gain is never measured against a total of 0,
+// and recalculating from the last row gives what recalculating from the first row gives.
+TEST_F(FundLedgerTest, RowsWrittenSinceTheLastRecalculationAreRecalculatedFirst) {
+    const Date day1 = clock.today();
+    add(day1.plus_days(-1), kManagerCode, 0, 1);
+    auto on = [&](Date d) { clock.set({d, 9, 0, 0}); };
+    auto recalc_and_compare = [&] {
+        fund.recalculate(fund.last_row());
+        const std::vector<Fund2Row> from_cursor = fund.rows();
+        fund.up_calc(fund.rows().front().row_id);
+        EXPECT_EQ(fund.rows(), from_cursor);
+        return from_cursor.back();
+    };
+    Tr2Row cash = b.add("", "01", "1001", "xj", 8000);
+    add(day1, "zs", 8000, 1);  // as the cash entry writes it: the last price, no total
+    Fund2Row last = recalc_and_compare();
+    EXPECT_DOUBLE_EQ(last.fund, 8000);
+
+    on(day1.plus_days(1));  // a deposit recalculated the next day
+    cash.amt = 10000, tables::save_row(*b.db, cash);
+    add(day1.plus_days(1), "ls", 2000, 1);
+    last = recalc_and_compare();
+    EXPECT_DOUBLE_EQ(last.fund, 10000);
+    EXPECT_DOUBLE_EQ(last.price, 1);  // not 2: the deposit is no gain
+    EXPECT_DOUBLE_EQ(last.unit, 2000);
+
+    on(day1.plus_days(2));  // a gain of 2000, and a withdrawal dated back a day
+    cash.amt = 11000, tables::save_row(*b.db, cash);
+    add(day1.plus_days(1), "zs", -1000, 1.2222);
+    last = recalc_and_compare();
+    EXPECT_EQ(last.pycode, kMarketCode);
+    EXPECT_DOUBLE_EQ(last.input, 2000);
+    EXPECT_DOUBLE_EQ(last.fund, 11000);
+    EXPECT_DOUBLE_EQ(last.price, 1.2222);  // 11000 / 9000
+
+    // a transfer on a day whose market row exists sorts before it and moves no price
+    add(day1.plus_days(2), "$1001", 500, 1.2222);
+    add(day1.plus_days(2), "$1002", -500, 1.2222);
+    last = recalc_and_compare();
+    EXPECT_DOUBLE_EQ(last.fund, 11000);
+    EXPECT_DOUBLE_EQ(last.price, 1.2222);
+    double units = 0;
+    for (const Fund2Row& r : fund.rows()) units += r.unit;
+    EXPECT_NEAR(units * last.price, last.fund, 1);  // 9000 units at 1.2222
+}
+
+// A ledger whose first rows came before its manager row, without prices, is priced from 1.
+TEST_F(FundLedgerTest, ALedgerWithoutAFirstPriceStartsAtOne) {
+    Fund2Row zs = add(d0, "zs", 1000);
+    Fund2Row ls = add(d0.plus_days(1), "ls", 500);
+    fund.open();
+    EXPECT_DOUBLE_EQ(reread(zs).price, 1);
+    EXPECT_DOUBLE_EQ(reread(zs).unit, 1000);
+    EXPECT_DOUBLE_EQ(reread(ls).fund, 1500);
+
+    b.db->empty(Fund2Row::def());
+    zs = add(d0, "zs", 1000);
+    fund.up_calc(zs.row_id);  // no manager row at all
+    EXPECT_DOUBLE_EQ(reread(zs).fund, 1000);
+    EXPECT_DOUBLE_EQ(reread(zs).unit, 1000);
 }
 
 TEST_F(FundLedgerTest, OpeningAddsTheManagerRowTheDayBeforeTheFirstRow) {
