@@ -1,6 +1,7 @@
 // Money through the fund end to end on the demo book: deposits, withdrawals, commission,
 // large amounts and the refusals. After each sequence every move has its other side in the
-// cash rows, and each investor holds the units and the withdrawable money put in for.
+// cash rows, the ledger is what a recalculation from the first row makes of it, and each
+// investor holds the units and the withdrawable money put in for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +72,22 @@ protected:
             if (r["PYCODE"] == code) return r;
         return json();
     }
+    // A recalculation from the cursor equals one from the first row and leaves every
+    // investor's units alone; the fund total is the money put in plus the market's gains.
+    void expect_settled_ledger(const std::vector<std::string>& codes) {
+        std::vector<double> units;
+        for (const std::string& c : codes) units.push_back(units_of(c));
+        const std::string printed = ok({"fund", "recalc"}).out;
+        const std::string once = cli({"table", "dump", "fund2"}).out;
+        EXPECT_EQ(ok({"fund", "recalc", "--from", std::to_string(table("fund2")[0]["_row"].get<long>())}).out, printed);
+        EXPECT_EQ(cli({"table", "dump", "fund2"}).out, once);
+        for (size_t i = 0; i < codes.size(); ++i) EXPECT_NEAR(units_of(codes[i]), units[i], 1e-6) << codes[i];
+        double gains = 0;
+        for (const json& r : table("fund2"))
+            if (r["PYCODE"] == "***") gains += r["INPUT"].get<double>();
+        const double fund = std::stod(printed.substr(printed.rfind('\t') + 1));  // date, price, total
+        EXPECT_NEAR(ledger_money() + gains, fund, 0.005);
+    }
 };
 
 // A new investor puts money in and takes part of it out again: the units left are what the
@@ -92,6 +109,7 @@ TEST_F(FundMoneyCases, AWithdrawalLeavesTheRestInEveryView) {
             "gtja", "--zjzh", "10086551"});
         ASSERT_EQ(cash("out", code, {"--amount", c.out}).code, 0);
         EXPECT_NEAR(cash_total() - cash_before, ledger_money() - money_before, 0.005);  // both sides of each move
+        expect_settled_ledger({code, "zs", "ls"});
         EXPECT_NEAR(units_of(code), c.units_left, 1e-6);
         EXPECT_EQ(withdrawable(code), c.withdrawable);
         const json open = summary_row(1, code);
@@ -167,6 +185,8 @@ TEST_F(FundMoneyCases, CommissionMovesOnlyTheManagersShare) {
     EXPECT_NEAR(open[0]["UNIT"].get<double>(), 242596.52, 1e-6);  // 317947 / 1.3106
     // The manager's share: the units given up, worth 250000 × 1.3106 - 317947 = 9703.
     EXPECT_NEAR((units_before - units_of("ls")) * 1.3106, 327650 - before, 0.01);
+    expect_settled_ledger({"ls", "zs"});
+    EXPECT_EQ(withdrawable("ls"), before);
 }
 
 }  // namespace
