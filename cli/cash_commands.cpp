@@ -9,6 +9,7 @@
 #include "core/common/text.h"
 #include "core/ledger/cash_in_out.h"
 #include "core/ledger/in_out_form.h"
+#include "core/ledger/transfers.h"
 #include "core/tables/local_sql.h"
 
 namespace durafin::cli {
@@ -41,8 +42,8 @@ std::unique_ptr<ledger::InOutForm> open_form(Context& ctx, const CashOptions& o)
     return form;
 }
 
-void confirm(ledger::InOutForm& form) {
-    const std::optional<std::int64_t> id = form.confirm();
+// The new row's id; a No to the question ends the command as a stop.
+void report_row(const std::optional<std::int64_t>& id) {
     if (!id) throw Stopped(ledger::kCashQuestion);
     std::cout << *id << "\n";
 }
@@ -69,7 +70,7 @@ void add_cash_commands(CLI::App& app, Context& ctx) {
     in->callback([&ctx, o] {
         auto form = open_form(ctx, *o);
         form->amount = o->amount;
-        confirm(*form);
+        report_row(form->confirm());
     });
 
     CLI::App* out = cash->add_subcommand("out", "撤资 (然后撤资处理), 打印新行号");
@@ -82,11 +83,11 @@ void add_cash_commands(CLI::App& app, Context& ctx) {
     out->callback([&ctx, o] {
         if (o->amount.empty() && !o->all && !o->one) throw std::invalid_argument("需要 --amount, --all 或 --one");
         auto form = open_form(ctx, *o);
-        if (o->all) form->choose(ledger::Withdraw::All);
-        else if (o->one) form->choose(ledger::Withdraw::One);
-        else if (const double a = parse_number(o->amount); a > 0) form->amount = general_format(-a);
-        else throw std::invalid_argument("撤资金额应为正数: " + o->amount);
-        confirm(*form);
+        if (o->all || o->one) return report_row(form->withdraw(o->all ? ledger::Withdraw::All : ledger::Withdraw::One));
+        const double a = ledger::parse_money(o->amount);
+        if (!(a > 0)) throw std::invalid_argument("撤资金额应为正数: " + o->amount);
+        form->amount = general_format(-a);
+        report_row(form->confirm());
     });
 
     CLI::App* figures = cash->add_subcommand("figures", "当前总可取资金, 到期总可取资金, 所持股数");

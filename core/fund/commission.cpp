@@ -6,8 +6,10 @@
 #include "core/common/text.h"
 #include "core/fund/fund_ledger.h"
 #include "core/fund/investment_types.h"
+#include "core/fund/management.h"
 #include "core/fund/valuation.h"
 #include "core/fund/withdrawals.h"
+#include "core/ledger/cash_in_out.h"
 #include "core/tables/rows.h"
 
 namespace durafin::fund {
@@ -125,28 +127,40 @@ int Commission::search(double rate) {
     return listed_rows;
 }
 
+// The withdrawal and the deposit of one code and type, both at today's unit price to 4
+// decimals. The amount is what the due investments are worth at that price today - the
+// value the withdrawal processing gives them - so that the withdrawal closes them whole and
+// the investor can take out the same money as before; the units they held beyond what the
+// deposit buys stay with the manager.
 void Commission::tc(const TichRow& c) {
-    const float p = static_cast<float>(c.l_price);
-    double s = 0;
-    for (const TichRow& t : rows()) {
-        if (!due_row(t) || t.pycode != c.pycode || t.xabc != c.xabc) continue;
-        s += t.dmoney;
-        tables::delete_row(db_, t);
-    }
-    s = decimals_if_fits(s, 2);
-    if (!(s > 0)) return;  // nothing to take: no pair of rows
+    for (const TichRow& t : rows())
+        if (due_row(t) && t.pycode == c.pycode && t.xabc == c.xabc) tables::delete_row(db_, t);
+    const double price = decimals_if_fits(last_fund_and_price(db_).second, 4);
+    const float p = static_cast<float>(price);
     const Date today = clock_.today();
+    const TypeTable types(db_);
+    const InvestmentType* type = types.find(c.xabc);
+    if (!type) return;
+    const Valuation valuation(types, prompter_);
+    double s = 0;
+    for (Fund2Row r : tables::load_rows<Fund2Row>(db_, "", {"\"CZXH\" = 0 AND \"PYCODE\" = ?", {trim(c.pycode)}})) {
+        if (r.b1 != "b" || trim(r.xabc) != trim(c.xabc) || today.serial() < r.dt.serial() + type->e13) continue;
+        if (!valuation.out_money(r, p, today)) return;  // its message is shown; nothing is booked for the code
+        s += r.dmoney;
+    }
+    s = to_decimals(s, 2);
+    if (!(s > 0)) return;  // nothing to take: no pair of rows
     Fund2Row out;
     out.dt = today, out.pycode = c.pycode, out.xabc = c.xabc, out.name = c.name;
     out.input = -s;
-    out.unit = -s / p;
-    out.price = out.l_price = decimals_if_fits(p, 4);
+    out.unit = ledger::units_bought(out.input, price);
+    out.price = out.l_price = price;
     out.b1 = "s";
     tables::save_row(db_, out);
     Fund2Row in = out;
     in.row_id = 0;
     in.input = s;
-    in.unit = steps_if_fits(1000 * s / p, 3, s / p);
+    in.unit = ledger::units_bought(in.input, price);
     in.dmoney = s;
     in.b1 = "b";
     tables::save_row(db_, in);

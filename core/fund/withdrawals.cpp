@@ -11,6 +11,7 @@
 #include "core/common/text.h"
 #include "core/fund/fund_ledger.h"
 #include "core/fund/valuation.h"
+#include "core/ledger/cash_in_out.h"
 #include "core/tables/local_sql.h"
 
 namespace durafin::fund {
@@ -29,7 +30,7 @@ std::string later_investment(const Date& d, const std::string& code) {
            "的撤资数量过大,前面买入未平仓数量不够。要冲销后面的买进数量按Yes,否则(按No)请事后在基金业绩计算窗口修改！";
 }
 
-std::string too_large(const Date& d, const std::string& code, float rest) {
+std::string too_large(const Date& d, const std::string& code, double rest) {
     return "日期为" + d.iso() + ",代码为" + code + "的撤资数量过大,买入未平仓数量不够。超出" + general_format(rest) +
            "元,请事后在基金业绩计算窗口修改！";
 }
@@ -43,8 +44,13 @@ using GroupKey = std::pair<std::string, std::string>;  // PYCODE and XABC
 
 GroupKey key_of(const Fund2Row& r) { return {trim(r.pycode), trim(r.xabc)}; }
 
-// The units of a closed part or an open part: to thousandths below a million units.
-double units(double u) { return u < 1000000 ? decimals_if_fits(u, 3) : u; }
+// Units taken together: the units of an investment have at most three decimals, so their
+// sum to thousandths is exact.
+double units(double u) { return to_decimals(u, 3); }
+
+// The valuation price a withdrawal was settled at, as out_money writes it into the
+// investments it closed: the withdrawal's units times it cancels their value in every view.
+double settled_price(float pw) { return decimals_if_fits(pw, 3); }
 
 class Settlement {
 public:
@@ -98,10 +104,12 @@ private:
             prompter_.inform(kPriceZero);  // every investment would be worth 0
             return forget();
         }
+        // Money and units are carried in 64 bits: a 32-bit float holds whole yuan only up
+        // to 16,777,216, and a large withdrawal must settle to the cent.
         const float pw = static_cast<float>(W.price);
         const Date dw = W.dt;
-        const float a = static_cast<float>(W.input);
-        float rest = -a, u = 0;
+        const double a = W.input;
+        double rest = -a, u = 0;
         std::vector<size_t>& open = open_[key_];
         if (open.empty()) {
             prompter_.inform(no_investment(dw, W.pycode));
@@ -113,18 +121,18 @@ private:
             const size_t i = open.front();
             if (rows_[i].dmoney > rest) {
                 size_t part = 0;
-                u = static_cast<float>(u + split_investment(i, w, rest, part));
+                u += split_investment(i, w, rest, part);
                 if (!value(part, pw, dw)) return forget();
-                close_withdrawal(w, u, a);
+                close_withdrawal(w, u, a, pw);
                 return write();
             }
             Fund2Row& inv = touch(i);
             inv.czxh = k_;
             open.erase(open.begin());
-            u = static_cast<float>(u + inv.unit);
-            rest = static_cast<float>(rest - inv.dmoney);
+            u += inv.unit;
+            rest -= inv.dmoney;
             if (rest < 1) {
-                close_withdrawal(w, u, a);
+                close_withdrawal(w, u, a, pw);
                 return write();
             }
             const Fund2Row& W2 = rows_[w];
@@ -147,26 +155,27 @@ private:
     }
 
     // Investment I worth more than the rest: I keeps the closed share with this serial, and
-    // an open part of the remainder takes its place among the open investments. Gives the
-    // units closed and the open part's index.
-    double split_investment(size_t i, size_t w, float rest, size_t& part_index) {
+    // an open part of the remainder takes its place among the open investments. The open
+    // part puts in its share of the money, to cents, at I's own price, and holds the units
+    // that money buys there, as every later recalculation computes them; the closed part
+    // keeps the rest of I's money and units, so that the two parts add up to I exactly.
+    // Gives the units closed and the open part's index.
+    double split_investment(size_t i, size_t w, double rest, size_t& part_index) {
         Fund2Row& inv = touch(i);
-        const float d = static_cast<float>(inv.dmoney);
-        const float e = static_cast<float>(d - rest);
-        const float in_w = static_cast<float>(inv.input * rest / d), in_r = static_cast<float>(inv.input * e / d);
-        const float u_w = static_cast<float>(inv.unit * rest / d), u_r = static_cast<float>(inv.unit * e / d);
+        const double d = inv.dmoney;
+        const double e = d - rest;
         Fund2Row part;
         part.dt = inv.dt, part.qsdm = inv.qsdm, part.zjzh = inv.zjzh, part.name = inv.name, part.xabc = inv.xabc;
         part.num = inv.num, part.note = inv.note, part.pycode = rows_[w].pycode;
-        part.input = in_r < 1000000 ? decimals_if_fits(in_r, 2) : in_r;
-        part.unit = units(u_r);
-        part.dmoney = e < 1000000 ? decimals_if_fits(e, 2) : e;
-        part.price = decimals_if_fits(inv.price, 3);
+        part.input = to_decimals(inv.input * e / d, 2);
+        part.price = inv.price;
+        part.unit = ledger::units_bought(part.input, part.price);
+        part.dmoney = to_decimals(e, 2);
         part.b1 = "b";
-        inv.input = whole32(in_w, inv, prompter_);
-        inv.unit = units(u_w);
+        inv.input = to_decimals(inv.input - part.input, 2);
+        inv.unit = units(inv.unit - part.unit);
         inv.czxh = k_;
-        inv.dmoney = rest < 10000000 ? decimals_if_fits(rest, 2) : rest;
+        inv.dmoney = to_decimals(rest, 2);
         const double closed_units = inv.unit;
         std::vector<size_t>& open = open_[key_];
         open.erase(open.begin());
@@ -177,31 +186,34 @@ private:
         return closed_units;
     }
 
-    void close_withdrawal(size_t w, float u, float a) {
+    void close_withdrawal(size_t w, double u, double a, float pw) {
         Fund2Row& W = touch(w);
         current_ = w;
         W.unit = -units(u);
         W.dmoney = a;
         W.czxh = k_;
+        W.l_price = settled_price(pw);
     }
 
     // Not enough open investments: the withdrawal keeps the covered amount and a new
-    // unsettled withdrawal of the rest follows it (not settled by this run).
-    void split_withdrawal(size_t w, float u, float a, float rest, float pw) {
+    // unsettled withdrawal of the rest follows it (not settled by this run). The two add
+    // up to the amount asked for; the rest's units are what it redeems at the withdrawal's
+    // price, as every later recalculation computes them.
+    void split_withdrawal(size_t w, double u, double a, double rest, float pw) {
         Fund2Row& W = touch(w);
         current_ = w;
-        const double thousandths = std::trunc(-static_cast<double>(u) * 1000);
-        W.unit = std::fabs(thousandths) <= 2147483647.0 ? thousandths * 0.001 : -static_cast<double>(u);
-        W.input = static_cast<double>(a) + rest;
-        W.dmoney = static_cast<double>(a) + rest;
-        W.czxh = k_;
         Fund2Row r;
         r.dt = W.dt, r.qsdm = W.qsdm, r.zjzh = W.zjzh, r.pycode = W.pycode, r.name = W.name, r.xabc = W.xabc;
-        r.input = -static_cast<double>(rest);
+        r.input = -to_decimals(rest, 2);
         r.price = decimals_if_fits(pw, 4);
-        r.unit = decimals_if_fits(-static_cast<double>(rest) / pw, 4);
+        r.unit = ledger::units_bought(r.input, r.price);
         r.num = W.num;
         r.b1 = "s";
+        W.unit = -units(u);
+        W.input = to_decimals(a - r.input, 2);
+        W.dmoney = W.input;
+        W.czxh = k_;
+        W.l_price = settled_price(pw);
         add(r);
     }
 

@@ -7,6 +7,7 @@
 #include "core/fund/management.h"
 #include "core/fund/withdrawals.h"
 #include "core/ledger/holdings.h"
+#include "core/ledger/transfers.h"
 #include "core/tables/local_sql.h"
 #include "core/tables/rows.h"
 
@@ -14,18 +15,26 @@ namespace durafin::ledger {
 
 double units_bought(double input, double price) {
     if (price == 0) return 0;
-    if (input > kWholeUnits) return static_cast<double>(round32(input / price));
-    return static_cast<double>(round32(input / price * 100)) * 0.01;
+    // In 64 bits: hundredths of the units of a payment above 21,474,836.47 pass 32 bits.
+    if (input > kWholeUnits) return static_cast<double>(round_half_even(input / price));
+    return static_cast<double>(round_half_even(input / price * 100)) * 0.01;
 }
 
 std::optional<std::int64_t> move_cash(tables::Database& db, Prompter& prompter, const CashMove& m) {
     const std::string qsdm = trim(m.qsdm), zjzh = trim(m.zjzh);
-    if (!cash_row(db, qsdm, zjzh)) stop_with(prompter, kCashEntryNoCashRow);
+    if (!known_investment_type(db, m.xabc)) stop_with(prompter, kNoInvestmentType);
+    // The cash row and its currency ratio: a ratio of 0 would book money the fund never values.
+    auto usable_cash = [&] {
+        std::optional<tables::Tr2Row> cash = cash_row(db, qsdm, zjzh);
+        if (!cash) stop_with(prompter, kCashEntryNoCashRow);
+        if (static_cast<float>(cash->birate) == 0) stop_with(prompter, kZeroRate + zjzh);
+        return *cash;
+    };
+    usable_cash();
     if (!prompter.ask(kCashQuestion)) return std::nullopt;
     std::int64_t id = 0;
     db.command([&] {
-        std::optional<tables::Tr2Row> cash = cash_row(db, qsdm, zjzh);
-        if (!cash) stop_with(prompter, kCashEntryNoCashRow);  // deleted since the question
+        std::optional<tables::Tr2Row> cash = usable_cash();  // changed since the question?
         tables::Fund2Row r;
         r.czxh = 0, r.dt = m.dt, r.qsdm = m.qsdm, r.zjzh = m.zjzh, r.pycode = m.pycode, r.name = m.name;
         r.input = m.amount, r.xabc = m.xabc, r.price = fund::last_fund_and_price(db).second, r.b1 = m.amount >= 0 ? "b" : "s";

@@ -35,8 +35,9 @@ double units_bought(double input, double price);
 
 // After the question, one command: the ledger row (serial 0, the last row's unit price, B1
 // "b" or "s", its units), its message, for a withdrawal the processing, then the cash row's
-// AMT. Gives the new row's id; nullopt when the answer is No. A missing cash row shows its
-// message and stops (Stopped) with nothing written.
+// AMT. Gives the new row's id; nullopt when the answer is No. An unknown investment type, a
+// missing cash row or a cash row whose currency ratio is 0 shows its message and stops
+// (Stopped) with nothing written.
 std::optional<std::int64_t> move_cash(tables::Database& db, Prompter& prompter, const CashMove& m);
 
 }  // namespace durafin::ledger

@@ -9,6 +9,7 @@
 #include "core/fund/management.h"
 #include "core/fund/valuation.h"
 #include "core/ledger/cash_in_out.h"
+#include "core/ledger/transfers.h"
 #include "core/tables/local_sql.h"
 #include "core/tables/rows.h"
 
@@ -47,6 +48,9 @@ Date parse_date(const std::string& text) {
 InOutForm::InOutForm(tables::Database& db, Prompter& prompter, Clock& clock, fund::FundLedger& ledger,
                      std::string code, std::int64_t record)
     : pycode(trim(code)), db_(db), prompter_(prompter), clock_(clock), ledger_(ledger) {
+    // The window is opened from the fund window, which has opened the ledger: a new fund
+    // gets its manager row, and with it the first unit price of 1.
+    ledger_.open();
     fund::calc(db_, prompter_);
     record_ = record_of(db_, pycode, record);
     name = trim(record_.name), xabc = trim(record_.xabc);
@@ -115,7 +119,9 @@ void InOutForm::reset_date() {
 
 void InOutForm::choose(Withdraw w) {
     if (w == Withdraw::One) {
-        const float d = static_cast<float>(record_.dmoney);
+        // A settled record or a withdrawal holds nothing to take out.
+        const bool open = record_.czxh == 0 && record_.input > 0;
+        const float d = open ? static_cast<float>(record_.dmoney) : 0.0f;
         amount = d > 0 ? general_format(-d) : "0";
         return;
     }
@@ -134,7 +140,12 @@ void InOutForm::open_figures() {
         for (size_t i = 0; i < s.rows.size(); ++i)
             if (trim(s.text(i, "pycode")) != fund::kManagerCode)
                 d += s.number(i, "dmoney"), a += s.number(i, "asset"), u += s.number(i, "unit");
-        ledger_.recalculate(ledger_.last_row());
+        try {
+            ledger_.recalculate(ledger_.last_row());
+        } catch (const Stopped&) {
+            // Its message has been shown (an empty fund has no total to value); the figures
+            // come from the ledger as it stands, and money can still be put in.
+        }
         const auto [f, p] = fund::last_fund_and_price(db_);
         figures_.current = static_cast<double>(round_half_even(f - a));
         figures_.maturity = static_cast<double>(round_half_even(f - d));
@@ -162,10 +173,17 @@ void InOutForm::open_figures() {
 
 std::optional<std::int64_t> InOutForm::confirm() {
     CashMove m;
-    m.amount = parse_number(trim(amount));
+    m.amount = parse_money(trim(amount));
     m.dt = parse_date(date);
+    if (m.dt > clock_.today()) stop_with(prompter_, kFutureDate + m.dt.iso());
     m.qsdm = qsdm, m.zjzh = zjzh, m.pycode = pycode, m.name = name, m.xabc = xabc;
     return move_cash(db_, prompter_, m);
+}
+
+std::optional<std::int64_t> InOutForm::withdraw(Withdraw w) {
+    choose(w);
+    if (!(parse_money(amount) < 0)) stop_with(prompter_, kNothingToWithdraw);
+    return confirm();
 }
 
 }  // namespace durafin::ledger

@@ -18,6 +18,8 @@
 namespace durafin::ledger {
 
 inline constexpr const char* kNoDate = "无";
+inline constexpr const char* kFutureDate = "投入日期晚于今天,请修改: ";  // followed by the date
+inline constexpr const char* kNothingToWithdraw = "该投资人没有可撤的资金,放弃撤资。";
 inline constexpr const char* kBrokerListSql =
     "select distinct wth,qsdm, qs,zjzh\nfrom tr2.dbf\nwhere wth<'P' or wth='' and lx='xj'";
 
@@ -50,12 +52,18 @@ public:
     void leave_date();
     // A double click on the date: today, and the available date from it.
     void reset_date();
+    // "指定一笔" proposes the withdrawable money of the record when it is an open
+    // investment, else "0"; "所有资金" the investor's withdrawable money of the type.
     void choose(Withdraw w);
     const CashFigures& figures() const { return figures_; }
 
-    // "确定": the amount and the date as typed (a malformed one throws and writes nothing),
+    // "确定": the amount and the date as typed (a malformed one, or an amount with a part
+    // of a cent, throws and writes nothing; a date after today stops with its message),
     // then the cash move. Gives the new row's id; nullopt when the answer is No.
     std::optional<std::int64_t> confirm();
+    // A withdrawal by a choice: confirmed only when the choice proposes money to take out;
+    // otherwise it stops with its message and writes nothing.
+    std::optional<std::int64_t> withdraw(Withdraw w);
 
 private:
     void open_figures();

@@ -25,7 +25,6 @@ using tables::Tr2Row;
 namespace {
 
 inline constexpr const char* kTransferCode = "y";
-inline constexpr const char* kZeroRate = "资金帐户的汇率是0，不能转帐: ";
 
 bool is_total(const std::string& qsdm) { return qsdm == "zzc" || qsdm == "zzz"; }
 
@@ -71,6 +70,12 @@ std::vector<InvestmentType> investment_types(tables::Database& db) {
     return out;
 }
 
+bool known_investment_type(tables::Database& db, const std::string& xabc) {
+    const std::string code = trim(xabc);
+    const std::vector<InvestmentType> types = investment_types(db);
+    return !code.empty() && std::any_of(types.begin(), types.end(), [&](const InvestmentType& t) { return t.xabc == code; });
+}
+
 double parse_money(const std::string& text) {
     const double x = parse_number(text);
     const double cents = x * 100;
@@ -101,6 +106,7 @@ void Transfers::transfer(const FundAccount& from, const FundAccount& to, const s
         Tr2Row source = cash_of(from);
         Tr2Row destination = cash_of(to);
         const float r1 = static_cast<float>(source.birate), r2 = static_cast<float>(destination.birate);
+        if (r1 == 0) stop_with(prompter_, kZeroRate + from.zjzh);
         if (r2 == 0) stop_with(prompter_, kZeroRate + to.zjzh);
         y = round_half_even(x * r1);
         z = to_decimals(x * r1 / r2, 2);
@@ -133,26 +139,26 @@ void Transfers::deposit(const Deposit& d) {
     if (code.empty() || !is_investor_code(code)) stop_with(prompter_, kNoInvestorCode);
     if (d.account.empty()) stop_with(prompter_, kNoDepositAccount);
     const std::string xabc = trim(d.xabc);
-    const std::vector<InvestmentType> types = investment_types(db_);
-    if (xabc.empty() || std::none_of(types.begin(), types.end(), [&](const InvestmentType& t) { return t.xabc == xabc; }))
-        stop_with(prompter_, kNoInvestmentType);
-    std::int64_t converted = 0;
+    if (!known_investment_type(db_, xabc)) stop_with(prompter_, kNoInvestmentType);
+    double converted = 0;
     db_.command([&] {
         Tr2Row cash = cash_of(d.account);
         const float r = static_cast<float>(cash.birate);
-        converted = round_half_even(a * r);
+        if (r == 0) stop_with(prompter_, kZeroRate + d.account.zjzh);
+        // To cents, as the cash row moves: the ledger takes in what the account received.
+        converted = to_decimals(a * r, 2);
         cash.amt += a;
         tables::save_row(db_, cash);
         Fund2Row row;
         row.dt = clock_.today(), row.pycode = code;
         row.name = trim(d.name).empty() ? fund_.pycode_to_name(code) : trim(d.name);
-        row.input = static_cast<double>(converted);
+        row.input = converted;
         row.xabc = xabc, row.note = d.note, row.zjzh = d.account.zjzh, row.qsdm = d.account.qsdm;
         tables::save_row(db_, row);
         fund_.fillnum(row.row_id);
     });
     prompter_.inform("持仓文件相应资金帐户金额已经增加" + general_format(a));
-    prompter_.inform("资金进出文件添加记录成功,投资额折算成" + std::to_string(converted));
+    prompter_.inform("资金进出文件添加记录成功,投资额折算成" + general_format(converted));
 }
 
 TransferForm::TransferForm(Transfers& transfers, tables::Database& db) : transfers_(transfers), db_(db) { refresh(); }

@@ -20,6 +20,8 @@ inline constexpr const char* kNoInvestorCode = "投资人代码没填好,退出�
 inline constexpr const char* kNoDepositAccount = "资金帐户没选好,退出从来!";
 inline constexpr const char* kNoInvestmentType = "投资类型没选好,退出从来!";
 inline constexpr const char* kNoCashRow = "没找到相应的资金帐户现金记录！";
+// Followed by the fund account: a currency ratio of 0 would turn the money into nothing.
+inline constexpr const char* kZeroRate = "资金帐户的汇率是0，不能转帐: ";
 inline constexpr const char* kTransferHelp =
     "本操作将在资金进出文件后添加两个记录, 并改变持仓文件中相应资金帐户现金数量;处理的原则是：1）记录资金流向，"
     "便于查帐；2）不影响基金价格.";
@@ -51,6 +53,8 @@ struct InvestmentType {
     std::string xabc, note;
 };
 std::vector<InvestmentType> investment_types(tables::Database& db);
+// Whether the type table holds the code (trimmed) as it stands.
+bool known_investment_type(tables::Database& db, const std::string& xabc);
 
 // An amount of money typed by the user: a number of whole cents at most. A text that is not
 // a number, or has a part of a cent, is refused (std::invalid_argument naming the text).

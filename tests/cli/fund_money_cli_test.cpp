@@ -76,7 +76,7 @@ TEST_F(FundMoneyCli, ValueSettleAndCommission) {
     EXPECT_EQ(settle.err, "message: 撤资处理结束,1个撤资记录被处理(和投资记录相冲销)！\n");
     json ls = ledger_rows_of("ls");
     ASSERT_EQ(ls.size(), 3u);
-    EXPECT_EQ(ls[1]["UNIT"], -78631.438);  // the withdrawal: minus the units it closed
+    EXPECT_EQ(ls[1]["UNIT"], -78631.44);  // the withdrawal: minus the units it closed
     EXPECT_EQ(ls[1]["CZXH"], 2);
     const std::string withdrawal = std::to_string(ls[1]["_row"].get<long>());
 
@@ -88,12 +88,15 @@ TEST_F(FundMoneyCli, ValueSettleAndCommission) {
     EXPECT_EQ(cli({"fund", "commission", "book", "--investor", "zs", "--xabc", "y"}).code, 2);
     CliResult book = cli({"fund", "commission", "book", "--investor", "ls", "--xabc", "x"});
     ASSERT_EQ(book.code, 0) << book.err;
-    EXPECT_EQ(ledger_rows_of("ls").size(), 6u);  // a withdrawal, a deposit and the open rest of a split
+    EXPECT_EQ(ledger_rows_of("ls").size(), 5u);  // a withdrawal and a deposit; the due part is closed whole
 
     CliResult stats = cli({"fund", "commission", "stats", "--rate", "12", "--start", "2025-01-01"});
     ASSERT_EQ(stats.code, 0) << stats.err;
     EXPECT_EQ(stats.out.substr(0, stats.out.find("_row")),
-              "开始撤资序号:1\n提成合计:9329\n保险合计:419\n合计:9748\n");  // 2935 + 6394, 151 + 268
+              "开始撤资序号:1\n提成合计:9330\n保险合计:475\n合计:9805\n");
+    // The closed part of the split: 78631.44 units worth round(× 1.311) = 103086, commission
+    // round(78631.44 × 0.311 × 0.12) = 2935, insurance 103086 - 2935 - 100000 = 151; the rest
+    // closed by the commission: 171368.56 units, 224664, 6395 and 224664 - 6395 - 217945 = 324.
     EXPECT_EQ(cli({"fund", "commission", "stats", "--serial", "99"}).code, 2);
     EXPECT_EQ(cli({"fund", "commission", "stats", "--rate", "100"}).code, 1);
     EXPECT_EQ(cli({"fund", "commission", "stats", "--rate", "x"}).code, 2);

@@ -9,6 +9,7 @@
 #include "core/fund/fund_ledger.h"
 #include "core/fund/valuation.h"
 #include "core/fund/withdrawals.h"
+#include "core/ledger/cash_in_out.h"
 #include "support/ledger_fixture.h"
 
 namespace durafin::fund {
@@ -92,6 +93,41 @@ TEST_F(WithdrawalsTest, ExactValueClosesTheInvestmentWhole) {
     EXPECT_DOUBLE_EQ(settled.unit, -800);
     EXPECT_DOUBLE_EQ(settled.dmoney, -1000);
     EXPECT_DOUBLE_EQ(settled.input, -1000);
+    EXPECT_DOUBLE_EQ(settled.l_price, 1.25);  // its units at this price cancel the investment's value
+}
+
+// A split's parts add up to the investment in money and units, the open part holds what its
+// money buys at the investment's price (as a recalculation computes it), and the withdrawal
+// cancels the closed part at the settlement's valuation price; amounts past 32 bits of cents.
+TEST_F(WithdrawalsTest, ASplitsPartsAddUpToTheInvestment) {
+    struct Case {
+        double input, price, withdrawal, w_price, closed_input, open_input;
+    };
+    for (const Case& c : {Case{30000000, 1.0, -25000000, 1.0, 25000000, 5000000},
+                          Case{2000, 1.006, -700, 1.2106, 581.64, 1418.36},  // 1988.07 units worth 2407
+                          Case{123456.78, 0.9862, -50000, 1.3106, 37623.89, 85832.89}}) {  // 125184.32 units worth 164067
+        SCOPED_TRACE(c.input);
+        for (const Fund2Row& r : all())
+            if (r.pycode == "zs" && r.czxh != 4) tables::delete_row(*b.db, r);
+        Fund2Row inv = row(jan, "zs", c.input, c.price, ledger::units_bought(c.input, c.price), "y", ++num);
+        tables::save_row(*b.db, inv);
+        Fund2Row w = withdraw(jun, c.withdrawal, c.w_price);
+        p.expect_message(ended(1));
+        settle();
+        const Fund2Row closed = reread(inv);
+        const std::vector<Fund2Row> added = added_after(w);
+        ASSERT_EQ(added.size(), 1u);
+        const Fund2Row& part = added[0];
+        EXPECT_DOUBLE_EQ(closed.input, c.closed_input);
+        EXPECT_DOUBLE_EQ(part.input, c.open_input);
+        EXPECT_DOUBLE_EQ(part.price, c.price);
+        EXPECT_DOUBLE_EQ(part.unit, ledger::units_bought(part.input, part.price));
+        EXPECT_NEAR(closed.unit + part.unit, inv.unit, 1e-9);
+        const Fund2Row settled = reread(w);
+        EXPECT_DOUBLE_EQ(settled.unit, -closed.unit);
+        EXPECT_DOUBLE_EQ(settled.l_price, closed.l_price);
+        EXPECT_DOUBLE_EQ(settled.l_price, to_decimals(c.w_price, 3));
+    }
 }
 
 TEST_F(WithdrawalsTest, TheLastInvestmentIsSplitAndItsOpenPartRevalued) {
@@ -181,7 +217,7 @@ TEST_F(WithdrawalsTest, TooLittleOpenLeavesAnUnsettledRestThatTheNextRunMeets) {
     EXPECT_EQ(reread(rest), rest);
 }
 
-TEST_F(WithdrawalsTest, ARestTooLargeForFourDecimalsIsStoredUnrounded) {
+TEST_F(WithdrawalsTest, ALargeRestRedeemsItsUnitsToHundredths) {
     invest(jan, 100, 1.0);
     Fund2Row w = withdraw(jun, -300100, 1.1);
     p.expect_message("日期为2025-06-01,代码为zs的撤资数量过大,买入未平仓数量不够。超出299990元,请事后在基金业绩计算窗口修改！");
@@ -189,8 +225,10 @@ TEST_F(WithdrawalsTest, ARestTooLargeForFourDecimalsIsStoredUnrounded) {
     settle();
     std::vector<Fund2Row> added = added_after(w);
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_DOUBLE_EQ(added[0].unit, -299990.0 / static_cast<double>(1.1f));
+    EXPECT_DOUBLE_EQ(added[0].input, -299990);
+    EXPECT_DOUBLE_EQ(added[0].unit, -272718.18);  // -299990 / 1.1, as a recalculation gives it
     EXPECT_DOUBLE_EQ(added[0].price, 1.1);
+    EXPECT_DOUBLE_EQ(reread(w).input + added[0].input, -300100);
 }
 
 TEST_F(WithdrawalsTest, LaterInvestmentsAreOffsetOnlyWhenTheUserSaysYes) {
