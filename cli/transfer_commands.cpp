@@ -20,8 +20,10 @@ ledger::FundAccount chosen(const std::vector<ledger::FundAccount>& list, const s
     return found.empty() ? ledger::FundAccount{} : found.front();
 }
 
-ledger::Transfers transfers(shell::Session& s) {
-    return ledger::Transfers(s.db(), s.fund(), s.lookups(), s.prompter(), s.clock());
+// The transfers over the opened ledger, so a new book's first rows follow its manager row.
+ledger::Transfers transfers(Context& ctx) {
+    shell::Session& s = ctx.session();
+    return ledger::Transfers(s.db(), ctx.opened_fund(), s.lookups(), s.prompter(), s.clock());
 }
 
 struct TransferArgs {
@@ -46,7 +48,7 @@ void add_transfer_commands(CLI::App& app, Context& ctx) {
     account->callback([&ctx, a] {
         shell::Session& s = ctx.session();
         const auto list = ledger::transfer_accounts(s.db());
-        transfers(s).transfer(chosen(list, a->from, a->from_qsdm), chosen(list, a->to, a->to_qsdm), a->amount);
+        transfers(ctx).transfer(chosen(list, a->from, a->from_qsdm), chosen(list, a->to, a->to_qsdm), a->amount);
     });
 
     CLI::App* investor = group->add_subcommand("investor", "个人投资撤资操作 (负数为撤资)");
@@ -60,7 +62,7 @@ void add_transfer_commands(CLI::App& app, Context& ctx) {
     investor->callback([&ctx, a] {
         shell::Session& s = ctx.session();
         a->deposit.account = chosen(ledger::transfer_accounts(s.db()), a->zjzh, a->qsdm);
-        transfers(s).deposit(a->deposit);
+        transfers(ctx).deposit(a->deposit);
     });
 }
 

@@ -20,6 +20,12 @@ double units_bought(double input, double price) {
     return static_cast<double>(round_half_even(input / price * 100)) * 0.01;
 }
 
+double in_account_currency(double amount, double birate) {
+    // The ratio is stored in 32 bits; it counts as the decimal it was typed as.
+    const double ratio = to_decimals(static_cast<float>(birate), 6);
+    return ratio == 1 ? amount : to_decimals(amount / ratio, 2);
+}
+
 std::optional<std::int64_t> move_cash(tables::Database& db, Prompter& prompter, const CashMove& m) {
     const std::string qsdm = trim(m.qsdm), zjzh = trim(m.zjzh);
     if (!known_investment_type(db, m.xabc)) stop_with(prompter, kNoInvestmentType);
@@ -43,7 +49,7 @@ std::optional<std::int64_t> move_cash(tables::Database& db, Prompter& prompter, 
         id = r.row_id;
         // The cash moves before the processing: a documented stop of the processing keeps
         // what was saved, and the row must never stand without its cash.
-        cash->amt += m.amount;
+        cash->amt += in_account_currency(m.amount, cash->birate);
         tables::save_row(db, *cash);
         if (m.amount >= 0) {
             prompter.inform(kInvestmentAdded);

@@ -1,6 +1,7 @@
 // An investor's money into or out of the pooled fund: a payment row appended to the fund
 // ledger at the current unit price, for a withdrawal the withdrawal processing, and the same
-// amount moved in the cash row of the broker fund account it goes through. All three are
+// money moved in the cash row of the broker fund account it goes through (converted through
+// the account's currency ratio when the account is not in the settlement currency). All are
 // one command; an account without a cash row is refused before anything is written.
 #pragma once
 
@@ -32,6 +33,10 @@ inline constexpr double kWholeUnits = 10000000;  // payments above this buy whol
 
 // Units a payment buys at a unit price: to hundredths, whole units above ten million.
 double units_bought(double input, double price);
+
+// An amount in the settlement currency (as the ledger keeps it) in the currency of a fund
+// account of currency ratio `birate`, to the cent: what its cash row moves by.
+double in_account_currency(double amount, double birate);
 
 // After the question, one command: the ledger row (serial 0, the last row's unit price, B1
 // "b" or "s", its units), its message, for a withdrawal the processing, then the cash row's

@@ -128,5 +128,26 @@ TEST_F(FundBalanceCli, EverydaySequencesKeepThePriceAndEveryBalance) {
     EXPECT_EQ(transfers, 2);
 }
 
+// Money put in through a fund account in another currency moves the cash by its worth in
+// that currency, so the next day shows no gain.
+TEST_F(FundBalanceCli, ADepositThroughAnAccountInAnotherCurrencyMovesItsWorth) {
+    ASSERT_EQ(cli("2026-12-01", {"account", "new", "--qsdm", "hk", "--qs", "港券", "--zjzh", "7001", "--cash", "0", "--bi",
+                                 "hkd"})
+                  .code,
+              0);
+    cash_in("2026-12-01", "zs", "8000");
+    CliResult in = cli("2026-12-01", {"cash", "in", "--investor", "ls", "--name", "ls", "--xabc", "y", "--qsdm", "hk",
+                                      "--zjzh", "7001", "--amount", "1000"});
+    ASSERT_EQ(in.code, 0) << in.err;
+    double hkd = 0;
+    for (const json& r : json::parse(cli("2026-12-01", {"--json", "table", "dump", "tr2"}).out))
+        if (r["ZJZH"] == "7001" && r["CODE"] == "xj") hkd = r["AMT"].get<double>();
+    EXPECT_DOUBLE_EQ(hkd, 1098.9);  // 1000 / 0.91, to the cent
+    recalc("2026-12-01");
+    const json next = recalc("2026-12-02");
+    EXPECT_NEAR(next.back()["INPUT"].get<double>(), 0, 0.01);  // no gain: 1098.9 x 0.91 = 999.999
+    EXPECT_DOUBLE_EQ(next.back()["PRICE"].get<double>(), 1);
+}
+
 }  // namespace
 }  // namespace durafin::test
