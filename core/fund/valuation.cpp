@@ -7,6 +7,7 @@
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/fund/fund_ledger.h"
+#include "core/fund/withdrawals.h"
 
 namespace durafin::fund {
 
@@ -153,6 +154,7 @@ int calc(tables::Database& db, Prompter& prompter) {
             write_row(db, row, before);
             ++written;
         }
+        written += price_settled_withdrawals(db);
         db.wrote(Fund2Row::def());
     });
     return written;

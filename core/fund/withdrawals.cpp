@@ -268,6 +268,16 @@ private:
 
 }  // namespace
 
+int price_settled_withdrawals(tables::Database& db) {
+    int written = 0;
+    for (Fund2Row& w : tables::load_rows<Fund2Row>(db, "", {"\"CZXH\" > 0 AND \"INPUT\" < 0 AND \"L_PRICE\" = 0", {}})) {
+        w.l_price = settled_price(static_cast<float>(w.price));
+        tables::save_row(db, w);
+        ++written;
+    }
+    return written;
+}
+
 int settle_withdrawals(tables::Database& db, Prompter& prompter) {
     int met = 0;
     db.command([&] { met = Settlement(db, prompter).run(); });

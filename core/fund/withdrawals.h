@@ -15,4 +15,9 @@ namespace durafin::fund {
 // closing message names.
 int settle_withdrawals(tables::Database& db, Prompter& prompter);
 
+// Withdrawals settled by earlier versions carry no valuation price; each gets the price its
+// settlement used, so the views that show settled rows cancel what it closed. Gives how
+// many were written. Part of the caller's command.
+int price_settled_withdrawals(tables::Database& db);
+
 }  // namespace durafin::fund

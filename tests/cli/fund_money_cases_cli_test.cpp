@@ -123,6 +123,19 @@ TEST_F(FundMoneyCases, AWithdrawalLeavesTheRestInEveryView) {
     }
 }
 
+// The demo book's withdrawal was settled before settlements kept their valuation price; it
+// gets the price it was settled at, so every view shows what the investor still holds.
+TEST_F(FundMoneyCases, AnOlderSettledWithdrawalCancelsWhatItClosed) {
+    const json open = summary_row(1, "zs");
+    EXPECT_NEAR(open["asset"].get<double>(), 556002.14007, 1e-4);
+    for (int choice : {2, 3}) {
+        const json all = summary_row(choice, "zs");
+        EXPECT_NEAR(all["asset"].get<double>(), 556002.14007, 1e-4) << choice;  // not 706002.14: 150000 paid out
+    }
+    for (const json& r : table("fund2"))
+        if (r["PYCODE"] == "zs" && r["CZXH"] == 1 && r["INPUT"].get<double>() < 0) EXPECT_EQ(r["L_PRICE"], 1.2);
+}
+
 // Commands that must not move money are refused with their message and change nothing:
 // dates after today, part cents, unknown types, withdrawals of money not held, and any move
 // through an account whose currency ratio is 0.
