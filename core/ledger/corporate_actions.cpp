@@ -63,17 +63,18 @@ CorporateActions::CorporateActions(tables::Database& db, tables::StockList& stoc
 std::vector<ActionRow> CorporateActions::rows() { return tables::load_rows<ActionRow>(db_, "primary"); }
 
 int CorporateActions::apply(std::int64_t row_id, bool move_cash) {
-    std::optional<tables::Record> rec = db_.read(ActionRow::def(), row_id);
-    if (!rec) throw std::invalid_argument("送配文件没有第" + std::to_string(row_id) + "行");
-    ActionRow a = ActionRow::from_record(*rec);
-    if (trim(a.code).empty() || a.dj_date.empty() || a.num == 0) stop_with(prompter_, kActionIncomplete);
-    if (!trim(a.amt1).empty()) stop_with(prompter_, kActionDone);
-    const std::string type = trim(a.sph);
-    if (type != "s" && type != "p" && type != "h") stop_with(prompter_, kActionWrongType);
-
     int n = 0;
     float held = 0, added = 0;  // H and G
     db_.command([&] {
+        // Read and checked inside the write transaction: of two programs applying one action
+        // at once, the second finds it already applied.
+        std::optional<tables::Record> rec = db_.read(ActionRow::def(), row_id);
+        if (!rec) throw std::invalid_argument("送配文件没有第" + std::to_string(row_id) + "行");
+        ActionRow a = ActionRow::from_record(*rec);
+        if (trim(a.code).empty() || a.dj_date.empty() || a.num == 0) stop_with(prompter_, kActionIncomplete);
+        if (!trim(a.amt1).empty()) stop_with(prompter_, kActionDone);
+        const std::string type = trim(a.sph);
+        if (type != "s" && type != "p" && type != "h") stop_with(prompter_, kActionWrongType);
         std::vector<Tr2Row> lots = tables::load_rows<Tr2Row>(
             db_, "No_PC", {"\"CODE\" = ? AND \"DATE1\" <= ? AND \"WTH\" = ''", {a.code, a.dj_date.iso()}});
         std::map<std::pair<std::string, std::string>, Tr2Row> cash;
