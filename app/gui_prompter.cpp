@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include "core/shell/session.h"
+#include "core/tables/error_text.h"
 
 namespace durafin::app {
 
@@ -56,7 +57,7 @@ bool run_command(Prompter& prompter, const std::function<void()>& body) {
     } catch (const Stopped&) {
         return false;
     } catch (const std::exception& e) {
-        prompter.inform(e.what());
+        prompter.inform(tables::error_text(e));
         return false;
     }
 }

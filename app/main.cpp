@@ -2,6 +2,8 @@
 // installation in the current directory; the login window runs for the whole session.
 #include <QApplication>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "app/gui_prompter.h"
@@ -10,6 +12,9 @@
 #include "core/shell/session.h"
 
 int main(int argc, char** argv) {
+    // Everything written holds a private book's figures (reports, pictures, copies, link
+    // files): files are made readable by their owner only, folders 0700.
+    umask(077);
     QApplication app(argc, argv);  // arguments other than Qt's own are ignored
     // Window captions are the windows' own texts: no application display name is added.
     QApplication::setOrganizationName("Durafin");

@@ -1,12 +1,15 @@
 // durafin-cli: the command-line tool. Global options first, then one command.
 #include <SQLiteCpp/Exception.h>
 
+#include <sys/stat.h>
+
 #include <iostream>
 
 #include "cli/commands.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/tables/database.h"
+#include "core/tables/error_text.h"
 
 using namespace durafin;
 using namespace durafin::cli;
@@ -21,6 +24,9 @@ int report(const std::string& text, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Everything written holds a private book's figures (reports, pictures, copies, link
+    // files): files are made readable by their owner only, folders 0700.
+    umask(077);
     Context ctx;
     CLI::App app{"Durafin 2.1 命令行工具", "durafin-cli"};
     app.require_subcommand(1);
@@ -79,6 +85,6 @@ int main(int argc, char** argv) {
     } catch (const tables::StaleRecord& e) {
         return report(e.what(), kStopped);
     } catch (const std::exception& e) {
-        return report(e.what(), kFileError);
+        return report(tables::error_text(e), kFileError);
     }
 }

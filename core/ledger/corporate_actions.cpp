@@ -179,7 +179,10 @@ int CorporateActions::fetch() {
 }
 
 void CorporateActions::remove(std::int64_t row_id) {
-    db_.command([&] { db_.remove(ActionRow::def(), row_id); });
+    db_.command([&] {
+        if (!db_.read(ActionRow::def(), row_id)) stop_with(prompter_, "送配文件没有第" + std::to_string(row_id) + "行");
+        db_.remove(ActionRow::def(), row_id);
+    });
 }
 
 }  // namespace durafin::ledger
