@@ -52,7 +52,8 @@ bool within(const fs::path& inner, const fs::path& outer) {
 void check_request(const CopyRequest& r, Prompter& prompter) {
     if (r.shared && r.account != tables::kOwnerAccount) stop_with(prompter, kSharedForOwnerOnly);
     const fs::path folder = normal(r.folder), installation = normal(r.installation_dir);
-    if (within(folder, installation) || within(installation, folder)) stop_with(prompter, kBackupIsInstallation);
+    // A folder holding the installation would be swapped away with the old backup set.
+    if (within(installation, folder)) stop_with(prompter, kBackupIsInstallation);
     if (fs::exists(folder) && !fs::is_directory(folder)) stop_with(prompter, kBackupNotFolder + folder.string());
     if (std::string problem = tables::subdir_problem(r.subdir); !problem.empty())
         throw tables::DatabaseError(kBadSubdir + r.subdir + " (" + problem + ")");
