@@ -98,6 +98,12 @@ void copy_plain_files(const fs::path& from, const fs::path& to) {
     }
 }
 
+// The staged plain files take the place of the live ones, each by a rename.
+void move_plain_files(const fs::path& from, const fs::path& to) {
+    for (const fs::directory_entry& e : fs::directory_iterator(from))
+        if (e.is_regular_file() && !is_database_file(e.path())) fs::rename(e.path(), to / e.path().filename());
+}
+
 // What the old set holds besides the parts this backup writes again goes into the new set.
 void carry_over(const fs::path& old_set, const fs::path& new_set, const CopyRequest& r) {
     for (const fs::directory_entry& e : fs::directory_iterator(old_set)) {
@@ -205,7 +211,10 @@ void stage_copies(const CopyRequest& r, const RestorePaths& p) {
     fs::remove_all(p.stage);
     make_private_folder(p.stage / r.subdir);
     copy_database(r.shared ? p.shared_copy : p.live_shared, p.stage / tables::kSharedFile);
-    if (r.account_files) copy_database(p.account_copy, p.stage / r.subdir / tables::kAccountFile);
+    if (r.account_files) {
+        copy_database(p.account_copy, p.stage / r.subdir / tables::kAccountFile);
+        copy_plain_files(p.account_copy.parent_path(), p.stage / r.subdir);
+    }
     auto staged = tables::Database::open(p.stage);
     if (r.account_files) staged->attach_account(p.stage / r.subdir);
 }
@@ -294,8 +303,10 @@ void restore(const CopyRequest& r, Prompter& prompter) {
             fs::remove_all(p.stage, ec);
             throw;
         }
-        fs::remove_all(p.stage);
-        if (r.account_files) copy_plain_files(r.folder / r.subdir, r.installation_dir / r.subdir);
+        if (r.account_files) move_plain_files(p.stage / r.subdir, r.installation_dir / r.subdir);
+        // The books are restored; a stage that cannot be removed now goes at the next restore.
+        std::error_code ec;
+        fs::remove_all(p.stage, ec);
     });
     prompter.inform(kCopyDone);
 }

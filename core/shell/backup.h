@@ -43,7 +43,8 @@ void back_up(const CopyRequest& r, Prompter& prompter);
 // After its question, checks every copy (a regular file, intact, not of a newer Durafin),
 // stages the copies inside the installation and migrates them to this version, checks they
 // hold exactly the live tables and columns, and then replaces the rows of the live tables
-// in one transaction over both files; then the account's other files.
+// in one transaction over both files; then the account's other files, staged with them,
+// each by a rename.
 void restore(const CopyRequest& r, Prompter& prompter);
 
 }  // namespace durafin::shell
