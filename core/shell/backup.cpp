@@ -152,7 +152,7 @@ std::vector<std::string> live_table_names(const fs::path& live) {
 // a device would hang the read), an intact database of one of our versions holding the
 // tables the live file holds (their columns are compared once the copy is migrated).
 std::string copy_problem(const fs::path& copy, const fs::path& live) {
-    if (!fs::is_regular_file(copy)) return kDamagedCopy;
+    if (!fs::is_regular_file(copy)) return kForeignCopy;
     try {
         SQLite::Database db(copy.string(), SQLite::OPEN_READONLY);
         if (!intact(db)) return kDamagedCopy;

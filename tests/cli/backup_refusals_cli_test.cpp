@@ -71,7 +71,7 @@ TEST_F(BackupRefusals, CopiesThatAreNotRestored) {
         {"empty", [](const fs::path& f) { std::ofstream(f, std::ios::trunc); }, shell::kForeignCopy},
         {"a newer version", [](const fs::path& f) { sql(f, "UPDATE schema_version SET version = 99"); },
          shell::kNewerCopy},
-        {"a pipe", [](const fs::path& f) { mkfifo(f.c_str(), 0600); }, shell::kDamagedCopy},
+        {"a pipe", [](const fs::path& f) { mkfifo(f.c_str(), 0600); }, shell::kForeignCopy},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

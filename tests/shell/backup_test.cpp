@@ -143,7 +143,7 @@ TEST_F(BackupTest, ADamagedCopyIsRefusedBeforeAnythingIsReplaced) {
              fs::remove(f);
              mkfifo(f.c_str(), 0600);
          },
-         kDamagedCopy},
+         kForeignCopy},
         {"another program's database with a table tr2",
          [](const fs::path& f) {
              fs::remove(f);
