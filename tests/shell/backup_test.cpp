@@ -4,6 +4,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "core/shell/backup.h"
@@ -31,6 +33,10 @@ protected:
     // A value in each database that the tests change and read back.
     static void exec(const fs::path& file, const std::string& sql) {
         SQLite::Database db(file.string(), SQLite::OPEN_READWRITE);
+        db.exec(sql);
+    }
+    static void exec_creating(const fs::path& file, const std::string& sql) {
+        SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec(sql);
     }
     static std::string value(const fs::path& file, const std::string& sql) {
@@ -120,16 +126,34 @@ TEST_F(BackupTest, ADamagedCopyIsRefusedBeforeAnythingIsReplaced) {
     struct Case {
         const char* what;
         void (*damage)(const fs::path&);
+        const char* message;
     } cases[] = {
         {"garbage in the middle",
          [](const fs::path& f) {
              std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
              io.seekp(4096 * 2);
              for (int i = 0; i < 4096; ++i) io.put('\x5a');
-         }},
-        {"not a database", [](const fs::path& f) { std::ofstream(f, std::ios::trunc) << "hello"; }},
-        {"a newer version", [](const fs::path& f) { exec(f, "UPDATE schema_version SET version = 99"); }},
-        {"another database", [](const fs::path& f) { exec(f, "DROP TABLE tr2"); }},
+         },
+         kDamagedCopy},
+        {"not a database", [](const fs::path& f) { std::ofstream(f, std::ios::trunc) << "hello"; }, kDamagedCopy},
+        {"empty", [](const fs::path& f) { std::ofstream(f, std::ios::trunc); }, kForeignCopy},
+        {"cut short", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }, kDamagedCopy},
+        {"a named pipe",
+         [](const fs::path& f) {
+             fs::remove(f);
+             mkfifo(f.c_str(), 0600);
+         },
+         kForeignCopy},
+        {"another program's database with a table tr2",
+         [](const fs::path& f) {
+             fs::remove(f);
+             exec_creating(f, "CREATE TABLE tr2 (x); CREATE TABLE schema_version (version); INSERT INTO schema_version VALUES (3)");
+         },
+         kForeignCopy},
+        {"a column missing",
+         [](const fs::path& f) { exec(f, "ALTER TABLE tr2 DROP COLUMN AMT"); }, kForeignCopy},
+        {"a newer version", [](const fs::path& f) { exec(f, "UPDATE schema_version SET version = 99"); }, kNewerCopy},
+        {"another database", [](const fs::path& f) { exec(f, "DROP TABLE tr2"); }, kForeignCopy},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,11 +161,12 @@ TEST_F(BackupTest, ADamagedCopyIsRefusedBeforeAnythingIsReplaced) {
         fs::copy_file(folder / "demo" / tables::kAccountFile, t.path() / "good.db", fs::copy_options::overwrite_existing);
         c.damage(copy);
         p.expect_question(restore_question(tables::kOwnerAccount), true);
-        p.expect_message(kDamagedCopy + copy.string());
+        p.expect_message(c.message + copy.string());
         EXPECT_THROW(restore(request(tables::kOwnerAccount, "demo", true), p), Stopped);
         EXPECT_EQ(cash(), live_cash);
         EXPECT_EQ(owner_name(), changed_names);  // the shared copy was intact, yet not restored
-        fs::copy_file(t.path() / "good.db", copy, fs::copy_options::overwrite_existing);
+        fs::remove(copy);
+        fs::copy_file(t.path() / "good.db", copy);
     }
     EXPECT_NE(live_names, changed_names);
     EXPECT_TRUE(p.all_used());
