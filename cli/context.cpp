@@ -76,8 +76,6 @@ std::filesystem::path Context::home() const {
     return std::filesystem::current_path();
 }
 
-namespace {
-
 // Reads one line from the terminal with its echo turned off.
 std::string read_hidden_line(const std::string& prompt) {
     std::cerr << prompt << std::flush;
@@ -94,8 +92,6 @@ std::string read_hidden_line(const std::string& prompt) {
     std::cerr << std::endl;
     return line;
 }
-
-}  // namespace
 
 std::string Context::password(const std::string& account) {
     if (options.password_given) return options.password;

@@ -14,6 +14,8 @@
 
 namespace durafin::cli {
 
+std::string read_hidden_line(const std::string& prompt);  // from the terminal, echo off
+
 // Exit codes of the tool.
 enum Exit { kDone = 0, kStopped = 1, kUsage = 2, kUnanswered = 3, kFileError = 4 };
 

@@ -12,6 +12,8 @@ namespace {
 struct LinkArgs {
     std::string choose, wtrj, path, name, program;
     bool add = false;
+    CLI::App* command = nullptr;
+    bool given(const char* option) const { return command->count(option) > 0; }
 };
 
 shell::OrderPrograms programs(shell::Session& s) { return shell::OrderPrograms(s.db(), s.prompter()); }
@@ -35,9 +37,10 @@ void set(Context& ctx, const LinkArgs& a) {
     if (a.add) o.add();
     std::optional<shell::OrderProgram> p = o.chosen();
     if (!p) throw std::invalid_argument("没有委托程序设置, 请用--new添加");
-    if (!a.wtrj.empty()) p->wtrj = a.wtrj;
-    if (!a.path.empty()) p->path = a.path.back() == '/' ? a.path : a.path + "/";
-    if (!a.name.empty()) p->name = a.name;
+    // A box given empty is emptied, as in the window; then the link file is not written.
+    if (a.given("--wtrj")) p->wtrj = a.wtrj;
+    if (a.given("--path")) p->path = a.path.empty() || a.path.back() == '/' ? a.path : a.path + "/";
+    if (a.given("--name")) p->name = a.name;
     o.save(*p);
     if (!a.program.empty()) o.set_file(p->row_id, a.program);
     if (!o.close(s.installation_dir(), s.data_dir())) throw Stopped("");
@@ -58,6 +61,7 @@ void add_link_commands(CLI::App& app, Context& ctx) {
     group->add_subcommand("show", "列出委托程序设置 (*为选中的)")->callback([&ctx] { show(ctx); });
     auto a = std::make_shared<LinkArgs>();
     CLI::App* s = group->add_subcommand("set", "改委托程序设置, 然后产生链接文件path.txt");
+    a->command = s;
     s->add_option("--choose", a->choose, "选中这个名称的委托程序");
     s->add_flag("--new", a->add, "添加一个委托程序并选中它");
     s->add_option("--wtrj", a->wtrj, "名称");

@@ -33,6 +33,7 @@ Record existing_row(Database& db, const TableDef& t, std::int64_t row) {
     return *r;
 }
 
+inline constexpr const char* kMaskedPassword = "********";
 inline constexpr const char* kAccountListOwnCommands = "管理帐户清单只能由管理帐户和口令命令修改";
 
 // The account list holds every account's password hash and data directory: only its own
@@ -41,6 +42,13 @@ const TableDef& writable_table(Context& ctx, const std::string& name) {
     const TableDef& t = table_def(name);
     if (&t == &AccountRow::def()) stop_with(ctx.prompter(), kAccountListOwnCommands);
     return t;
+}
+
+// A row of the account list as it is shown: a password hash would let anyone who reads
+// it guess the password offline, so only whether there is a password shows.
+Record without_password_hash(Record r) {
+    if (!r.text("User_password").empty()) r.set_text("User_password", kMaskedPassword);
+    return r;
 }
 
 void assign(Record& r, const std::vector<std::string>& assignments) {
@@ -83,7 +91,10 @@ void dump(Context& ctx, const TableArgs& a) {
     // a table may leave rows out (the open-rows order of tr2 hides every closed row).
     const std::string order = a.order.empty() ? kNaturalOrder : a.order;
     RecordStream out(std::cout, t, ctx.options.json);
-    ctx.session().db().each(t, order, where, [&out](const Record& r) { out.row(r); });
+    const bool account_list = &t == &AccountRow::def();
+    ctx.session().db().each(t, order, where, [&out, account_list](const Record& r) {
+        out.row(account_list ? without_password_hash(r) : r);
+    });
     out.finish();
 }
 

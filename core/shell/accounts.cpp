@@ -1,6 +1,8 @@
 // Accounts are added and deleted by real file operations, completed before the command
-// reports: the row of a new account is written only after its folder holds the template's
-// files, and the row of a deleted one is removed only when its files are gone. A new
+// reports. A new account's folder is built under a temporary name and renamed into place
+// inside the transaction that writes its row, so a listed account always has its files;
+// a deleted account's row goes before its files, so an interrupted delete leaves only
+// files that no account lists. A new
 // subdirectory name is never cut (a cut name would register a folder that does not exist),
 // and a stored one is checked before it becomes a path.
 #include "core/shell/accounts.h"
@@ -27,6 +29,9 @@ constexpr int kNameWidth = 8;
 constexpr size_t kSubdirWidth = 8;
 // The account's report folder, removed with its tables.
 constexpr const char* kReportFolder = "report";
+// A new account's folder is built under this suffix and renamed into place when complete;
+// "." is not allowed in a subdirectory, so no account's folder has such a name.
+constexpr const char* kBuildingSuffix = ".new";
 
 bool is_reserved_subdir(const std::string& lower) {
     static const std::array<const char*, 6> names = {"user", "demo", "con", "prn", "aux", "nul"};
@@ -72,57 +77,93 @@ void Accounts::add(const std::string& name, const std::string& subdir, const std
     const std::string n = trim(name);
     if (n.empty()) stop_with(prompter_, kEmptyAccountName);
     if (gbk_width(n) > kNameWidth) stop_with(prompter_, kAccountNameTooLong);
-    const std::vector<AccountRow> accounts = all_accounts(db_);
-    for (const AccountRow& a : accounts)
-        if (a.user_name == n) stop_with(prompter_, kAccountNameTaken);
+    refuse_taken(n, "");
     if (!new_subdir_problem(subdir).empty()) stop_with(prompter_, kUnfitSubdir);
-    for (const AccountRow& a : accounts)
-        if (to_lower_ascii(a.subdir) == to_lower_ascii(subdir)) stop_with(prompter_, kSubdirTaken);
-
-    const fs::path folder = dir_ / subdir;
-    const bool made = fs::create_directory(folder);
-    std::vector<fs::path> copied;
-    try {
-        for (const fs::directory_entry& e : fs::directory_iterator(dir_ / tables::kTemplateSubdir)) {
-            if (!e.is_regular_file()) continue;
-            const fs::path to = folder / e.path().filename();
-            if (fs::exists(to)) continue;
-            fs::copy_file(e.path(), to);
-            copied.push_back(to);
-            fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string stored = hash_password(password);
+    // The list is read again under the write lock, so of two adds with one name or folder
+    // only the first gets it; the folder appears under its name only when complete and
+    // before the row is committed.
+    db_.command([&] {
+        refuse_taken(n, subdir);
+        const fs::path folder = dir_ / subdir;
+        const fs::path building = dir_ / (subdir + kBuildingSuffix);
+        fs::remove_all(building);  // left by an add killed before it finished
+        try {
+            build_account_folder(building);
+            claim_folder(building, folder);
+        } catch (...) {
+            std::error_code ec;
+            fs::remove_all(building, ec);
+            throw;
         }
         AccountRow row;
-        row.user_name = n, row.user_password = hash_password(password), row.subdir = subdir;
-        db_.command([&] { tables::save_row(db_, row); });
-    } catch (...) {
-        std::error_code ec;
-        for (const fs::path& p : copied) fs::remove(p, ec);
-        if (made) fs::remove(folder, ec);
-        throw;
-    }
+        row.user_name = n, row.user_password = stored, row.subdir = subdir;
+        tables::save_row(db_, row);
+    });
     prompter_.inform(kAccountAdded);
 }
 
-void Accounts::remove(const std::string& name, const std::string& password) {
+void Accounts::refuse_taken(const std::string& name, const std::string& subdir) {
+    for (const AccountRow& a : all_accounts(db_)) {
+        if (a.user_name == name) stop_with(prompter_, kAccountNameTaken);
+        if (!subdir.empty() && to_lower_ascii(a.subdir) == to_lower_ascii(subdir)) stop_with(prompter_, kSubdirTaken);
+    }
+}
+
+// A private folder holding a copy of every file of the template.
+void Accounts::build_account_folder(const fs::path& building) {
+    fs::create_directory(building);
+    fs::permissions(building, fs::perms::owner_all);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_ / tables::kTemplateSubdir)) {
+        if (!e.is_regular_file()) continue;
+        const fs::path to = building / e.path().filename();
+        fs::copy_file(e.path(), to);
+        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+// Renames the complete folder into place. An empty folder of that name is replaced; one
+// holding files (the user's, or what an interrupted delete left) is kept and reported.
+void Accounts::claim_folder(const fs::path& building, const fs::path& folder) {
+    if (fs::is_directory(folder) && !fs::is_empty(folder)) {
+        fs::remove_all(building);
+        stop_with(prompter_, kSubdirHoldsFiles + folder.string());
+    }
+    fs::rename(building, folder);
+}
+
+bool Accounts::remove(const std::string& name, const std::string& password) {
     require_owner();
     if (name == tables::kOwnerAccount || name == tables::kDemoAccount) stop_with(prompter_, kReservedAccount);
-    std::optional<AccountRow> found;
-    for (const AccountRow& a : all_accounts(db_))
-        if (a.user_name == name) found = a;
-    if (!found) stop_with(prompter_, kAccountNotFound);
-    if (!password_matches(found->user_password, password)) stop_with(prompter_, kNotTheAccountsPassword);
-    if (std::string problem = tables::subdir_problem(found->subdir); !problem.empty())
-        throw tables::DatabaseError(kBadSubdir + found->subdir + " (" + problem + ")");
+    const AccountRow found = account_named(name);
+    if (!password_matches(found.user_password, password)) stop_with(prompter_, kNotTheAccountsPassword);
+    if (std::string problem = tables::subdir_problem(found.subdir); !problem.empty())
+        throw tables::DatabaseError(kBadSubdir + found.subdir + " (" + problem + ")");
+    if (!prompter_.ask_default_no(std::string(kConfirmDeletePrefix) + name + kConfirmDeleteSuffix)) return false;
 
-    const fs::path folder = dir_ / found->subdir;
+    // The row goes first: an interrupted delete leaves files nobody lists, never a listed
+    // account without its data.
+    db_.command([&] {
+        const AccountRow now = account_named(name);
+        if (now.row_id != found.row_id || now.subdir != found.subdir || now.user_password != found.user_password)
+            stop_with(prompter_, kAccountNotFound);
+        tables::delete_row(db_, now);
+    });
+    const fs::path folder = dir_ / found.subdir;
     if (fs::is_directory(folder)) {
         for (const fs::directory_entry& e : fs::directory_iterator(folder))
             if (e.is_regular_file() && is_account_file(e.path())) fs::remove(e.path());
         fs::remove_all(folder / kReportFolder);
         if (fs::is_empty(folder)) fs::remove(folder);
     }
-    db_.command([&] { tables::delete_row(db_, *found); });
     prompter_.inform(kAccountDeleted);
+    return true;
+}
+
+AccountRow Accounts::account_named(const std::string& name) {
+    for (const AccountRow& a : all_accounts(db_))
+        if (a.user_name == name) return a;
+    stop_with(prompter_, kAccountNotFound);
 }
 
 bool Accounts::change_password(const std::string& old_password, const std::string& new_password,

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/common/text.h"
+#include "core/shell/accounts.h"
 
 extern char** environ;
 
@@ -19,6 +20,20 @@ const tables::TableDef& def() { return tables::table_def("wt_path"); }
 
 OrderProgram from_record(const tables::Record& r) {
     return {r.row_id(), r.text("Path"), r.text("Name"), r.text("Wtrj"), r.boolean("Now")};
+}
+
+// This program's environment without the variables that may hold passwords.
+std::vector<char*> environment_without_secrets() {
+    std::vector<char*> out;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        bool secret = false;
+        for (const char* name : {kPasswordVariable, kNewPasswordVariable, kAccountPasswordVariable})
+            secret = secret || entry.starts_with(std::string(name) + "=");
+        if (!secret) out.push_back(*e);
+    }
+    out.push_back(nullptr);
+    return out;
 }
 
 std::string read_bytes(const fs::path& file) {
@@ -119,6 +134,8 @@ void write_link_file(const fs::path& file, const fs::path& installation_dir, con
     const fs::path tmp = file.parent_path() / (file.filename().string() + ".tmp");
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        // It names where the book is: only its owner may read it.
+        fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write);
         out << text;
         if (!out.flush()) throw std::runtime_error("无法写入链接文件" + file.string());
     }
@@ -132,7 +149,8 @@ pid_t start_program(const fs::path& program, const fs::path& working_dir) {
     const std::string prog = program.string(), dir = working_dir.string();
     if (posix_spawn_file_actions_addchdir_np(&actions, dir.c_str()) == 0) {
         char* argv[] = {const_cast<char*>(prog.c_str()), nullptr};
-        if (posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
+        std::vector<char*> env = environment_without_secrets();
+        if (posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, env.data()) != 0) pid = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
     return pid;

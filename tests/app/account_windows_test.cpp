@@ -178,6 +178,22 @@ TEST_F(ShellWindowsTest, AnAccountAddedInItsWindowLogsIn) {
     TForm7* zs = enter("张三", "pw");
     ASSERT_NE(zs, nullptr);
     EXPECT_EQ(zs->session().data_dir(), dir.path() / "zs");
+    // deleting asks first; No keeps the account and its files
+    auto* accounts = child<QComboBox>(zh, "accounts");
+    auto delete_zhang = [&] {  // the list is filled afresh after each command
+        accounts->setCurrentIndex(accounts->findText("张三  zs"));
+        child<QLineEdit>(zh, "delete_password")->setText("pw");
+        child(zh, "delete")->click();
+    };
+    const std::string question = std::string(shell::kConfirmDeletePrefix) + "张三" + shell::kConfirmDeleteSuffix;
+    prompter.expect_question(question, false);
+    delete_zhang();
+    EXPECT_TRUE(fs::exists(dir.path() / "zs" / tables::kAccountFile));
+    prompter.expect_question(question, true);
+    prompter.expect_message(shell::kAccountDeleted);
+    delete_zhang();
+    EXPECT_FALSE(fs::exists(dir.path() / "zs"));
+    EXPECT_LT(accounts->findText("张三  zs"), 0);
     // closing the account window ends the program
     prompter.expect_message(shell::kAccountWindowClosing);
     zh->close();

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -75,6 +77,22 @@ TEST_F(AccountsCli, ActionsApplyOnce) {
     EXPECT_EQ(demo({"action", "delete", "--row", row}).code, 0);
 }
 
+// Sets an environment variable for the commands run while it lives.
+struct ScopedEnv {
+    const char* name;
+    ScopedEnv(const char* n, const char* value) : name(n) { setenv(n, value, 1); }
+    ~ScopedEnv() { unsetenv(name); }
+};
+
+std::string listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& n : names) out += n + "\n";
+    return out;
+}
+
 TEST_F(AccountsCli, AccountsAndPasswords) {
     CliResult r = demo({"user", "add", "--name", "张三", "--subdir", "zs"});
     EXPECT_EQ(r.code, 1);
@@ -82,13 +100,102 @@ TEST_F(AccountsCli, AccountsAndPasswords) {
     r = cli("我的帐户", {"user", "add", "--name", "张三", "--subdir", "zs", "--user-password", "pw"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "message: 建立帐户成功.\n");
+    // only the owner may enter the new folder or read its files
+    EXPECT_EQ(fs::status(fs::path(home) / "zs").permissions() & fs::perms::all, fs::perms::owner_all);
+    for (const auto& e : fs::directory_iterator(fs::path(home) / "zs"))
+        EXPECT_EQ(e.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << e.path();
     EXPECT_EQ(run_cli({"--home", home, "--account", "张三", "--password", "pw", "table", "dump", "tr2"}).code, 0);
     r = run_cli({"--home", home, "--account", "张三", "--password", "pw", "user", "password", "--old", "pw", "--new",
                  "new", "--again", "new"});
     EXPECT_EQ(r.err, "message: 口令已改，重新登录!\n");
     EXPECT_EQ(cli("我的帐户", {"user", "delete", "--name", "张三", "--user-password", "pw"}).code, 1);
-    EXPECT_EQ(cli("我的帐户", {"user", "delete", "--name", "张三", "--user-password", "new"}).code, 0);
+    r = cli("我的帐户", {"--yes", "user", "delete", "--name", "张三", "--user-password", "new"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "question: 删除帐户张三及其全部数据文件，不能恢复。确定删除吗？ -> yes\nmessage: 已经删除。\n");
     EXPECT_FALSE(fs::exists(fs::path(home) / "zs"));
+}
+
+// Passwords from the environment instead of the command line; the account list never shows
+// a password's hash.
+TEST_F(AccountsCli, PasswordsFromTheEnvironmentAndNeverShown) {
+    {
+        ScopedEnv fresh("DURAFIN_NEW_PASSWORD", "s3cret");
+        ASSERT_EQ(cli("我的帐户", {"user", "add", "--name", "李四", "--subdir", "ls"}).code, 0);
+    }
+    const std::vector<std::string> as_lisi = {"--home", home, "--account", "李四"};
+    auto lisi = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), as_lisi.begin(), as_lisi.end());
+        return run_cli(args);
+    };
+    EXPECT_EQ(lisi({"--password", "", "table", "dump", "tr2"}).code, 1);
+    {
+        ScopedEnv login("DURAFIN_PASSWORD", "s3cret");
+        ScopedEnv fresh("DURAFIN_NEW_PASSWORD", "other");
+        CliResult r = lisi({"user", "password"});
+        EXPECT_EQ(r.err, "message: 口令已改，重新登录!\n");
+    }
+    EXPECT_EQ(lisi({"--password", "other", "table", "dump", "tr2"}).code, 0);
+
+    const std::string z = cli("我的帐户", {"--json", "table", "dump", "z"}).out;
+    EXPECT_EQ(z.find("argon2"), std::string::npos) << z;
+    for (const json& row : json::parse(z))
+        EXPECT_EQ(row["User_password"], row["User_name"] == "李四" ? "********" : "");
+
+    {
+        ScopedEnv wrong("DURAFIN_ACCOUNT_PASSWORD", "s3cret");
+        EXPECT_EQ(cli("我的帐户", {"--yes", "user", "delete", "--name", "李四"}).code, 1);
+    }
+    ScopedEnv right("DURAFIN_ACCOUNT_PASSWORD", "other");
+    EXPECT_EQ(cli("我的帐户", {"--yes", "user", "delete", "--name", "李四"}).code, 0);
+}
+
+// Every refused add or delete ends with its exit code and leaves the list and the files
+// as they were.
+TEST_F(AccountsCli, RefusedAccountCommandsChangeNothing) {
+    ASSERT_EQ(cli("我的帐户", {"user", "add", "--name", "张三", "--subdir", "zs", "--user-password", "pw"}).code, 0);
+    const std::string z_before = cli("我的帐户", {"table", "dump", "z"}).out;
+    const std::string files_before = listing(home);
+    struct Case {
+        const char* account;
+        std::vector<std::string> args;
+        int code;
+        const char* err;
+    } cases[] = {
+        {"示范帐户", {"user", "add", "--name", "李四", "--subdir", "ls"}, 1,
+         "message: 只有进入'我的帐户'才有权限添加和删除管理帐户.\n"},
+        {"我的帐户", {"user", "add", "--name", "", "--subdir", "ls"}, 1, "message: 帐户名没填好，请修改后再添加\n"},
+        {"我的帐户", {"user", "add", "--name", "张三李四王五", "--subdir", "ls"}, 1,
+         "message: 帐户名太长，请修改后再添加\n"},
+        {"我的帐户", {"user", "add", "--name", "张三", "--subdir", "ls"}, 1,
+         "message: 此帐户名已经登记，请修改后再添加\n"},
+        {"我的帐户", {"user", "add", "--name", "李四", "--subdir", "../ls"}, 1,
+         "message: 子目录名不合适，请修改后再添加\n"},
+        {"我的帐户", {"user", "add", "--name", "李四", "--subdir", "empty"}, 1,
+         "message: 子目录名不合适，请修改后再添加\n"},
+        {"我的帐户", {"user", "add", "--name", "李四", "--subdir", "ZS"}, 1,
+         "message: 此子目录已经登记，请修改后再添加\n"},
+        {"我的帐户", {"user", "add", "--name", "李四"}, 2, nullptr},
+        {"我的帐户", {"--yes", "user", "delete", "--name", "示范帐户"}, 1,
+         "message: '示范帐户'和'我的帐户'不能删除!\n"},
+        {"我的帐户", {"--yes", "user", "delete", "--name", "王五"}, 1, "message: 帐户名没找到，退出重来!\n"},
+        // an empty password never deletes an account that has one
+        {"我的帐户", {"--yes", "user", "delete", "--name", "张三"}, 1,
+         "message: 口令不对(需要该帐户管理人的口令)；退出重来!\n"},
+        {"我的帐户", {"--yes", "user", "delete", "--name", "张三", "--user-password", ""}, 1,
+         "message: 口令不对(需要该帐户管理人的口令)；退出重来!\n"},
+        {"我的帐户", {"--no", "user", "delete", "--name", "张三", "--user-password", "pw"}, 1,
+         "question: 删除帐户张三及其全部数据文件，不能恢复。确定删除吗？ -> no\n"},
+        {"我的帐户", {"user", "delete", "--name", "张三", "--user-password", "pw"}, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        CliResult r = cli(c.account, c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.err) EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(cli("我的帐户", {"table", "dump", "z"}).out, z_before);
+        EXPECT_EQ(listing(home), files_before);
+    }
 }
 
 TEST_F(AccountsCli, MarginPrintsTheBoxAndStoresIt) {
@@ -119,12 +226,18 @@ TEST_F(AccountsCli, BackupAndRestore) {
     EXPECT_DOUBLE_EQ(cash("gtja", "10086551"), before);
 }
 
+// An executable shell script `name` in `dir` running `script`.
+fs::path order_program(const fs::path& dir, const std::string& name, const std::string& script) {
+    fs::create_directories(dir);
+    const fs::path prog = dir / name;
+    std::ofstream(prog) << "#!/bin/sh\n" << script << "\n";
+    fs::permissions(prog, fs::perms::owner_all);
+    return prog;
+}
+
 TEST_F(AccountsCli, LinkWritesItsFileAndStartsTheProgram) {
     const fs::path dir = t.path() / "wt";
-    fs::create_directories(dir);
-    const fs::path prog = dir / "x;touch hacked";
-    std::ofstream(prog) << "#!/bin/sh\necho ran > ran.txt\n";
-    fs::permissions(prog, fs::perms::owner_all);
+    const fs::path prog = order_program(dir, "x;touch hacked", "echo ran > ran.txt");
     CliResult r = demo({"link", "start"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "message: 找不到执行程序, 改设置再运行！\n");
@@ -134,6 +247,32 @@ TEST_F(AccountsCli, LinkWritesItsFileAndStartsTheProgram) {
     for (int i = 0; i < 100 && !fs::exists(dir / "ran.txt"); ++i) usleep(20000);
     EXPECT_TRUE(fs::exists(dir / "ran.txt"));
     EXPECT_FALSE(fs::exists(dir / "hacked"));
+    EXPECT_EQ(fs::status(dir / "path.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // an empty program name empties the box, and the link file is not written again
+    fs::remove(dir / "path.txt");
+    r = demo({"link", "set", "--name", ""});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "message: 路径没设好!\n");
+    EXPECT_FALSE(fs::exists(dir / "path.txt"));
+    EXPECT_EQ(demo({"link", "show"}).out.find("x;touch hacked"), std::string::npos);
+}
+
+TEST_F(AccountsCli, TheOrderProgramGetsNoPassword) {
+    const fs::path dir = t.path() / "wt";
+    const fs::path prog = order_program(dir, "env.sh", "env > env.txt");
+    ASSERT_EQ(demo({"link", "set", "--new", "--wtrj", "测试", "--program", prog.string()}).code, 0);
+    {
+        ScopedEnv login("DURAFIN_PASSWORD", "hush1");
+        ScopedEnv fresh("DURAFIN_NEW_PASSWORD", "hush2");
+        ASSERT_EQ(demo({"--password", "", "link", "start"}).code, 0);
+    }
+    for (int i = 0; i < 100 && !fs::exists(dir / "env.txt"); ++i) usleep(20000);
+    usleep(50000);
+    std::ifstream in(dir / "env.txt");
+    const std::string env{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(env.find("PATH="), std::string::npos);
+    EXPECT_EQ(env.find("hush"), std::string::npos) << env;
 }
 
 }  // namespace

@@ -109,23 +109,44 @@ TEST_F(AccountsTest, AFileFailureLeavesTheListAsItWas) {
     const auto before = rows().size();
     EXPECT_THROW(owner().add("张三", "zs", ""), fs::filesystem_error);
     EXPECT_EQ(rows().size(), before);
+    EXPECT_FALSE(fs::exists(dir / "zs.new"));
     // a template that cannot be read: the new folder is removed again
     fs::rename(dir / tables::kTemplateSubdir, dir / "template-moved");
     EXPECT_THROW(owner().add("李四", "ls", ""), fs::filesystem_error);
     EXPECT_EQ(rows().size(), before);
     EXPECT_FALSE(fs::exists(dir / "ls"));
+    EXPECT_FALSE(fs::exists(dir / "ls.new"));
 }
 
-TEST_F(AccountsTest, AnExistingFolderKeepsItsFiles) {
+// What an earlier add or delete left where the new folder goes: an empty folder is taken,
+// one holding files is reported and kept, and a half-built copy is built afresh.
+TEST_F(AccountsTest, WhatIsLeftWhereTheFolderGoes) {
     open();
     fs::create_directory(dir / "zs");
     std::ofstream(dir / "zs" / tables::kAccountFile) << "kept";
-    p.expect_message(kAccountAdded);
-    owner().add("张三", "zs", "");
+    p.expect_message(kSubdirHoldsFiles + (dir / "zs").string());
+    EXPECT_THROW(owner().add("张三", "zs", ""), Stopped);
     std::ifstream in(dir / "zs" / tables::kAccountFile);
     std::string text;
     in >> text;
     EXPECT_EQ(text, "kept");
+    for (const auto& a : rows()) EXPECT_NE(a.user_name, "张三");
+    EXPECT_FALSE(fs::exists(dir / "zs.new"));
+
+    fs::create_directory(dir / "ls");
+    fs::create_directories(dir / "ls.new");
+    std::ofstream(dir / "ls.new" / tables::kAccountFile) << "truncated";
+    p.expect_message(kAccountAdded);
+    owner().add("李四", "ls", "");
+    EXPECT_FALSE(fs::exists(dir / "ls.new"));
+    EXPECT_EQ(fs::file_size(dir / "ls" / tables::kAccountFile),
+              fs::file_size(dir / tables::kTemplateSubdir / tables::kAccountFile));
+    // only its owner may enter the folder and read the files
+    EXPECT_EQ(fs::status(dir / "ls").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(dir / "ls" / tables::kAccountFile).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(login->log_in("李四", ""), nullptr);
+    EXPECT_TRUE(p.all_used());
 }
 
 TEST_F(AccountsTest, DeleteRefusalsInOrderThenTheFilesAndTheRow) {
@@ -153,8 +174,13 @@ TEST_F(AccountsTest, DeleteRefusalsInOrderThenTheFilesAndTheRow) {
         EXPECT_THROW(owner().remove(c.name, c.password), Stopped);
     }
     ASSERT_TRUE(fs::exists(dir / "zs" / tables::kAccountFile));
+    const std::string question = std::string(kConfirmDeletePrefix) + "张三" + kConfirmDeleteSuffix;
+    p.expect_question(question, false);
+    EXPECT_FALSE(owner().remove("张三", "pw"));
+    ASSERT_TRUE(fs::exists(dir / "zs" / tables::kAccountFile));
+    p.expect_question(question, true);
     p.expect_message(kAccountDeleted);
-    owner().remove("张三", "pw");
+    EXPECT_TRUE(owner().remove("张三", "pw"));
     EXPECT_FALSE(fs::exists(dir / "zs" / tables::kAccountFile));
     EXPECT_FALSE(fs::exists(dir / "zs" / "old.DBF"));
     EXPECT_FALSE(fs::exists(dir / "zs" / "report"));
@@ -163,6 +189,7 @@ TEST_F(AccountsTest, DeleteRefusalsInOrderThenTheFilesAndTheRow) {
     // an empty folder goes too
     p.expect_message(kAccountAdded);
     owner().add("李四", "ls", "");
+    p.expect_question(std::string(kConfirmDeletePrefix) + "李四" + kConfirmDeleteSuffix, true);
     p.expect_message(kAccountDeleted);
     owner().remove("李四", "");
     EXPECT_FALSE(fs::exists(dir / "ls"));

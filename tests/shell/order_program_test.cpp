@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/shell/accounts.h"
 #include "core/shell/order_program.h"
 #include "support/book.h"
 
@@ -52,6 +53,7 @@ TEST_F(OrderProgramTest, ClosingWritesTheLinkFileAndKeepsItsLaterLines) {
     EXPECT_TRUE(programs.close("/安装", "/安装/demo"));
     const fs::path link = program_dir() / kLinkFile;
     EXPECT_EQ(bytes(link), "/\xb0\xb2\xd7\xb0\r\n/\xb0\xb2\xd7\xb0/demo\r\n00:00:00\r\n");  // GBK
+    EXPECT_EQ(fs::status(link).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     std::ofstream(link, std::ios::app | std::ios::binary) << "line 4\n\xff";
     EXPECT_TRUE(programs.close("/x", "/x/user"));
     EXPECT_EQ(bytes(link), "/x\r\n/x/user\r\n00:00:00\r\nline 4\n\xff");
@@ -90,6 +92,26 @@ TEST_F(OrderProgramTest, AProgramNamedLikeACommandRunsItselfAndNothingElse) {
     p.expect_message(kProgramNotFound);
     EXPECT_FALSE(programs.program_to_start());
     EXPECT_EQ(start_program(prog, program_dir()), -1);
+}
+
+TEST_F(OrderProgramTest, TheProgramGetsNoPasswordFromTheEnvironment) {
+    const std::int64_t row = programs.add();
+    const fs::path prog = program_dir() / "env.sh";
+    make_program("env.sh");
+    std::ofstream(prog) << "#!/bin/sh\nenv > env.txt\n";
+    programs.set_file(row, prog);
+    for (const char* secret : {kPasswordVariable, kNewPasswordVariable, kAccountPasswordVariable})
+        setenv(secret, "hush", 1);
+    setenv("DURAFIN_TEST_KEPT", "kept", 1);
+    const pid_t pid = start_program(prog, program_dir());
+    for (const char* v : {kPasswordVariable, kNewPasswordVariable, kAccountPasswordVariable, "DURAFIN_TEST_KEPT"})
+        unsetenv(v);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string env = bytes(program_dir() / "env.txt");
+    EXPECT_NE(env.find("DURAFIN_TEST_KEPT=kept\n"), std::string::npos);
+    EXPECT_EQ(env.find("hush"), std::string::npos) << env;
 }
 
 }  // namespace
