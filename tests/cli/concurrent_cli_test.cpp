@@ -48,7 +48,8 @@ TEST_F(ConcurrentCli, CommissionBookedByTwoProgramsAtOnceIsTakenOnce) {
     ASSERT_EQ(cli({"fund", "recalc"}).code, 0);
     ASSERT_EQ(cli({"fund", "commission", "search"}).code, 0);
     const auto [a, b] = twice({"--yes", "fund", "commission", "book", "--investor", "ls", "--xabc", "x"});
-    EXPECT_EQ(a.code + b.code, 1) << a.err << b.err;
+    // one books; the other finds the candidate gone (refused as gone, or as not listed)
+    EXPECT_EQ((a.code == 0) + (b.code == 0), 1) << a.err << b.err;
     int withdrawals = 0;
     for (const json& r : json::parse(cli({"--json", "table", "dump", "fund2"}).out))
         if (r["PYCODE"] == "ls" && r["INPUT"].get<double>() < 0) ++withdrawals;
