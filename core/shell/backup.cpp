@@ -269,14 +269,20 @@ void back_up(const CopyRequest& r, Prompter& prompter) {
         const fs::path new_set = folder.parent_path() / ("." + folder.filename().string() + kNewSet);
         fs::create_directories(folder.parent_path());
         fs::remove_all(new_set);  // what an interrupted backup left
-        make_private_folder(new_set);
-        if (fs::is_directory(folder)) carry_over(folder, new_set, r);
-        if (r.shared) copy_database(r.installation_dir / tables::kSharedFile, new_set / tables::kSharedFile);
-        if (r.account_files) {
-            const fs::path data = r.installation_dir / r.subdir, copy = new_set / r.subdir;
-            make_private_folder(copy);
-            copy_database(data / tables::kAccountFile, copy / tables::kAccountFile);
-            copy_plain_files(data, copy);
+        try {
+            make_private_folder(new_set);
+            if (fs::is_directory(folder)) carry_over(folder, new_set, r);
+            if (r.shared) copy_database(r.installation_dir / tables::kSharedFile, new_set / tables::kSharedFile);
+            if (r.account_files) {
+                const fs::path data = r.installation_dir / r.subdir, copy = new_set / r.subdir;
+                make_private_folder(copy);
+                copy_database(data / tables::kAccountFile, copy / tables::kAccountFile);
+                copy_plain_files(data, copy);
+            }
+        } catch (...) {
+            std::error_code ec;
+            fs::remove_all(new_set, ec);  // a copy that failed half way leaves nothing beside the set
+            throw;
         }
         switch_to(new_set, folder);
     });

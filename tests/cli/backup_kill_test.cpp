@@ -1,9 +1,11 @@
-// "backup", "restore" and "restore --shared" killed at random moments: every database left
-// is intact, the backup folder or the installation holds the whole state from before the
-// command or the whole state after it, never a mix, and a second run completes.
+// "backup", "restore" and "restore --shared" killed at random moments, or failing a write
+// past a random file size: every database left is intact, the backup folder or the
+// installation holds the whole state from before the command or the whole state after it,
+// never a mix, and a second run completes.
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,20 +58,29 @@ std::vector<std::string> args(const fs::path& home, const char* account, std::ve
     return command;
 }
 
-// Runs durafin-cli with `a` and kills it after `delay`.
-void killed_after(const std::vector<std::string>& a, microseconds delay) {
+// Runs durafin-cli with `a` and interrupts it: killed after `delay`, or, when `file_limit` is
+// set, with every write that would make a file larger than `file_limit` bytes failing (a
+// full disk or an I/O error at that point of the command).
+void interrupted(const std::vector<std::string>& a, microseconds delay, long file_limit) {
     pid_t pid = fork();
     if (pid == 0) {
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
+        if (file_limit > 0) {
+            signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+            const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv{const_cast<char*>(DURAFIN_CLI)};
         for (const std::string& s : a) argv.push_back(const_cast<char*>(s.c_str()));
         argv.push_back(nullptr);
         execv(DURAFIN_CLI, argv.data());
         _exit(127);
     }
-    std::this_thread::sleep_for(delay);
-    kill(pid, SIGKILL);
+    if (file_limit == 0) {
+        std::this_thread::sleep_for(delay);
+        kill(pid, SIGKILL);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
 }
@@ -114,7 +125,10 @@ protected:
                 whole = std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
                 continue;
             }
-            killed_after(a, microseconds(std::uniform_int_distribution<long>(0, whole.count() * 5 / 4)(coin)));
+            // even rounds kill the run, odd ones fail its writes past a random file size
+            const long delay = std::uniform_int_distribution<long>(0, whole.count() * 5 / 4)(coin);
+            const long limit = std::uniform_int_distribution<long>(1, 256 * 1024)(coin);
+            interrupted(a, microseconds(delay), round % 2 == 1 ? limit : 0);
             SCOPED_TRACE("round " + std::to_string(round));
             expect_every_database_intact(t.path());
             ++(after(home, folder) ? after_count : before_count);
@@ -126,7 +140,7 @@ protected:
             EXPECT_FALSE(fs::exists(t.path() / ".floppy.durafin-new"));
             EXPECT_FALSE(fs::exists(home / ".durafin-restore"));
         }
-        std::cout << command.front() << " killed: before " << before_count << ", after " << after_count << "\n";
+        std::cout << command.front() << " interrupted: before " << before_count << ", after " << after_count << "\n";
     }
 
     static inline TempDir* made = nullptr;

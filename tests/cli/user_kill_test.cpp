@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,10 +31,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-// durafin-cli started with these arguments, its stderr in `err_file`, without waiting.
-pid_t start_cli(const std::vector<std::string>& args, const fs::path& err_file) {
+// durafin-cli started with these arguments, its stderr in `err_file`, without waiting. With
+// `file_limit`, every write that would make a file larger than that many bytes fails (a full
+// disk or an I/O error at that point of the command).
+pid_t start_cli(const std::vector<std::string>& args, const fs::path& err_file, long file_limit = 0) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (file_limit > 0) {
+            signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+            const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int null = ::open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO), dup2(null, STDOUT_FILENO), dup2(err, STDERR_FILENO);
@@ -138,15 +146,16 @@ TEST_F(UserCommandsAtOnce, OfTwoAddsWithOneFolderExactlyOneSucceeds) {
     expect_sound_installation();
 }
 
-// Kills fall anywhere in the time a whole add or delete takes; each killed command leaves
-// the state before it, the state after it, or a leftover that running it again completes
-// or reports.
+// Kills fall anywhere in the time a whole add or delete takes, or its writes fail past a
+// random file size; each interrupted command leaves the state before it, the state after
+// it, or a leftover that running it again completes or reports.
 TEST_F(UserCommandsAtOnce, KilledAddsAndDeletesLeaveNoListedAccountWithoutItsBook) {
     const microseconds add_time = whole_run(as_owner({"user", "add", "--name", "测", "--subdir", "probe"}));
     const microseconds delete_time = whole_run(as_owner({"--yes", "user", "delete", "--name", "测"}));
     std::mt19937 coin(20261213);
     std::uniform_int_distribution<long> add_delay(0, add_time.count() * 5 / 4);
     std::uniform_int_distribution<long> delete_delay(0, delete_time.count() * 5 / 4);
+    std::uniform_int_distribution<long> file_size(1, 256 * 1024);
     int finished = 0, reported = 0, completed = 0, deleted = 0, kept = 0;
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
@@ -155,9 +164,14 @@ TEST_F(UserCommandsAtOnce, KilledAddsAndDeletesLeaveNoListedAccountWithoutItsBoo
         const std::vector<std::string> del = as_owner({"--yes", "user", "delete", "--name", name});
         const bool deleting = round % 2;
         if (deleting) ASSERT_EQ(run_cli(add).code, 0);
-        const pid_t pid = start_cli(deleting ? del : add, t.path() / "err");
-        std::this_thread::sleep_for(microseconds(deleting ? delete_delay(coin) : add_delay(coin)));
-        kill(pid, SIGKILL);
+        // two rounds in four fail the command's writes past a random file size instead
+        const bool failing_writes = round % 4 >= 2;
+        const long limit = file_size(coin), delay = deleting ? delete_delay(coin) : add_delay(coin);
+        const pid_t pid = start_cli(deleting ? del : add, t.path() / "err", failing_writes ? limit : 0);
+        if (!failing_writes) {
+            std::this_thread::sleep_for(microseconds(delay));
+            kill(pid, SIGKILL);
+        }
         if (exit_code(pid) == 0) ++finished;
         expect_sound_installation();
 
@@ -179,7 +193,7 @@ TEST_F(UserCommandsAtOnce, KilledAddsAndDeletesLeaveNoListedAccountWithoutItsBoo
             expect_sound_installation();
         }
     }
-    std::cout << "add " << add_time.count() << " us, delete " << delete_time.count() << " us; of 60 killed runs "
+    std::cout << "add " << add_time.count() << " us, delete " << delete_time.count() << " us; of 60 interrupted runs "
               << finished << " finished; a second add completed " << completed << " and reported " << reported
               << "; killed deletes left " << kept << " listed and " << deleted << " gone\n";
 }
