@@ -2,6 +2,7 @@
 // values and the display formats of amounts.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,10 @@ std::int32_t round32(double x);
 
 // round(x * 10^k) * 10^-k, with the rounding above.
 double to_decimals(double x, int k);
+
+// A ratio stored in 32 bits as the decimal it was typed as (0.8f is 0.800000012 widened):
+// six decimals, more than a ratio is typed with and fewer than 32 bits keep.
+inline double ratio_as_typed(float ratio) { return std::nearbyint(static_cast<double>(ratio) * 1e6) / 1e6; }
 
 // The general format: at most 15 significant digits, the shortest text that shows them,
 // plain notation for ordinary magnitudes ("1007.5", "0.003", "-3", "0").

@@ -21,8 +21,7 @@ double units_bought(double input, double price) {
 }
 
 double in_account_currency(double amount, double birate) {
-    // The ratio is stored in 32 bits; it counts as the decimal it was typed as.
-    const double ratio = to_decimals(static_cast<float>(birate), 6);
+    const double ratio = ratio_as_typed(static_cast<float>(birate));
     return ratio == 1 ? amount : to_decimals(amount / ratio, 2);
 }
 

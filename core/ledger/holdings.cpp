@@ -240,10 +240,6 @@ Places places_by_row_id(const std::vector<std::int64_t>& ids) {
     return places;
 }
 
-// A ratio stored in 32 bits as the decimal it was typed as (0.8f is 0.800000012 widened):
-// six decimals, more than a ratio is typed with and fewer than 32 bits keep.
-double as_typed(float ratio) { return std::nearbyint(static_cast<double>(ratio) * 1e6) / 1e6; }
-
 }  // namespace
 
 std::string ten_thousands(double amount) { return fixed(to_decimals(amount * 0.0001, 2), 2); }
@@ -296,9 +292,9 @@ bool Holdings::first_pass(Tr2Row& r, bool texts, float rate, const TypeRates* ra
     const bool filled = texts && fill_texts(r);
     // Cash is worth its amount to the cent (other rows are valued in whole units), and the
     // totals add the values in 64 bits, so the fund's total is the exact sum of its parts.
-    // The ratios are stored in 32 bits; they count as the decimals they were typed as.
     if (r.lx == "xj") r.cost1 = r.cost2 = r.amt;
-    const double cost2 = r.cost2, weight = as_typed(rate), discount = as_typed(static_cast<float>(r.zk_rate));
+    const double cost2 = r.cost2, weight = ratio_as_typed(rate),
+                 discount = ratio_as_typed(static_cast<float>(r.zk_rate));
     totals_.cost += r.cost1 * weight;
     totals_.market += cost2 * weight;
     totals_.discount += (cost2 > 0 ? discount * cost2 : cost2) * weight;

@@ -146,7 +146,7 @@ void Transfers::deposit(const Deposit& d) {
         const float r = static_cast<float>(cash.birate);
         if (r == 0) stop_with(prompter_, kZeroRate + d.account.zjzh);
         // To cents, as the cash row moves: the ledger takes in what the account received.
-        converted = to_decimals(a * r, 2);
+        converted = to_decimals(a * ratio_as_typed(r), 2);
         cash.amt += a;
         tables::save_row(db_, cash);
         Fund2Row row;
