@@ -11,7 +11,7 @@
 #include "app/shell/copy_window.h"
 #include "app/shell/main_window.h"
 #include "app/shell/password_window.h"
-#include "app/tables/margin_window.h"
+#include "app/reference/margin_window.h"
 
 namespace durafin::app {
 

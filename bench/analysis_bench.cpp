@@ -21,6 +21,7 @@ namespace {
 
 using namespace durafin;
 using namespace durafin::tables;
+using namespace durafin::reference;
 namespace fs = std::filesystem;
 
 std::vector<Tr2Row> book_rows(int n) {

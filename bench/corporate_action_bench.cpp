@@ -18,6 +18,7 @@ namespace {
 
 using namespace durafin;
 using namespace durafin::tables;
+using namespace durafin::reference;
 namespace fs = std::filesystem;
 using bench::peak_rss_mb;
 using bench::Quiet;

@@ -48,8 +48,8 @@ public:
                 tables::save_row(*db_, r);
             }
         });
-        stocks_ = std::make_unique<tables::StockList>(*db_);
-        lookups_ = std::make_unique<tables::Lookups>(*db_, prompter_, *stocks_);
+        stocks_ = std::make_unique<reference::StockList>(*db_);
+        lookups_ = std::make_unique<reference::Lookups>(*db_, prompter_, *stocks_);
         holdings_ = std::make_unique<ledger::Holdings>(*db_, *lookups_, prompter_, clock_);
         fund_ = std::make_unique<fund::FundLedger>(*db_, *holdings_, prompter_, clock_);
     }
@@ -72,8 +72,8 @@ private:
     std::unique_ptr<tables::Database> db_;
     ScriptedPrompter prompter_;  // expects nothing: any message or question ends the run
     FixedClock clock_{{Date(2026, 12, 13), 15, 0, 0}};
-    std::unique_ptr<tables::StockList> stocks_;
-    std::unique_ptr<tables::Lookups> lookups_;
+    std::unique_ptr<reference::StockList> stocks_;
+    std::unique_ptr<reference::Lookups> lookups_;
     std::unique_ptr<ledger::Holdings> holdings_;
     std::unique_ptr<fund::FundLedger> fund_;
 };

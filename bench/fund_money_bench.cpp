@@ -49,8 +49,8 @@ public:
         {
             ScriptedPrompter p;
             FixedClock clock{{Date(2026, 12, 13), 15, 0, 0}};
-            tables::StockList stocks(*db_);
-            tables::Lookups lookups(*db_, p, stocks);
+            reference::StockList stocks(*db_);
+            reference::Lookups lookups(*db_, p, stocks);
             ledger::Holdings holdings(*db_, lookups, p, clock);
             fund::FundLedger ledger(*db_, holdings, p, clock);
             ledger.up_calc(ledger.rows().front().row_id);

@@ -7,13 +7,14 @@
 
 #include "core/common/prompter.h"
 #include "core/shell/holdings_view.h"
-#include "core/tables/lookups.h"
+#include "core/reference/lookups.h"
 #include "core/tables/rows.h"
 
 namespace {
 
 using namespace durafin;
 using namespace durafin::tables;
+using namespace durafin::reference;
 
 constexpr int kRows = 100000;
 constexpr int kStocks = 20000;

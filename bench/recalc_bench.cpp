@@ -26,6 +26,7 @@ namespace {
 
 using namespace durafin;
 using namespace durafin::tables;
+using namespace durafin::reference;
 namespace fs = std::filesystem;
 
 struct Broker {

@@ -31,7 +31,7 @@
 #include "app/ledger/order_window.h"
 #include "app/shell/login_window.h"
 #include "app/shell/main_window.h"
-#include "app/tables/new_fund_account_window.h"
+#include "app/reference/new_fund_account_window.h"
 #include "bench/bench_support.h"
 #include "core/common/clock.h"
 

@@ -7,9 +7,9 @@
 #include "cli/output.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
-#include "core/ledger/cash_in_out.h"
-#include "core/ledger/in_out_form.h"
-#include "core/ledger/transfers.h"
+#include "core/fund/cash_in_out.h"
+#include "core/fund/in_out_form.h"
+#include "core/fund/transfers.h"
 #include "core/tables/local_sql.h"
 
 namespace durafin::cli {
@@ -28,12 +28,12 @@ bool known_investor(tables::Database& db, const std::string& code) {
 }
 
 // The window opened on the investor and record, with the fields the options give.
-std::unique_ptr<ledger::InOutForm> open_form(Context& ctx, const CashOptions& o) {
+std::unique_ptr<fund::InOutForm> open_form(Context& ctx, const CashOptions& o) {
     shell::Session& s = ctx.session();
     const bool known = known_investor(s.db(), o.investor);
     if (!known && (o.name.empty() || o.xabc.empty()))
         throw std::invalid_argument("基金文件中没有投资人" + o.investor + "; 新投资人需要 --name 和 --xabc");
-    auto form = std::make_unique<ledger::InOutForm>(s.db(), s.prompter(), s.clock(), s.fund(), o.investor, o.row);
+    auto form = std::make_unique<fund::InOutForm>(s.db(), s.prompter(), s.clock(), s.fund(), o.investor, o.row);
     if (!o.name.empty()) form->name = o.name;
     if (!o.xabc.empty()) form->set_type(o.xabc);
     if (!o.qsdm.empty()) form->set_broker(o.qsdm);
@@ -44,7 +44,7 @@ std::unique_ptr<ledger::InOutForm> open_form(Context& ctx, const CashOptions& o)
 
 // The new row's id; a No to the question ends the command as a stop.
 void report_row(const std::optional<std::int64_t>& id) {
-    if (!id) throw Stopped(ledger::kCashQuestion);
+    if (!id) throw Stopped(fund::kCashQuestion);
     std::cout << *id << "\n";
 }
 
@@ -83,8 +83,8 @@ void add_cash_commands(CLI::App& app, Context& ctx) {
     out->callback([&ctx, o] {
         if (o->amount.empty() && !o->all && !o->one) throw std::invalid_argument("需要 --amount, --all 或 --one");
         auto form = open_form(ctx, *o);
-        if (o->all || o->one) return report_row(form->withdraw(o->all ? ledger::Withdraw::All : ledger::Withdraw::One));
-        const double a = ledger::parse_money(o->amount);
+        if (o->all || o->one) return report_row(form->withdraw(o->all ? fund::Withdraw::All : fund::Withdraw::One));
+        const double a = fund::parse_money(o->amount);
         if (!(a > 0)) throw std::invalid_argument("撤资金额应为正数: " + o->amount);
         form->amount = general_format(-a);
         report_row(form->confirm());
@@ -96,7 +96,7 @@ void add_cash_commands(CLI::App& app, Context& ctx) {
     figures->callback([&ctx, o] {
         if (!known_investor(ctx.session().db(), o->investor))
             throw std::invalid_argument("基金文件中没有投资人" + o->investor);
-        const ledger::CashFigures f = open_form(ctx, *o)->figures();
+        const fund::CashFigures f = open_form(ctx, *o)->figures();
         if (ctx.options.json) {
             std::cout << json_text({{"current", f.current}, {"maturity", f.maturity}, {"units_label", f.units_label},
                                     {"units", f.units}})

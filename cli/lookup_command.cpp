@@ -11,7 +11,7 @@ namespace durafin::cli {
 namespace {
 
 std::string lookup(shell::Session& s, const std::string& kind, const std::vector<std::string>& v) {
-    tables::Lookups& l = s.lookups();
+    reference::Lookups& l = s.lookups();
     using One = std::function<std::string(const std::string&)>;
     const std::map<std::string, One> one = {
         {"lxm", [&](const std::string& x) { return l.lx_to_lxm(x); }},

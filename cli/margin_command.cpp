@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
-#include "core/tables/margin.h"
+#include "core/reference/margin.h"
 
 namespace durafin::cli {
 
@@ -26,7 +26,7 @@ void add_margin_command(CLI::App& app, Context& ctx) {
     m->add_option("--store", a->store, "存入这个类型码的保证金比率");
     m->callback([&ctx, a] {
         shell::Session& s = ctx.session();
-        tables::MarginForm form(s.db(), s.prompter());
+        reference::MarginForm form(s.db(), s.prompter());
         form.per_lot = a->per_lot, form.units = a->units, form.price = a->price;
         if (a->ratio.empty()) form.calculate();
         else form.ratio = a->ratio;

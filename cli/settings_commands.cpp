@@ -14,7 +14,7 @@ namespace durafin::cli {
 
 namespace {
 
-using tables::Settings;
+using reference::Settings;
 
 struct Command {
     const char* name;

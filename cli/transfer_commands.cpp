@@ -1,7 +1,7 @@
 // "transfer account|investor": the transfer window's two groups. A fund account is named by
 // its number, with its broker code when two brokers hold the same number.
 #include "cli/commands.h"
-#include "core/ledger/transfers.h"
+#include "core/fund/transfers.h"
 
 namespace durafin::cli {
 
@@ -9,26 +9,26 @@ namespace {
 
 // The account of the transfer list with this number (and broker code); an account not in
 // the list is not chosen, and the command gives its own message for that.
-ledger::FundAccount chosen(const std::vector<ledger::FundAccount>& list, const std::string& zjzh,
+fund::FundAccount chosen(const std::vector<fund::FundAccount>& list, const std::string& zjzh,
                            const std::string& qsdm) {
-    std::vector<ledger::FundAccount> found;
-    for (const ledger::FundAccount& a : list)
+    std::vector<fund::FundAccount> found;
+    for (const fund::FundAccount& a : list)
         if (a.zjzh == zjzh && (qsdm.empty() || a.qsdm == qsdm)) found.push_back(a);
     if (found.size() > 1)
         throw std::invalid_argument("资金帐号" + zjzh + "在" + std::to_string(found.size()) +
                                     "个券商都有, 请用券商代码选项指定");
-    return found.empty() ? ledger::FundAccount{} : found.front();
+    return found.empty() ? fund::FundAccount{} : found.front();
 }
 
 // The transfers over the opened ledger, so a new book's first rows follow its manager row.
-ledger::Transfers transfers(Context& ctx) {
+fund::Transfers transfers(Context& ctx) {
     shell::Session& s = ctx.session();
-    return ledger::Transfers(s.db(), ctx.opened_fund(), s.lookups(), s.prompter(), s.clock());
+    return fund::Transfers(s.db(), ctx.opened_fund(), s.lookups(), s.prompter(), s.clock());
 }
 
 struct TransferArgs {
     std::string from, from_qsdm, to, to_qsdm, amount;
-    ledger::Deposit deposit;
+    fund::Deposit deposit;
     std::string zjzh, qsdm;
 };
 
@@ -47,7 +47,7 @@ void add_transfer_commands(CLI::App& app, Context& ctx) {
     account->add_option("--amount", a->amount, "转移资金")->required();
     account->callback([&ctx, a] {
         shell::Session& s = ctx.session();
-        const auto list = ledger::transfer_accounts(s.db());
+        const auto list = fund::transfer_accounts(s.db());
         transfers(ctx).transfer(chosen(list, a->from, a->from_qsdm), chosen(list, a->to, a->to_qsdm), a->amount);
     });
 
@@ -61,7 +61,7 @@ void add_transfer_commands(CLI::App& app, Context& ctx) {
     investor->add_option("--note", a->deposit.note, "注释");
     investor->callback([&ctx, a] {
         shell::Session& s = ctx.session();
-        a->deposit.account = chosen(ledger::transfer_accounts(s.db()), a->zjzh, a->qsdm);
+        a->deposit.account = chosen(fund::transfer_accounts(s.db()), a->zjzh, a->qsdm);
         transfers(ctx).deposit(a->deposit);
     });
 }

@@ -24,7 +24,7 @@
 #include "app/fund/fund_grids.h"
 #include "app/fund/investment_type_page.h"
 #include "app/gui_prompter.h"
-#include "app/ledger/in_out_window.h"
+#include "app/fund/in_out_window.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/report_editor.h"
 #include "core/common/text.h"

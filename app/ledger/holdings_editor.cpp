@@ -23,7 +23,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
-#include "app/tables/new_fund_account_window.h"
+#include "app/reference/new_fund_account_window.h"
 #include "app/widgets/window_habits.h"
 #include "core/ledger/holdings.h"
 #include "core/ledger/holdings_report.h"

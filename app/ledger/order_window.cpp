@@ -17,7 +17,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
-#include "app/tables/stock_code_window.h"
+#include "app/reference/stock_code_window.h"
 #include "app/widgets/picker.h"
 #include "app/widgets/placement.h"
 #include "app/widgets/window_habits.h"

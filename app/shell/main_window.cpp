@@ -38,7 +38,7 @@
 #include "app/shell/help_window.h"
 #include "app/shell/password_window.h"
 #include "app/widgets/report_editor.h"
-#include "app/tables/stock_code_window.h"
+#include "app/reference/stock_code_window.h"
 #include "app/widgets/placement.h"
 #include "core/ledger/revaluation.h"
 #include "core/tables/installation.h"

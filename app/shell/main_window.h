@@ -13,10 +13,10 @@
 #include "app/fund/fund_ledger_window.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
-#include "app/ledger/transfer_window.h"
+#include "app/fund/transfer_window.h"
 #include "app/shell/order_program_window.h"
-#include "app/tables/settings_window.h"
-#include "app/tables/stock_code_window.h"
+#include "app/reference/settings_window.h"
+#include "app/reference/stock_code_window.h"
 #include "core/shell/holdings_view.h"
 #include "core/shell/session.h"
 

@@ -55,7 +55,7 @@ int checked_group(int group) {
     return group;
 }
 
-Grouping::Grouping(tables::Database& db, tables::Lookups& lookups, Prompter& prompter)
+Grouping::Grouping(tables::Database& db, reference::Lookups& lookups, Prompter& prompter)
     : db_(db), lookups_(lookups), prompter_(prompter) {}
 
 std::vector<GroupRow> Grouping::groups() {

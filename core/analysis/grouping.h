@@ -9,7 +9,7 @@
 
 #include "core/common/prompter.h"
 #include "core/tables/database.h"
-#include "core/tables/lookups.h"
+#include "core/reference/lookups.h"
 
 namespace durafin::analysis {
 
@@ -37,7 +37,7 @@ struct DevisionRow {
 
 class Grouping {
 public:
-    Grouping(tables::Database& db, tables::Lookups& lookups, Prompter& prompter);
+    Grouping(tables::Database& db, reference::Lookups& lookups, Prompter& prompter);
 
     // On opening: a groups.db record for every code of the holdings that has none, and none
     // for a code no longer in the holdings.
@@ -58,7 +58,7 @@ public:
 
 private:
     tables::Database& db_;
-    tables::Lookups& lookups_;
+    reference::Lookups& lookups_;
     Prompter& prompter_;
 };
 

@@ -9,7 +9,7 @@
 #include "core/fund/management.h"
 #include "core/fund/valuation.h"
 #include "core/fund/withdrawals.h"
-#include "core/ledger/cash_in_out.h"
+#include "core/fund/cash_in_out.h"
 #include "core/tables/rows.h"
 
 namespace durafin::fund {
@@ -153,14 +153,14 @@ void Commission::tc(const TichRow& c) {
     Fund2Row out;
     out.dt = today, out.pycode = c.pycode, out.xabc = c.xabc, out.name = c.name;
     out.input = -s;
-    out.unit = ledger::units_bought(out.input, price);
+    out.unit = fund::units_bought(out.input, price);
     out.price = out.l_price = price;
     out.b1 = "s";
     tables::save_row(db_, out);
     Fund2Row in = out;
     in.row_id = 0;
     in.input = s;
-    in.unit = ledger::units_bought(in.input, price);
+    in.unit = fund::units_bought(in.input, price);
     in.dmoney = s;
     in.b1 = "b";
     tables::save_row(db_, in);

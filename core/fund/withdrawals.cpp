@@ -11,7 +11,7 @@
 #include "core/common/text.h"
 #include "core/fund/fund_ledger.h"
 #include "core/fund/valuation.h"
-#include "core/ledger/cash_in_out.h"
+#include "core/fund/cash_in_out.h"
 #include "core/tables/local_sql.h"
 
 namespace durafin::fund {
@@ -169,7 +169,7 @@ private:
         part.num = inv.num, part.note = inv.note, part.pycode = rows_[w].pycode;
         part.input = to_decimals(inv.input * e / d, 2);
         part.price = inv.price;
-        part.unit = ledger::units_bought(part.input, part.price);
+        part.unit = fund::units_bought(part.input, part.price);
         part.dmoney = to_decimals(e, 2);
         part.b1 = "b";
         inv.input = to_decimals(inv.input - part.input, 2);
@@ -206,7 +206,7 @@ private:
         r.dt = W.dt, r.qsdm = W.qsdm, r.zjzh = W.zjzh, r.pycode = W.pycode, r.name = W.name, r.xabc = W.xabc;
         r.input = -to_decimals(rest, 2);
         r.price = decimals_if_fits(pw, 4);
-        r.unit = ledger::units_bought(r.input, r.price);
+        r.unit = fund::units_bought(r.input, r.price);
         r.num = W.num;
         r.b1 = "s";
         W.unit = -units(u);

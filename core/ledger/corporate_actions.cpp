@@ -13,7 +13,6 @@
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/ledger/holdings.h"
-#include "core/ledger/transfers.h"
 #include "core/tables/installation.h"
 
 namespace durafin::ledger {
@@ -55,7 +54,7 @@ tables::Record ActionRow::to_record() const {
     return r;
 }
 
-CorporateActions::CorporateActions(tables::Database& db, tables::StockList& stocks, Prompter& prompter,
+CorporateActions::CorporateActions(tables::Database& db, reference::StockList& stocks, Prompter& prompter,
                                    fs::path installation_dir, std::string subdir)
     : db_(db), stocks_(stocks), prompter_(prompter), installation_dir_(std::move(installation_dir)),
       subdir_(std::move(subdir)) {}

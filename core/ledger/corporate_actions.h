@@ -10,7 +10,7 @@
 
 #include "core/common/prompter.h"
 #include "core/tables/database.h"
-#include "core/tables/stock_list.h"
+#include "core/reference/stock_list.h"
 
 namespace durafin::ledger {
 
@@ -40,7 +40,7 @@ class CorporateActions {
 public:
     // `subdir` is the logged-in account's data subdirectory; the owner's account ("user")
     // has no list to fetch from.
-    CorporateActions(tables::Database& db, tables::StockList& stocks, Prompter& prompter,
+    CorporateActions(tables::Database& db, reference::StockList& stocks, Prompter& prompter,
                      std::filesystem::path installation_dir, std::string subdir);
 
     // The list in its order (registration date, code).
@@ -64,7 +64,7 @@ public:
 
 private:
     tables::Database& db_;
-    tables::StockList& stocks_;
+    reference::StockList& stocks_;
     Prompter& prompter_;
     std::filesystem::path installation_dir_;
     std::string subdir_;

@@ -96,7 +96,7 @@ struct Valued {
 // has a few fund accounts, each met at many rows.
 class AccountRates {
 public:
-    explicit AccountRates(tables::Lookups& lookups) : lookups_(lookups) {}
+    explicit AccountRates(reference::Lookups& lookups) : lookups_(lookups) {}
 
     float rate(std::string_view qsdm, std::string_view zjzh) {
         for (const Seen& s : seen_)
@@ -114,7 +114,7 @@ private:
         float rate;
     };
     static constexpr size_t kKept = 16;
-    tables::Lookups& lookups_;
+    reference::Lookups& lookups_;
     std::vector<Seen> seen_;
 };
 
@@ -183,9 +183,9 @@ struct Holdings::TypeRates {
 // the first pass the same lists hold the rows as stored, read in row-id order.
 
 struct Holdings::Walk {
-    explicit Walk(tables::Lookups& l) : lookups(l) {}
+    explicit Walk(reference::Lookups& l) : lookups(l) {}
 
-    tables::Lookups& lookups;
+    reference::Lookups& lookups;
     Places places;  // each open row's id with its place in the lists, in row-id order
     std::vector<Values> values;
     std::vector<Valued> rows;
@@ -244,7 +244,7 @@ Places places_by_row_id(const std::vector<std::int64_t>& ids) {
 
 std::string ten_thousands(double amount) { return fixed(to_decimals(amount * 0.0001, 2), 2); }
 
-Holdings::Holdings(tables::Database& db, tables::Lookups& lookups, Prompter& prompter, Clock& clock)
+Holdings::Holdings(tables::Database& db, reference::Lookups& lookups, Prompter& prompter, Clock& clock)
     : db_(db), lookups_(lookups), prompter_(prompter), clock_(clock) {}
 
 void value_costs(Tr2Row& r, float m, float p2) {
@@ -263,7 +263,7 @@ void value_gains(Tr2Row& r, float c, float s) {
 
 void set_gain_rate(Tr2Row& r) { r.inc = std::trunc(r.cost1) != 0 ? r.income * 100 / r.cost1 : 9999.9; }
 
-void value_gains(Tr2Row& r, tables::Lookups& lookups) {
+void value_gains(Tr2Row& r, reference::Lookups& lookups) {
     // The commission rate is looked up before the stamp duty, so that a missing type's two
     // messages come in that order.
     const float c = lookups.lx_to_sxf_rate(r.lx);
@@ -271,7 +271,7 @@ void value_gains(Tr2Row& r, tables::Lookups& lookups) {
     value_gains(r, c, s);
 }
 
-void value_position(Tr2Row& r, tables::Lookups& lookups, float p2) {
+void value_position(Tr2Row& r, reference::Lookups& lookups, float p2) {
     value_costs(r, lookups.lx_bzj_rate(r.lx), p2);
     value_gains(r, lookups);
     set_gain_rate(r);

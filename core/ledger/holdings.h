@@ -9,7 +9,7 @@
 
 #include "core/common/clock.h"
 #include "core/common/prompter.h"
-#include "core/tables/lookups.h"
+#include "core/reference/lookups.h"
 #include "core/tables/rows.h"
 
 namespace durafin::ledger {
@@ -29,7 +29,7 @@ inline constexpr const char* kNoFundAccount = "找不到相应的资金帐号";
 
 class Holdings {
 public:
-    Holdings(tables::Database& db, tables::Lookups& lookups, Prompter& prompter, Clock& clock);
+    Holdings(tables::Database& db, reference::Lookups& lookups, Prompter& prompter, Clock& clock);
 
     // Recalculates the holdings in one command. The documented stops (an empty type code,
     // a zero market total) keep the rows saved before them and end with durafin::Stopped.
@@ -64,7 +64,7 @@ private:
     void save_whole(tables::Tr2Row& r);
 
     tables::Database& db_;
-    tables::Lookups& lookups_;
+    reference::Lookups& lookups_;
     Prompter& prompter_;
     Clock& clock_;
     Totals totals_;
@@ -73,6 +73,7 @@ private:
 
 // The cash row of a fund account: code "xj" with no record mark. Frozen-funds rows carry
 // an order number and are never the account's cash.
+inline constexpr const char* kNoCashRow = "没找到相应的资金帐户现金记录！";
 std::optional<tables::Tr2Row> cash_row(tables::Database& db, const std::string& qsdm, const std::string& zjzh);
 
 // The value fields of a security position, in the 32-bit working values of the
@@ -81,10 +82,10 @@ std::optional<tables::Tr2Row> cash_row(tables::Database& db, const std::string& 
 void value_costs(tables::Tr2Row& r, float m, float p2);
 void value_gains(tables::Tr2Row& r, float c, float s);
 // The same with the commission and stamp-duty rates of the row's own type.
-void value_gains(tables::Tr2Row& r, tables::Lookups& lookups);
+void value_gains(tables::Tr2Row& r, reference::Lookups& lookups);
 void set_gain_rate(tables::Tr2Row& r);
 // All of them with the rates of the row's own type.
-void value_position(tables::Tr2Row& r, tables::Lookups& lookups, float p2);
+void value_position(tables::Tr2Row& r, reference::Lookups& lookups, float p2);
 
 // "万" label of an amount: ten-thousands with two decimals.
 std::string ten_thousands(double amount);

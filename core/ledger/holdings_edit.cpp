@@ -34,7 +34,7 @@ std::int64_t copy_row(tables::Database& db, std::int64_t row_id) {
     return copy_id;
 }
 
-int fill_names(tables::Database& db, tables::Lookups& lookups, EditorView view) {
+int fill_names(tables::Database& db, reference::Lookups& lookups, EditorView view) {
     int filled = 0;
     db.command([&] {
         std::vector<Tr2Row> rows = tables::load_rows<Tr2Row>(db, order_of(view));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/common/prompter.h"
-#include "core/tables/lookups.h"
+#include "core/reference/lookups.h"
 #include "core/tables/rows.h"
 
 namespace durafin::ledger {
@@ -28,7 +28,7 @@ std::int64_t copy_row(tables::Database& db, std::int64_t row_id);
 // then every broker name, then every type name, each from its lookup. A row whose lookup
 // gives an empty text keeps it and is not taken again. One command; gives the number of
 // fields filled.
-int fill_names(tables::Database& db, tables::Lookups& lookups, EditorView view = EditorView::Holdings);
+int fill_names(tables::Database& db, reference::Lookups& lookups, EditorView view = EditorView::Holdings);
 
 // The import's questions and messages; the data directory is part of their text.
 std::string import_question(const std::filesystem::path& data_dir);

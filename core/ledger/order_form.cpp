@@ -96,7 +96,7 @@ void with_recalculation(Holdings& holdings, const std::function<void()>& command
     });
 }
 
-OrderForm::OrderForm(Orders& orders, Holdings& holdings, tables::StockList& stocks, Clock& clock)
+OrderForm::OrderForm(Orders& orders, Holdings& holdings, reference::StockList& stocks, Clock& clock)
     : orders_(orders), holdings_(holdings), stocks_(stocks), clock_(clock) {}
 
 void OrderForm::open(const OrderFields& row, bool confirm, bool long_side) {
@@ -177,7 +177,7 @@ void OrderForm::price_typed(const std::string& price) {
 
 void OrderForm::code_typed(const std::string& code) {
     fields.code = code;
-    const tables::StockList::Entry* stock = stocks_.find(code);
+    const reference::StockList::Entry* stock = stocks_.find(code);
     if (stock && stock->price != 0) {
         name_label = stock->name;
         fields.price = general_format(stock->price);

@@ -38,7 +38,7 @@ public:
         std::string toggle;  // ">" in new-order mode, "<" in confirm mode
     };
 
-    OrderForm(Orders& orders, Holdings& holdings, tables::StockList& stocks, Clock& clock);
+    OrderForm(Orders& orders, Holdings& holdings, reference::StockList& stocks, Clock& clock);
 
     OrderFields fields;           // the window's boxes
     std::string name_label;       // the security's name
@@ -89,7 +89,7 @@ private:
 
     Orders& orders_;
     Holdings& holdings_;
-    tables::StockList& stocks_;
+    reference::StockList& stocks_;
     Clock& clock_;
     OrderMode mode_ = OrderMode::NewOrder;
     bool long_side_ = true;

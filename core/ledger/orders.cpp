@@ -43,7 +43,7 @@ std::string next_number(std::string n) {
 
 }  // namespace
 
-Orders::Orders(tables::Database& db, tables::Lookups& lookups, tables::StockList& stocks, Prompter& prompter,
+Orders::Orders(tables::Database& db, reference::Lookups& lookups, reference::StockList& stocks, Prompter& prompter,
                Clock& clock)
     : db_(db), lookups_(lookups), stocks_(stocks), prompter_(prompter), clock_(clock) {}
 

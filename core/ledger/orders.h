@@ -41,7 +41,7 @@ inline constexpr const char* kFrozenFunds = "冻结资金";
 
 class Orders {
 public:
-    Orders(tables::Database& db, tables::Lookups& lookups, tables::StockList& stocks, Prompter& prompter,
+    Orders(tables::Database& db, reference::Lookups& lookups, reference::StockList& stocks, Prompter& prompter,
            Clock& clock);
 
     // Reads the fields into the working record. A quantity, price or date that does not
@@ -60,7 +60,7 @@ public:
 
     int counter() const { return counter_; }
     tables::Database& db() { return db_; }
-    tables::Lookups& lookups() { return lookups_; }
+    reference::Lookups& lookups() { return lookups_; }
     Prompter& prompter() { return prompter_; }
 
     // The frozen-funds row of an order: margin x (-quantity x price).
@@ -85,8 +85,8 @@ private:
     std::string free_number(const std::string& qsdm, std::string wth);
 
     tables::Database& db_;
-    tables::Lookups& lookups_;
-    tables::StockList& stocks_;
+    reference::Lookups& lookups_;
+    reference::StockList& stocks_;
     Prompter& prompter_;
     Clock& clock_;
     int counter_ = 1;

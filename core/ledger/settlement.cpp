@@ -205,7 +205,7 @@ private:
 
     Orders& o_;
     tables::Database& db_;
-    tables::Lookups& look_;
+    reference::Lookups& look_;
     Prompter& p_;
     const OrderFields& f_;
     OrderValues v_;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tables/settings.h"
+#include "core/reference/settings.h"
 
 namespace durafin::marketdata {
 
@@ -44,7 +44,7 @@ bool openable_link(const std::string& link);
 
 class ExchangeQuotes {
 public:
-    ExchangeQuotes(tables::Database& db, tables::Settings& settings) : db_(db), settings_(settings) {}
+    ExchangeQuotes(tables::Database& db, reference::Settings& settings) : db_(db), settings_(settings) {}
 
     // "更新所有股票价格表". A missing or malformed file throws tables::DbaseError naming it
     // before anything is written. `progress` gets each progress text.
@@ -52,7 +52,7 @@ public:
 
 private:
     tables::Database& db_;
-    tables::Settings& settings_;
+    reference::Settings& settings_;
 };
 
 }  // namespace durafin::marketdata

@@ -58,7 +58,7 @@ std::string cut_to_cents(double price) {
     return point == std::string::npos ? text : text.substr(0, std::min(text.size(), point + 3));
 }
 
-QuoteSources::QuoteSources(tables::Database& db, Prompter& prompter, Clock& clock, tables::IndexLevels& levels)
+QuoteSources::QuoteSources(tables::Database& db, Prompter& prompter, Clock& clock, reference::IndexLevels& levels)
     : db_(db), prompter_(prompter), clock_(clock), levels_(levels) {}
 
 std::vector<QuoteSource> QuoteSources::sources() {
@@ -156,7 +156,7 @@ std::vector<std::string> QuoteSources::update_prices(const QuoteSource& s, const
 }
 
 void QuoteSources::write_index_levels(const QuoteSource& s) {
-    const tables::IndexCodes codes = levels_.codes();
+    const reference::IndexCodes codes = levels_.codes();
     levels_.write(one_decimal(marketdata::readprice(s, codes.first)), one_decimal(marketdata::readprice(s, codes.second)));
 }
 

@@ -12,7 +12,7 @@
 #include "core/common/clock.h"
 #include "core/common/prompter.h"
 #include "core/marketdata/day_files.h"
-#include "core/tables/index_levels.h"
+#include "core/reference/index_levels.h"
 
 namespace durafin::marketdata {
 
@@ -33,7 +33,7 @@ enum class Display { Both, UpdateOnly, ShowOnly };
 
 class QuoteSources {
 public:
-    QuoteSources(tables::Database& db, Prompter& prompter, Clock& clock, tables::IndexLevels& levels);
+    QuoteSources(tables::Database& db, Prompter& prompter, Clock& clock, reference::IndexLevels& levels);
 
     // Called after a command wrote holdings rows.
     std::function<void()> holdings_written;
@@ -75,7 +75,7 @@ private:
     tables::Database& db_;
     Prompter& prompter_;
     Clock& clock_;
-    tables::IndexLevels& levels_;
+    reference::IndexLevels& levels_;
 };
 
 }  // namespace durafin::marketdata

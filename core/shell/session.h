@@ -15,11 +15,11 @@
 #include "core/ledger/orders.h"
 #include "core/marketdata/quote_sources.h"
 #include "core/tables/database.h"
-#include "core/tables/index_levels.h"
-#include "core/tables/lookups.h"
+#include "core/reference/index_levels.h"
+#include "core/reference/lookups.h"
 #include "core/tables/rows.h"
-#include "core/tables/settings.h"
-#include "core/tables/stock_list.h"
+#include "core/reference/settings.h"
+#include "core/reference/stock_list.h"
 
 namespace durafin::shell {
 
@@ -87,14 +87,14 @@ public:
 
     // The shared services of a login: the stock list, the reference lookups, the holdings
     // (recalculation and cash), the order entry with its running counter and the fund ledger.
-    tables::StockList& stocks() { return stocks_; }
-    tables::Lookups& lookups() { return lookups_; }
+    reference::StockList& stocks() { return stocks_; }
+    reference::Lookups& lookups() { return lookups_; }
     ledger::Holdings& holdings() { return holdings_; }
     ledger::Orders& orders() { return orders_; }
     fund::FundLedger& fund() { return fund_; }
     // The index levels of the newest fund ledger row, and the settings window's commands.
-    tables::IndexLevels& index_levels() { return index_levels_; }
-    tables::Settings& settings() { return settings_; }
+    reference::IndexLevels& index_levels() { return index_levels_; }
+    reference::Settings& settings() { return settings_; }
     // The quote program sources and their price updates.
     marketdata::QuoteSources& quote_sources() { return quote_sources_; }
 
@@ -105,13 +105,13 @@ private:
     Login& login_;
     std::string account_;
     std::filesystem::path data_dir_;
-    tables::StockList stocks_;
-    tables::Lookups lookups_;
+    reference::StockList stocks_;
+    reference::Lookups lookups_;
     ledger::Holdings holdings_;
     ledger::Orders orders_;
     fund::FundLedger fund_;
-    tables::IndexLevels index_levels_;
-    tables::Settings settings_;
+    reference::IndexLevels index_levels_;
+    reference::Settings settings_;
     marketdata::QuoteSources quote_sources_;
 };
 

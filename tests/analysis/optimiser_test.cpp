@@ -366,8 +366,8 @@ protected:
 };
 
 TEST_F(CurrentAllocationTest, SumsByGroupWithShortsAndCurrencies) {
-    tables::StockList stocks(*b.db);
-    tables::Lookups lookups(*b.db, p, stocks);
+    reference::StockList stocks(*b.db);
+    reference::Lookups lookups(*b.db, p, stocks);
     Grouping(*b.db, lookups, p).refresh();
     // Give the future group 1; 600001 has no record at all and counts in group 3.
     for (const GroupRow& g : Grouping(*b.db, lookups, p).groups()) {

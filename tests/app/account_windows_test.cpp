@@ -14,12 +14,12 @@
 #include "app/demo_main_window.h"
 #include "app/gui_prompter.h"
 #include "app/ledger/corporate_action_window.h"
-#include "app/ledger/transfer_window.h"
+#include "app/fund/transfer_window.h"
 #include "app/shell/account_window.h"
 #include "app/shell/copy_window.h"
 #include "app/shell/login_window.h"
 #include "app/shell/password_window.h"
-#include "app/tables/margin_window.h"
+#include "app/reference/margin_window.h"
 #include "core/shell/accounts.h"
 #include "core/tables/installation.h"
 
@@ -82,7 +82,7 @@ TEST_F(LedgerWindowsTest, ATransferIsSeenInTheMainWindow) {
     main->reopen();
     EXPECT_DOUBLE_EQ(market_value(*main, "10086551"), before - 1000);
     // the deposit group, and the window kept for the next time
-    prompter.expect_message(ledger::kNoInvestorCode);
+    prompter.expect_message(fund::kNoInvestorCode);
     child(move, "deposit_ok")->click();
     child(move, "back")->click();
     main->findChild<QAction*>("speed_transfer")->trigger();

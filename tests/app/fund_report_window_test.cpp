@@ -18,9 +18,9 @@
 #include "app/demo_main_window.h"
 #include "app/fund/fund_ledger_window.h"
 #include "app/fund/fund_report_window.h"
-#include "app/ledger/in_out_window.h"
+#include "app/fund/in_out_window.h"
 #include "core/fund/statements.h"
-#include "core/ledger/cash_in_out.h"
+#include "core/fund/cash_in_out.h"
 #include "render/line_printer.h"
 
 namespace durafin::app {
@@ -47,8 +47,8 @@ TEST_F(FundReportWindowTest, WithdrawAllThenPrintTheVoucherToPdf) {
     w->run_cash_window = [&](QDialog& d) {
         auto& cash = dynamic_cast<TForm_in_out&>(d);
         cash.findChild<QRadioButton*>("all")->click();
-        prompter.expect_question(ledger::kCashQuestion, true);
-        prompter.expect_message(ledger::kWithdrawalAdded);
+        prompter.expect_question(fund::kCashQuestion, true);
+        prompter.expect_message(fund::kWithdrawalAdded);
         prompter.expect_message(kSettled);
         cash.findChild<QPushButton*>("confirm")->click();
     };

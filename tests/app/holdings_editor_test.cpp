@@ -23,7 +23,7 @@
 #include "app/shell/help_window.h"
 #include "app/demo_main_window.h"
 #include "app/shell/main_window.h"
-#include "app/tables/new_fund_account_window.h"
+#include "app/reference/new_fund_account_window.h"
 #include "core/common/numbers.h"
 #include "core/ledger/holdings_report.h"
 #include "core/tables/installation.h"

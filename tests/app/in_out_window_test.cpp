@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "app/demo_main_window.h"
-#include "app/ledger/in_out_window.h"
+#include "app/fund/in_out_window.h"
 #include "core/fund/management.h"
-#include "core/ledger/cash_in_out.h"
+#include "core/fund/cash_in_out.h"
 #include "core/ledger/holdings.h"
 #include "core/tables/rows.h"
 
@@ -34,8 +34,8 @@ TEST_F(InOutWindowTest, AllTheMoneyOutIsRecordedSettledAndTakenFromTheCash) {
     EXPECT_LT(amount, 0);
     EXPECT_EQ(-amount, window.figure("maturity").toDouble());
     QSignalSpy recorded(&window, &TForm_in_out::recorded);
-    prompter.expect_question(ledger::kCashQuestion, true);
-    prompter.expect_message(ledger::kWithdrawalAdded);
+    prompter.expect_question(fund::kCashQuestion, true);
+    prompter.expect_message(fund::kWithdrawalAdded);
     prompter.expect_message("撤资处理结束,1个撤资记录被处理(和投资记录相冲销)！");
     window.findChild<QPushButton*>("confirm")->click();
     ASSERT_EQ(recorded.count(), 1);
@@ -58,7 +58,7 @@ TEST_F(InOutWindowTest, AnAccountWithoutCashKeepsTheWindowOpen) {
     window.edit("amount")->setText("100");
     window.findChild<QComboBox*>("zjzh")->setEditable(true);
     window.findChild<QComboBox*>("zjzh")->setEditText("nowhere");
-    prompter.expect_message(ledger::kCashEntryNoCashRow);
+    prompter.expect_message(fund::kCashEntryNoCashRow);
     window.findChild<QPushButton*>("confirm")->click();
     EXPECT_NE(window.result(), QDialog::Accepted);
     EXPECT_EQ(s.db().count(tables::Fund2Row::def()), rows);

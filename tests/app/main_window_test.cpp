@@ -17,7 +17,7 @@
 #include "app/models/query_model.h"
 #include "app/shell/help_window.h"
 #include "app/shell/main_window.h"
-#include "app/tables/stock_code_window.h"
+#include "app/reference/stock_code_window.h"
 #include "core/tables/installation.h"
 #include "support/temp_dir.h"
 

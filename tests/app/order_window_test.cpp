@@ -18,7 +18,7 @@
 #include "app/shell/help_window.h"
 #include "app/demo_main_window.h"
 #include "app/shell/main_window.h"
-#include "app/tables/stock_code_window.h"
+#include "app/reference/stock_code_window.h"
 #include "core/ledger/order_form.h"
 #include "core/tables/installation.h"
 #include "support/temp_dir.h"

@@ -11,7 +11,7 @@
 
 #include "app/demo_main_window.h"
 #include "app/ledger/corporate_action_window.h"
-#include "app/tables/settings_window.h"
+#include "app/reference/settings_window.h"
 #include "core/tables/rows.h"
 
 namespace durafin::app {

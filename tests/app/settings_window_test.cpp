@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/demo_main_window.h"
-#include "app/tables/margin_window.h"
-#include "app/tables/new_fund_account_window.h"
+#include "app/reference/margin_window.h"
+#include "app/reference/new_fund_account_window.h"
 #include "core/tables/rows.h"
 
 namespace durafin::app {

@@ -13,9 +13,9 @@
 
 #include <memory>
 
-#include "app/tables/stock_code_window.h"
+#include "app/reference/stock_code_window.h"
 #include "core/tables/installation.h"
-#include "core/tables/stock_list.h"
+#include "core/reference/stock_list.h"
 #include "support/temp_dir.h"
 
 namespace durafin::app {
@@ -75,7 +75,7 @@ TEST_F(StockCodeWindowTest, ListsEveryCodeInOrderAndNarrowsByTheChosenPattern) {
     EXPECT_EQ(window->windowTitle(), "查股票代码价格表");
     std::vector<std::string> items;
     for (int i = 0; i < filter()->count(); ++i) items.push_back(filter()->itemText(i).toStdString());
-    EXPECT_EQ(items, tables::StockList::code_filters());
+    EXPECT_EQ(items, reference::StockList::code_filters());
     EXPECT_EQ(filter()->currentText(), "*");
 
     std::vector<std::string> all = shown_codes();

@@ -9,7 +9,7 @@
 #include "core/fund/fund_ledger.h"
 #include "core/fund/valuation.h"
 #include "core/fund/withdrawals.h"
-#include "core/ledger/cash_in_out.h"
+#include "core/fund/cash_in_out.h"
 #include "support/ledger_fixture.h"
 
 namespace durafin::fund {
@@ -109,7 +109,7 @@ TEST_F(WithdrawalsTest, ASplitsPartsAddUpToTheInvestment) {
         SCOPED_TRACE(c.input);
         for (const Fund2Row& r : all())
             if (r.pycode == "zs" && r.czxh != 4) tables::delete_row(*b.db, r);
-        Fund2Row inv = row(jan, "zs", c.input, c.price, ledger::units_bought(c.input, c.price), "y", ++num);
+        Fund2Row inv = row(jan, "zs", c.input, c.price, fund::units_bought(c.input, c.price), "y", ++num);
         tables::save_row(*b.db, inv);
         Fund2Row w = withdraw(jun, c.withdrawal, c.w_price);
         p.expect_message(ended(1));
@@ -121,7 +121,7 @@ TEST_F(WithdrawalsTest, ASplitsPartsAddUpToTheInvestment) {
         EXPECT_DOUBLE_EQ(closed.input, c.closed_input);
         EXPECT_DOUBLE_EQ(part.input, c.open_input);
         EXPECT_DOUBLE_EQ(part.price, c.price);
-        EXPECT_DOUBLE_EQ(part.unit, ledger::units_bought(part.input, part.price));
+        EXPECT_DOUBLE_EQ(part.unit, fund::units_bought(part.input, part.price));
         EXPECT_NEAR(closed.unit + part.unit, inv.unit, 1e-9);
         const Fund2Row settled = reread(w);
         EXPECT_DOUBLE_EQ(settled.unit, -closed.unit);

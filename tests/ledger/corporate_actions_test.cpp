@@ -5,7 +5,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "core/ledger/corporate_actions.h"
-#include "core/ledger/transfers.h"
+#include "core/fund/transfers.h"
 #include "support/ledger_fixture.h"
 
 namespace durafin::ledger {

@@ -79,8 +79,8 @@ protected:
 
     test::Book b;
     ScriptedPrompter p;
-    tables::StockList stocks{*b.db};
-    tables::Lookups lookups{*b.db, p, stocks};
+    reference::StockList stocks{*b.db};
+    reference::Lookups lookups{*b.db, p, stocks};
 };
 
 TEST_F(FillNames, FillsEachEmptyNameOnceAndEndsWhenALookupGivesNothing) {

@@ -38,8 +38,8 @@ protected:
         return s;
     }
 
-    tables::IndexLevels levels{*b.db, stocks};
-    tables::Settings settings{*b.db, p, clock, stocks, lookups, levels};
+    reference::IndexLevels levels{*b.db, stocks};
+    reference::Settings settings{*b.db, p, clock, stocks, lookups, levels};
     ExchangeQuotes quotes{*b.db, settings};
     const ExchangeFiles files2010{real("mock-stock_2010-11/SHOW2003.DBF"), real("mock-stock_2010-11/SJSHQ.DBF")};
 };

@@ -80,7 +80,7 @@ protected:
     }
 
     test::TempDir dir;
-    tables::IndexLevels levels{*b.db, stocks};
+    reference::IndexLevels levels{*b.db, stocks};
     QuoteSources q{*b.db, p, clock, levels};
 };
 

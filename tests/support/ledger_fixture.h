@@ -17,8 +17,8 @@ protected:
     Book b;
     ScriptedPrompter p;
     FixedClock clock{{Date(2026, 12, 11), 9, 31, 5}};
-    tables::StockList stocks{*b.db};
-    tables::Lookups lookups{*b.db, p, stocks};
+    reference::StockList stocks{*b.db};
+    reference::Lookups lookups{*b.db, p, stocks};
     ledger::Holdings holdings{*b.db, lookups, p, clock};
     ledger::Orders orders{*b.db, lookups, stocks, p, clock};
 };

@@ -12,7 +12,7 @@
 #include "core/common/text.h"
 #include "core/common/prompter.h"
 #include "core/tables/installation.h"
-#include "core/tables/lookups.h"
+#include "core/reference/lookups.h"
 #include "core/tables/rows.h"
 #include "support/temp_dir.h"
 
@@ -89,8 +89,8 @@ TEST(Installation, FreshInstallationHasTheReservedAccountsAndTheReferenceData) {
     }
 
     ScriptedPrompter silent;
-    StockList stocks(*db);
-    Lookups look(*db, silent, stocks);
+    reference::StockList stocks(*db);
+    reference::Lookups look(*db, silent, stocks);
     EXPECT_EQ(look.code_to_lx("600036"), "a");  // Shanghai A share
     EXPECT_EQ(look.code_to_lx("000858"), "a");  // Shenzhen A share
     EXPECT_EQ(look.code_to_lx("300750"), "a");
@@ -182,8 +182,8 @@ protected:
     }
     double birate(const std::string& qsdm, const std::string& zjzh) {
         ScriptedPrompter silent;
-        StockList stocks(*db);
-        return Lookups(*db, silent, stocks).zjzh_to_birate(qsdm, zjzh);
+        reference::StockList stocks(*db);
+        return reference::Lookups(*db, silent, stocks).zjzh_to_birate(qsdm, zjzh);
     }
     static TempDir* dir_;
     std::unique_ptr<Database> db;

@@ -1,0 +1,144 @@
+#include "app/reference/stock_code_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/gui_prompter.h"
+#include "app/widgets/window_habits.h"
+#include "core/reference/stock_list.h"
+
+namespace durafin::app {
+
+namespace {
+
+constexpr const char* kHelp =
+    "股票按代码排序；缩小股票显示范围可用下拉框;按确定按钮退出,股票和价格便填在上一窗口；价格更新和代码表补充可用"
+    "主菜单中行情数据更新功能,代码表也可以手工补充,--用插入一行按钮插入一空行再填写代码名称及价格。";
+constexpr const char* kAnyCode = "*";
+
+}  // namespace
+
+TForm_gpdm::TForm_gpdm(tables::Database& db, Prompter& prompter, QWidget* parent)
+    : QWidget(parent, Qt::Window), prompter_(prompter), table_(db, "allstocks", "CODE") {
+    setObjectName("TForm_gpdm");
+    setWindowTitle("查股票代码价格表");
+    model_ = std::make_unique<TableModel>(table_, db, prompter,
+                                          std::vector<TableModel::Column>{{"CODE", "代码"}, {"NAME", "名称"},
+                                                                          {"PRICE", "价格"}});
+    build();
+    resize(380, 520);
+    remember_layout(this, Remember::Everything);  // its place is set each time it opens
+    close_on_escape(this);
+}
+
+TForm_gpdm::~TForm_gpdm() = default;
+
+void TForm_gpdm::build() {
+    filter_ = new QComboBox;
+    filter_->setObjectName("code_filter");
+    filter_->setMinimumWidth(72);
+    for (const std::string& item : reference::StockList::code_filters()) filter_->addItem(QString::fromStdString(item));
+    filter_->setCurrentText(kAnyCode);
+    connect(filter_, &QComboBox::currentTextChanged, this, &TForm_gpdm::filter_changed);
+    auto* filter_row = new QHBoxLayout;
+    filter_row->addWidget(new QLabel("代码限制："));
+    filter_row->addWidget(filter_);
+    filter_row->addWidget(new QLabel("(*表示任意字符串)"));
+    filter_row->addStretch();
+
+    grid_ = new QTableView;
+    grid_->setObjectName("stocks");
+    bind_grid(*grid_, *model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid_->verticalHeader()->setDefaultSectionSize(22);
+    grid_->verticalHeader()->hide();
+    grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid_->setSortingEnabled(true);  // a title click sorts the view; a new reading brings the code order back
+    grid_->setColumnWidth(0, 80);
+    grid_->setColumnWidth(1, 120);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+
+    auto* buttons = new QHBoxLayout;
+    auto add = [&](const char* caption, const char* name, void (TForm_gpdm::*command)()) {
+        auto* button = new QPushButton(caption);
+        button->setObjectName(name);
+        connect(button, &QPushButton::clicked, this, command);
+        buttons->addWidget(button);
+    };
+    add("删一行", "delete_row", &TForm_gpdm::delete_row);
+    add("插一行", "insert_row", &TForm_gpdm::insert_row);
+    add("确定退出", "choose", &TForm_gpdm::choose);
+    add("帮助", "help", &TForm_gpdm::show_help);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filter_row);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(buttons);
+}
+
+int TForm_gpdm::current_row() const {
+    QModelIndex current = grid_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+// "*" in the pattern stands for any string; the empty item lists only rows without a code.
+void TForm_gpdm::filter_changed(const QString& text) {
+    model_->commit();
+    run_command(prompter_, [&] { table_.set_filter("code='" + text.toStdString() + "'"); });
+    model_->reload();
+    {
+        QSignalBlocker quiet(grid_->horizontalHeader());
+        grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // listed by code again
+    }
+    if (model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, 0));
+}
+
+void TForm_gpdm::delete_row() {
+    model_->remove_row(current_row());
+}
+
+void TForm_gpdm::insert_row() {
+    append_and_edit(*grid_, *model_);
+}
+
+void TForm_gpdm::choose() {
+    if (!model_->commit()) return;
+    int row = current_row();
+    if (row >= 0) {
+        const tables::Record& r = model_->record(row);
+        emit chosen(QString::fromStdString(r.text("CODE")), QString::fromStdString(r.text("NAME")),
+                    QString::fromStdString(r.text("PRICE")));
+    }
+    close();
+}
+
+void TForm_gpdm::show_help() { prompter_.inform(kHelp); }
+
+// The list is read again each time the window is shown: the quote updates write to it.
+void TForm_gpdm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    model_->reload();
+    if (model_->rowCount() > 0 && !grid_->currentIndex().isValid()) grid_->setCurrentIndex(model_->index(0, 0));
+}
+
+// Closing writes a pending edit and clears the filter; the next showing lists every code.
+void TForm_gpdm::closeEvent(QCloseEvent* event) {
+    model_->commit();
+    {
+        QSignalBlocker quiet(filter_);
+        filter_->setCurrentText(kAnyCode);
+    }
+    run_command(prompter_, [&] { table_.set_filter(""); });
+    model_->reload();
+    event->accept();
+}
+
+}  // namespace durafin::app

@@ -1,0 +1,189 @@
+#include "core/fund/in_out_form.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/common/numbers.h"
+#include "core/common/text.h"
+#include "core/fund/investment_types.h"
+#include "core/fund/management.h"
+#include "core/fund/valuation.h"
+#include "core/fund/cash_in_out.h"
+#include "core/fund/transfers.h"
+#include "core/tables/local_sql.h"
+#include "core/tables/rows.h"
+
+namespace durafin::fund {
+
+namespace {
+
+using tables::QueryResult;
+
+// The investor's record: the row asked for, else the newest row of the code; an empty row
+// for a new investor.
+tables::Fund2Row record_of(tables::Database& db, const std::string& pycode, std::int64_t row_id) {
+    if (row_id == 0) {
+        const QueryResult r = tables::run_query(
+            db, "select rowid as id from \"fund2.DB\" where PYCODE = :code order by DT desc, Num desc, CZXH desc, "
+                "rowid desc limit 1",
+            {{"code", pycode}});
+        if (r.rows.empty()) return {};
+        row_id = static_cast<std::int64_t>(r.number(0, "id"));
+    }
+    const std::optional<tables::Record> found = db.read(tables::Fund2Row::def(), row_id);
+    if (!found) throw std::invalid_argument("基金文件中没有行" + std::to_string(row_id));
+    tables::Fund2Row r = tables::Fund2Row::from_record(*found);
+    if (trim(r.pycode) != pycode) throw std::invalid_argument("行" + std::to_string(row_id) + "不是投资人" + pycode + "的记录");
+    return r;
+}
+
+Date parse_date(const std::string& text) {
+    const Date d = Date::parse(trim(text));
+    if (d.empty()) throw DateError("日期不能为空");
+    return d;
+}
+
+}  // namespace
+
+InOutForm::InOutForm(tables::Database& db, Prompter& prompter, Clock& clock, FundLedger& ledger,
+                     std::string code, std::int64_t record)
+    : pycode(trim(code)), db_(db), prompter_(prompter), clock_(clock), ledger_(ledger) {
+    // The window is opened from the fund window, which has opened the ledger: a new fund
+    // gets its manager row, and with it the first unit price of 1.
+    ledger_.open();
+    calc(db_, prompter_);
+    record_ = record_of(db_, pycode, record);
+    name = trim(record_.name), xabc = trim(record_.xabc);
+    const std::vector<tables::Tr2Row> held = tables::load_rows<tables::Tr2Row>(db_);
+    const std::string lower = to_lower_ascii(trim(record_.qsdm));
+    const bool listed = std::any_of(held.begin(), held.end(), [&](const auto& h) { return trim(h.qsdm) == lower; });
+    if (listed && !lower.empty()) set_broker(lower);
+    else if (!held.empty()) set_broker(trim(held.front().qsdm));
+    date = clock_.today().iso();
+    available = kNoDate;
+    if (record_.input > 0) {
+        // The record's own date plus its lock days, never before today.
+        const Date from = record_.dt.plus_days(xabc_to_days(db_, xabc));
+        available = std::max(from, clock_.today()).iso();
+    }
+    choose(Withdraw::One);
+    open_figures();
+}
+
+std::vector<std::pair<std::string, std::string>> InOutForm::brokers() {
+    const QueryResult r = tables::run_query(db_, kBrokerListSql);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (size_t i = 0; i < r.rows.size(); ++i) {
+        std::pair<std::string, std::string> b{trim(r.text(i, "qsdm")), trim(r.text(i, "zjzh"))};
+        if (std::find(out.begin(), out.end(), b) == out.end()) out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<std::string> InOutForm::accounts(const std::string& code) {
+    std::vector<std::string> out;
+    for (const tables::Tr2Row& h : tables::load_rows<tables::Tr2Row>(db_))
+        if (trim(h.qsdm) == trim(code) && std::find(out.begin(), out.end(), trim(h.zjzh)) == out.end())
+            out.push_back(trim(h.zjzh));
+    return out;
+}
+
+void InOutForm::set_broker(const std::string& code) {
+    qsdm = trim(code);
+    const std::vector<std::string> all = accounts(qsdm);
+    zjzh = all.empty() ? "" : all.back();
+}
+
+std::string InOutForm::available_from(const Date& d) { return d.plus_days(xabc_to_days(db_, xabc)).iso(); }
+
+void InOutForm::set_type(const std::string& code) {
+    xabc = trim(code);
+    leave_date();
+}
+
+void InOutForm::leave_date() {
+    Date d;
+    try {
+        d = parse_date(date);
+    } catch (const std::invalid_argument&) {
+        d = clock_.today();
+        date = d.iso();
+    }
+    available = available_from(d);
+}
+
+void InOutForm::reset_date() {
+    date = clock_.today().iso();
+    available = available_from(clock_.today());
+}
+
+void InOutForm::choose(Withdraw w) {
+    if (w == Withdraw::One) {
+        // A settled record or a withdrawal holds nothing to take out.
+        const bool open = record_.czxh == 0 && record_.input > 0;
+        const float d = open ? static_cast<float>(record_.dmoney) : 0.0f;
+        amount = d > 0 ? general_format(-d) : "0";
+        return;
+    }
+    double dmoney = 0;
+    const QueryResult s = investor_summary(db_, Display::Unsettled);
+    for (size_t i = 0; i < s.rows.size(); ++i)
+        if (trim(s.text(i, "pycode")) == pycode && type_key(s.text(i, "xabc")) == type_key(xabc))
+            dmoney = s.number(i, "dmoney");
+    amount = dmoney == 0 ? "0" : general_format(-dmoney);
+}
+
+void InOutForm::open_figures() {
+    const QueryResult s = investor_summary(db_, Display::Unsettled);
+    if (pycode == kManagerCode) {
+        double d = 0, a = 0, u = 0;
+        for (size_t i = 0; i < s.rows.size(); ++i)
+            if (trim(s.text(i, "pycode")) != kManagerCode)
+                d += s.number(i, "dmoney"), a += s.number(i, "asset"), u += s.number(i, "unit");
+        try {
+            ledger_.recalculate(ledger_.last_row());
+        } catch (const Stopped&) {
+            // Its message has been shown (an empty fund has no total to value); the figures
+            // come from the ledger as it stands, and money can still be put in.
+        }
+        const auto [f, p] = last_fund_and_price(db_);
+        figures_.current = static_cast<double>(round_half_even(f - a));
+        figures_.maturity = static_cast<double>(round_half_even(f - d));
+        figures_.units = p == 0 ? 0 : f / p - u;
+        if (figures_.units < kWholeUnits) figures_.units = to_decimals(figures_.units, 2);
+        figures_.units_label = "基金经理人所持股数(总股数－投资人持股数):";
+        return;
+    }
+    const QueryResult rows = investor_detail(db_, Display::Unsettled, pycode);
+    const Date today = clock_.today();
+    double current = 0, units = 0;
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        const double dmoney = rows.number(i, "dmoney");
+        figures_.maturity += dmoney;
+        const std::string type = rows.text(i, "xabc");
+        const bool free = !find_type(db_, type) ||
+                          !(Date::parse(rows.text(i, "dt")).plus_days(xabc_to_days(db_, type)) > today);
+        if (free) current += dmoney;
+        if (type_key(type) == type_key(xabc)) units += rows.number(i, "unit");
+    }
+    figures_.current = static_cast<double>(round_half_even(current));
+    figures_.units = to_decimals(units, 2);
+    figures_.units_label = "所持" + xabc + "类型基金数量(股数):";
+}
+
+std::optional<std::int64_t> InOutForm::confirm() {
+    CashMove m;
+    m.amount = parse_money(trim(amount));
+    m.dt = parse_date(date);
+    if (m.dt > clock_.today()) stop_with(prompter_, kFutureDate + m.dt.iso());
+    m.qsdm = qsdm, m.zjzh = zjzh, m.pycode = pycode, m.name = name, m.xabc = xabc;
+    return move_cash(db_, prompter_, m);
+}
+
+std::optional<std::int64_t> InOutForm::withdraw(Withdraw w) {
+    choose(w);
+    if (!(parse_money(amount) < 0)) stop_with(prompter_, kNothingToWithdraw);
+    return confirm();
+}
+
+}  // namespace durafin::fund

@@ -1,0 +1,37 @@
+// The all-stocks list: code, name and latest price of every security the quote updates saw.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/tables/cached_table.h"
+
+namespace durafin::reference {
+
+class StockList {
+public:
+    explicit StockList(tables::Database& db);
+
+    // The listed name, or the code itself when the code is not listed.
+    std::string code_to_name(const std::string& code);
+    // The listed price, or 0 when the code is not listed.
+    double code_to_price(const std::string& code);
+
+    struct Entry;
+    // The listed entry of a code, or nullptr.
+    const Entry* find(const std::string& code);
+
+    // The filter items of the stock code window, in order; "*" is the initial one.
+    static const std::vector<std::string>& code_filters();
+
+    struct Entry {
+        std::string name;
+        double price = 0;
+    };
+
+private:
+    tables::CachedTable<std::unordered_map<std::string, Entry>> entries_;
+};
+
+}  // namespace durafin::reference

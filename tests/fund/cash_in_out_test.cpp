@@ -1,0 +1,137 @@
+// The cash entry window on a small fund: a deposit and a same-day withdrawal of all the money
+// that closes every row, the amount proposed for a negative record, the figures of an
+// investor with a locked record and of a manager without investors, and an account without
+// a cash row, which writes nothing.
+#include <gtest/gtest.h>
+
+#include "core/common/numbers.h"
+#include "core/fund/fund_ledger.h"
+#include "core/fund/management.h"
+#include "core/fund/cash_in_out.h"
+#include "core/fund/in_out_form.h"
+#include "support/ledger_fixture.h"
+
+namespace durafin::fund {
+namespace {
+
+using tables::Fund2Row;
+
+class CashInOutTest : public test::LedgerTest {
+protected:
+    void SetUp() override {
+        test::add_row(*b.db, "tzlx", {{"Xabc", "y"}});
+        test::add_row(*b.db, "qs", {{"Qsdm", "gtja"}, {"Qs", "国泰"}});
+        test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Zk_rate", "0.5"}, {"Bzj_rate", "1"}});
+        test::add_row(*b.db, "tzlx", {{"Xabc", "l"}, {"C6", "1"}, {"E11", "90"}});
+        cash = b.add("", "gtja", "10086551", "xj", 50000);
+        tables::Tr2Row stock = b.add("", "gtja", "10086551", "600000", 100);
+        stock.name = "浦发银行", stock.lx = "a", stock.price1 = 10, stock.price2 = 12;
+        tables::save_row(*b.db, stock);
+        add(Date(2026, 1, 5), fund::kManagerCode, "y", 1000, 1);
+        add(Date(2026, 6, 1), fund::kMarketCode, "", 0, 1.25);
+    }
+    Fund2Row add(Date dt, const std::string& code, const std::string& xabc, double input, double price) {
+        Fund2Row r;
+        r.dt = dt, r.pycode = code, r.name = code == "zs" ? "张三" : code, r.xabc = xabc, r.input = input;
+        r.price = price, r.unit = input / price, r.b1 = input >= 0 ? "b" : "s", r.qsdm = "gtja", r.zjzh = "10086551";
+        r.fund = 1250;
+        tables::save_row(*b.db, r);
+        return r;
+    }
+    double cash_amt() { return tables::Tr2Row::from_record(*b.db->read(tables::Tr2Row::def(), cash.row_id)).amt; }
+    InOutForm form(const std::string& code, std::int64_t row = 0) {
+        return InOutForm(*b.db, p, clock, fund, code, row);
+    }
+
+    fund::FundLedger fund{*b.db, holdings, p, clock};
+    tables::Tr2Row cash;
+};
+
+TEST_F(CashInOutTest, ADepositThenAllTheMoneyOutClosesEveryRow) {
+    add(Date(2026, 3, 1), "zs", "y", 2000, 1.1);
+    InOutForm in = form("zs");
+    EXPECT_EQ(in.qsdm, "gtja");
+    EXPECT_EQ(in.zjzh, "10086551");
+    EXPECT_EQ(in.date, "2026-12-11");
+    in.amount = "3000";
+    p.expect_question(kCashQuestion, true);
+    p.expect_message(kInvestmentAdded);
+    const std::int64_t deposit = *in.confirm();
+    const Fund2Row d = Fund2Row::from_record(*b.db->read(Fund2Row::def(), deposit));
+    EXPECT_EQ(d.price, 1.25);  // the last row's unit price
+    EXPECT_EQ(d.unit, 2400);
+    EXPECT_EQ(d.b1, "b");
+    EXPECT_EQ(d.czxh, 0);
+    EXPECT_EQ(cash_amt(), 53000);
+
+    InOutForm out = form("zs");
+    out.choose(Withdraw::All);
+    EXPECT_EQ(out.amount, "-5273");  // 2000 at 1.1 grown to 1.25 (2273), and the 3000 just paid
+    p.expect_question(kCashQuestion, true);
+    p.expect_message(kWithdrawalAdded);
+    p.expect_message("撤资处理结束,1个撤资记录被处理(和投资记录相冲销)！");
+    out.confirm();
+    EXPECT_TRUE(p.all_used());
+    EXPECT_EQ(cash_amt(), 53000 - 5273);
+    const tables::QueryResult open = fund::investor_summary(*b.db, fund::Display::Unsettled);
+    for (size_t i = 0; i < open.rows.size(); ++i) EXPECT_NE(open.text(i, "pycode"), "zs");
+}
+
+TEST_F(CashInOutTest, ANegativeRecordProposesNothingToTakeOut) {
+    const Fund2Row w = add(Date(2026, 3, 1), "zs", "y", -500, 1.1);
+    InOutForm f = form("zs", w.row_id);
+    EXPECT_EQ(f.amount, "0");
+    EXPECT_EQ(f.available, kNoDate);
+    f.choose(Withdraw::All);
+    EXPECT_EQ(f.amount, "500");  // the open withdrawal's own money, negated
+}
+
+TEST_F(CashInOutTest, ALockedRecordIsNotWithdrawableYet) {
+    add(Date(2026, 3, 1), "zs", "l", 2000, 1);
+    const Fund2Row locked = add(Date(2026, 11, 1), "zs", "l", 1000, 1);
+    InOutForm f = form("zs", locked.row_id);
+    EXPECT_EQ(f.available, "2027-01-30");  // 2026-11-01 + 90 days
+    EXPECT_EQ(f.figures().current, 2000);  // valued at the last row's price of 1
+    EXPECT_EQ(f.figures().maturity, 3000);
+    EXPECT_EQ(f.figures().units_label, "所持l类型基金数量(股数):");
+    EXPECT_EQ(f.figures().units, 3000);
+    f.date = "2026-13-40";
+    f.leave_date();
+    EXPECT_EQ(f.date, "2026-12-11");
+    EXPECT_EQ(f.available, "2027-03-11");
+}
+
+TEST_F(CashInOutTest, TheManagerWithoutInvestorsOwnsTheWholeFund) {
+    InOutForm f = form(fund::kManagerCode);
+    const std::vector<Fund2Row> rows = fund.rows();
+    const double units = rows.back().fund / rows.back().price;
+    EXPECT_EQ(f.figures().units_label, "基金经理人所持股数(总股数－投资人持股数):");
+    EXPECT_NEAR(f.figures().units, units, 0.005);
+    EXPECT_EQ(f.figures().maturity, static_cast<double>(round_half_even(rows.back().fund)));
+}
+
+TEST_F(CashInOutTest, NoCashRowAndBadInputWriteNothing) {
+    add(Date(2026, 3, 1), "zs", "y", 2000, 1.1);
+    const std::string before = test::dump_tr2(*b.db);
+    const int rows = b.db->count(Fund2Row::def());
+    InOutForm f = form("zs");
+    f.amount = "100";
+    f.zjzh = "99999999";
+    p.expect_message(kCashEntryNoCashRow);
+    EXPECT_THROW(f.confirm(), Stopped);
+    f.zjzh = "10086551";
+    f.amount = "1,000";
+    EXPECT_THROW(f.confirm(), std::invalid_argument);
+    f.amount = "100";
+    f.date = "2026-02-30";
+    EXPECT_THROW(f.confirm(), std::invalid_argument);
+    f.date = "2026-12-11";
+    p.expect_question(kCashQuestion, false);
+    EXPECT_FALSE(f.confirm());
+    EXPECT_TRUE(p.all_used());
+    EXPECT_EQ(test::dump_tr2(*b.db), before);
+    EXPECT_EQ(b.db->count(Fund2Row::def()), rows);
+}
+
+}  // namespace
+}  // namespace durafin::fund
