@@ -88,9 +88,8 @@ TEST_F(FundCli, AnOldLedgerIsCopiedInAndAnEncryptedOneRefused) {
     EXPECT_EQ(r.out, "2\t0\n");
     EXPECT_EQ(json::parse(cli("old", {"--json", "table", "dump", "fund2"}).out).size(), 2u);
 
-    const std::string encrypted = std::string(DURAFIN_REAL_FIXTURES) + "/paradox/paradoxdriver/encrypt/encrypted.db";
-    if (!std::filesystem::exists(encrypted)) GTEST_SKIP() << "real encrypted table missing";
-    std::filesystem::copy_file(encrypted, data / "fund.db", std::filesystem::copy_options::overwrite_existing);
+    // The same table marked as encrypted in its header (the word at 0x25).
+    std::fstream(data / "fund.db", std::ios::binary | std::ios::in | std::ios::out).seekp(0x25) << '\x01';
     CliResult refused = cli("old", {"--yes", "fund", "import-old"});
     EXPECT_EQ(refused.code, 4);
     EXPECT_NE(refused.err.find("有密码保护"), std::string::npos) << refused.err;

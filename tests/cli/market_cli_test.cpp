@@ -120,12 +120,15 @@ TEST_F(MarketCli, AnOverflowingHoldingIsRefusedAtEntry) {
     EXPECT_EQ(cli({"recalc"}).code, 0);
 }
 
-TEST_F(MarketCli, ExchangeFilesOfTheInstallationAreFoundIgnoringCase) {
-    const fs::path real = fs::path(DURAFIN_REAL_FIXTURES) / "exchange-dbf" / "mock-stock_2010-11";
-    if (!fs::is_directory(real)) GTEST_SKIP() << real << " is missing";
+TEST_F(MarketCli, AMissingExchangeFileIsNamed) {
     CliResult missing = cli({"quotes", "exchange"});
     EXPECT_EQ(missing.code, 4);
     EXPECT_NE(missing.err.find("SHOW2003.DBF"), std::string::npos) << missing.err;
+}
+
+TEST_F(MarketCli, ExchangeFilesOfTheInstallationAreFoundIgnoringCase) {
+    const fs::path real = fs::path(DURAFIN_REAL_FIXTURES) / "exchange-dbf" / "mock-stock_2010-11";
+    if (!fs::is_directory(real)) GTEST_SKIP() << real << " is missing";
     fs::create_symlink(real / "SHOW2003.DBF", fs::path(home()) / "show2003.dbf");
     fs::create_symlink(real / "SJSHQ.DBF", fs::path(home()) / "SjShq.Dbf");
     CliResult r = cli({"quotes", "exchange"});

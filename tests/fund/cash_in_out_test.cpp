@@ -38,7 +38,7 @@ protected:
         tables::save_row(*b.db, r);
         return r;
     }
-    double cash_amt() { return tables::Tr2Row::from_record(*b.db->read(tables::Tr2Row::def(), cash.row_id)).amt; }
+    double cash_amt() { return b.reread(cash).amt; }
     InOutForm form(const std::string& code, std::int64_t row = 0) {
         return InOutForm(*b.db, p, clock, fund, code, row);
     }

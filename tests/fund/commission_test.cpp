@@ -39,7 +39,6 @@ protected:
         tables::save_row(*b.db, r);
         return r;
     }
-    Fund2Row reread(const Fund2Row& r) { return Fund2Row::from_record(*b.db->read(Fund2Row::def(), r.row_id)); }
     std::vector<Fund2Row> today_rows() {
         std::vector<Fund2Row> out;
         for (const Fund2Row& r : tables::load_rows<Fund2Row>(*b.db))
@@ -129,21 +128,21 @@ TEST_F(CommissionTest, BookingWritesOnePairPerCodeAndTypeAndSettlesIt) {
     EXPECT_DOUBLE_EQ(zs[1].dmoney, 2100);
     EXPECT_DOUBLE_EQ(zs[1].price, 1.5);
     EXPECT_EQ(zs[1].czxh, 0);
-    EXPECT_EQ(reread(zs_old).czxh, zs[0].czxh);
-    EXPECT_EQ(reread(zs_due).czxh, zs[0].czxh);
-    EXPECT_EQ(reread(zs_young).czxh, 0);
+    EXPECT_EQ(b.reread(zs_old).czxh, zs[0].czxh);
+    EXPECT_EQ(b.reread(zs_due).czxh, zs[0].czxh);
+    EXPECT_EQ(b.reread(zs_young).czxh, 0);
     const std::vector<Fund2Row> manager = pair_of(kManagerCode);
     ASSERT_EQ(manager.size(), 2u);
     EXPECT_EQ(manager[0].czxh, 0);  // the manager's withdrawal stays unsettled
-    EXPECT_EQ(reread(manager_x).czxh, 0);
-    EXPECT_EQ(reread(ls).czxh, 1);
+    EXPECT_EQ(b.reread(manager_x).czxh, 0);
+    EXPECT_EQ(b.reread(ls).czxh, 1);
 }
 
 TEST_F(CommissionTest, StatisticsSumTheSettledInvestmentsAndBlockBooking) {
     c.search(0.12);
     book_all();
     const CommissionTotals totals = c.statistics("12", Date(2025, 1, 1));
-    EXPECT_EQ(totals.start_serial, reread(ls).czxh);
+    EXPECT_EQ(totals.start_serial, b.reread(ls).czxh);
     EXPECT_DOUBLE_EQ(totals.tich, 90);    // 60 + 30 + 0
     EXPECT_DOUBLE_EQ(totals.bxfund, 60);  // 40 + 20 + 0
     EXPECT_EQ(c.rows().size(), 3u);
@@ -152,7 +151,7 @@ TEST_F(CommissionTest, StatisticsSumTheSettledInvestmentsAndBlockBooking) {
     p.expect_message(kNothingToBook);
     EXPECT_THROW(c.book_selected(c.rows().front().row_id), Stopped);
 
-    const tables::QueryResult detail = c.serial_detail(reread(zs_due).czxh);
+    const tables::QueryResult detail = c.serial_detail(b.reread(zs_due).czxh);
     ASSERT_EQ(detail.rows.size(), 3u);
     EXPECT_EQ(detail.columns.front(), "撤资序号");
     EXPECT_EQ(detail.columns.back(), "注释");

@@ -25,7 +25,6 @@ protected:
         tables::save_row(*b.db, r);
         return r;
     }
-    Fund2Row reread(const Fund2Row& r) { return Fund2Row::from_record(*b.db->read(Fund2Row::def(), r.row_id)); }
     // A holding whose discounted value is `value`: cash, or a share row at discount 0.5.
     void hold_cash(double amount) { b.add("", "01", "1001", "xj", amount); }
     void hold_share(double value) {
@@ -63,7 +62,7 @@ TEST_F(FundLedgerTest, UpCalcPricesUnitsAndTotals) {
         {ww, 12049345, 1.156, 0, 10380623, 4},  // above ten million: whole units
     };
     for (const Case& c : cases) {
-        Fund2Row r = reread(c.row);
+        Fund2Row r = b.reread(c.row);
         SCOPED_TRACE(r.pycode);
         EXPECT_DOUBLE_EQ(r.fund, c.fund);
         EXPECT_DOUBLE_EQ(r.price, c.price);
@@ -101,7 +100,7 @@ TEST_F(FundLedgerTest, WorkingValuesAreThirtyTwoBitsAndUnitsFollowTheirRules) {
         row.unit = c.unit_before, row.czxh = c.czxh;
         tables::save_row(*b.db, row);
         fund.up_calc(base.row_id);
-        Fund2Row r = reread(row);
+        Fund2Row r = b.reread(row);
         EXPECT_DOUBLE_EQ(r.price, c.price);
         EXPECT_DOUBLE_EQ(r.fund, c.fund);
         EXPECT_DOUBLE_EQ(r.unit, c.unit);
@@ -114,9 +113,9 @@ TEST_F(FundLedgerTest, ADateOutOfRangeStopsKeepingEarlierRowsAndNumbersNothing) 
     Fund2Row bad = add(Date(2051, 1, 1), "ls", 500);
     p.expect_message(kBadDate);
     EXPECT_THROW(fund.up_calc(manager.row_id), Stopped);
-    EXPECT_DOUBLE_EQ(reread(zs).fund, 1000);  // recomputed and kept
-    EXPECT_EQ(reread(zs).num, 0);             // not numbered
-    EXPECT_DOUBLE_EQ(reread(bad).fund, 0);
+    EXPECT_DOUBLE_EQ(b.reread(zs).fund, 1000);  // recomputed and kept
+    EXPECT_EQ(b.reread(zs).num, 0);             // not numbered
+    EXPECT_DOUBLE_EQ(b.reread(bad).fund, 0);
     EXPECT_TRUE(p.all_used());
 }
 
@@ -134,9 +133,9 @@ TEST_F(FundLedgerTest, ValuesNoWholeNumberHoldsAndPaymentsWithoutAPriceStopAtThe
         Fund2Row big = add(d0.plus_days(3), "ls", c.input);
         p.expect_message(d0.plus_days(3).iso() + " ls" + kOutOfRange);
         EXPECT_THROW(fund.up_calc(base.row_id), Stopped);
-        EXPECT_EQ(reread(zs).num, 0);                     // no numbering after a stop
-        EXPECT_DOUBLE_EQ(reread(zs).fund, 1000);          // the rows before are kept
-        EXPECT_DOUBLE_EQ(reread(big).fund, 0);
+        EXPECT_EQ(b.reread(zs).num, 0);                     // no numbering after a stop
+        EXPECT_DOUBLE_EQ(b.reread(zs).fund, 1000);          // the rows before are kept
+        EXPECT_DOUBLE_EQ(b.reread(big).fund, 0);
     }
     EXPECT_TRUE(p.all_used());
 }
@@ -156,11 +155,11 @@ TEST_F(FundLedgerTest, NumberingStartsTwentyRowsBackAndMovesANumberInTheWay) {
     Fund2Row after = add(d0.plus_days(41), "ls", 100);
     // from the last row: 20 back is payment 11 (no number), back to payment 5 (number 14)
     EXPECT_EQ(fund.fillnum(fund.last_row()), 40);
-    EXPECT_EQ(reread(payments[4]).num, 14);
-    EXPECT_EQ(reread(payments[5]).num, 15);
-    EXPECT_EQ(reread(payments[29]).num, 39);
-    EXPECT_EQ(reread(market).num, 139);  // moved out of the way; market rows are not numbered
-    EXPECT_EQ(reread(after).num, 40);
+    EXPECT_EQ(b.reread(payments[4]).num, 14);
+    EXPECT_EQ(b.reread(payments[5]).num, 15);
+    EXPECT_EQ(b.reread(payments[29]).num, 39);
+    EXPECT_EQ(b.reread(market).num, 139);  // moved out of the way; market rows are not numbered
+    EXPECT_EQ(b.reread(after).num, 40);
     (void)manager;
 }
 
@@ -280,15 +279,15 @@ TEST_F(FundLedgerTest, ALedgerWithoutAFirstPriceStartsAtOne) {
     Fund2Row zs = add(d0, "zs", 1000);
     Fund2Row ls = add(d0.plus_days(1), "ls", 500);
     fund.open();
-    EXPECT_DOUBLE_EQ(reread(zs).price, 1);
-    EXPECT_DOUBLE_EQ(reread(zs).unit, 1000);
-    EXPECT_DOUBLE_EQ(reread(ls).fund, 1500);
+    EXPECT_DOUBLE_EQ(b.reread(zs).price, 1);
+    EXPECT_DOUBLE_EQ(b.reread(zs).unit, 1000);
+    EXPECT_DOUBLE_EQ(b.reread(ls).fund, 1500);
 
     b.db->empty(Fund2Row::def());
     zs = add(d0, "zs", 1000);
     fund.up_calc(zs.row_id);  // no manager row at all
-    EXPECT_DOUBLE_EQ(reread(zs).fund, 1000);
-    EXPECT_DOUBLE_EQ(reread(zs).unit, 1000);
+    EXPECT_DOUBLE_EQ(b.reread(zs).fund, 1000);
+    EXPECT_DOUBLE_EQ(b.reread(zs).unit, 1000);
 }
 
 TEST_F(FundLedgerTest, OpeningAddsTheManagerRowTheDayBeforeTheFirstRow) {

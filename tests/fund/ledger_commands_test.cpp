@@ -114,7 +114,7 @@ TEST_F(LedgerCommandsTest, CorrectionOnlyOnAMarketRowAndLowerCaseTypes) {
     test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
     p.expect_question(kCorrectQuestion, true);
     fund.correct(market.row_id);
-    Fund2Row corrected = Fund2Row::from_record(*b.db->read(Fund2Row::def(), market.row_id));
+    Fund2Row corrected = b.reread(market);
     EXPECT_EQ(corrected.pycode, "$input");
     EXPECT_EQ(corrected.name, "校正");
     p.expect_message(kCodesExplained);

@@ -50,7 +50,6 @@ protected:
         tables::save_row(*b.db, r);
         return r;
     }
-    Fund2Row reread(const Fund2Row& r) { return Fund2Row::from_record(*b.db->read(Fund2Row::def(), r.row_id)); }
 
     test::Book b;
     ScriptedPrompter p;
@@ -99,8 +98,8 @@ TEST_F(StatementsTest, VoucherOfAWithdrawalSettledInTwoParts) {
     EXPECT_TRUE(unsettled.settled);
     EXPECT_TRUE(unsettled.lines.empty());
     EXPECT_TRUE(p.all_used());
-    EXPECT_GT(reread(w).czxh, 0);
-    EXPECT_GT(reread(first).czxh, 0);  // the first investment is split: its closed part keeps the row
+    EXPECT_GT(b.reread(w).czxh, 0);
+    EXPECT_GT(b.reread(first).czxh, 0);  // the first investment is split: its closed part keeps the row
 
     const Voucher printed = voucher(*b.db, p, w.row_id, Display::AllRows, at);
     EXPECT_FALSE(printed.settled);

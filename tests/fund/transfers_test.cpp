@@ -24,7 +24,7 @@ protected:
         tables::save_row(*b.db, r);
         return r;
     }
-    double amt(const Tr2Row& r) { return Tr2Row::from_record(*b.db->read(Tr2Row::def(), r.row_id)).amt; }
+    double amt(const Tr2Row& r) { return b.reread(r).amt; }
     std::vector<Fund2Row> ledger() { return fund.rows(); }
     // The last ledger row (in key order) of a code.
     Fund2Row row_of(const std::string& pycode) {

@@ -27,7 +27,6 @@ protected:
         r.b1 = "b";
         return r;
     }
-    Fund2Row reread(const Fund2Row& r) { return Fund2Row::from_record(*b.db->read(Fund2Row::def(), r.row_id)); }
     Fund2Row saved(Fund2Row r) {
         tables::save_row(*b.db, r);
         return r;
@@ -135,22 +134,22 @@ TEST_F(ValuationTest, CalcValuesOpenInvestmentsAndNormalisesOpenRows) {
     calc(*b.db, p);
     EXPECT_TRUE(p.all_used());
 
-    const Fund2Row u = reread(upper);
+    const Fund2Row u = b.reread(upper);
     EXPECT_EQ(u.xabc, "x");
     EXPECT_EQ(u.b1, "b");
     EXPECT_EQ(u.czxh, 0);
     EXPECT_DOUBLE_EQ(u.l_price, 1.5);
     EXPECT_DOUBLE_EQ(u.dmoney, 1400);  // 1000 × (1 + 0.5 − 0.2 × 0.5)
-    const Fund2Row t = reread(untyped);
+    const Fund2Row t = b.reread(untyped);
     EXPECT_EQ(t.xabc, "y");
     EXPECT_DOUBLE_EQ(t.dmoney, 1500);
-    const Fund2Row o = reread(out);
+    const Fund2Row o = b.reread(out);
     EXPECT_EQ(o.b1, "s");
     EXPECT_DOUBLE_EQ(o.dmoney, -550);
     EXPECT_DOUBLE_EQ(o.l_price, 1.1);
-    EXPECT_EQ(reread(settled), settled);
-    EXPECT_EQ(reread(market), market);
-    const Fund2Row m = reread(manager);
+    EXPECT_EQ(b.reread(settled), settled);
+    EXPECT_EQ(b.reread(market), market);
+    const Fund2Row m = b.reread(manager);
     EXPECT_EQ(m.b1, "s");  // no money: a withdrawal mark, valued as one
     EXPECT_DOUBLE_EQ(m.dmoney, 0);
 }

@@ -56,7 +56,6 @@ protected:
         tables::save_row(*b.db, r);
         kept.push_back(r);
     }
-    Fund2Row reread(const Fund2Row& r) { return Fund2Row::from_record(*b.db->read(Fund2Row::def(), r.row_id)); }
     std::vector<Fund2Row> all() { return tables::load_rows<Fund2Row>(*b.db); }
     // Rows added by the run (row ids above `r`'s), in the order they were added.
     std::vector<Fund2Row> added_after(const Fund2Row& r) {
@@ -69,7 +68,7 @@ protected:
     int settle() {
         const int n = settle_withdrawals(*b.db, p);
         EXPECT_TRUE(p.all_used());
-        for (const Fund2Row& r : kept) EXPECT_EQ(reread(r), r) << r.pycode;
+        for (const Fund2Row& r : kept) EXPECT_EQ(b.reread(r), r) << r.pycode;
         return n;
     }
 
@@ -85,10 +84,10 @@ TEST_F(WithdrawalsTest, ExactValueClosesTheInvestmentWhole) {
     p.expect_message(ended(1));
     EXPECT_EQ(settle(), 1);
     EXPECT_EQ(all().size(), rows);
-    EXPECT_EQ(reread(inv).czxh, 5);
-    EXPECT_DOUBLE_EQ(reread(inv).dmoney, 1000);
-    EXPECT_DOUBLE_EQ(reread(inv).l_price, 1.25);
-    const Fund2Row settled = reread(w);
+    EXPECT_EQ(b.reread(inv).czxh, 5);
+    EXPECT_DOUBLE_EQ(b.reread(inv).dmoney, 1000);
+    EXPECT_DOUBLE_EQ(b.reread(inv).l_price, 1.25);
+    const Fund2Row settled = b.reread(w);
     EXPECT_EQ(settled.czxh, 5);
     EXPECT_DOUBLE_EQ(settled.unit, -800);
     EXPECT_DOUBLE_EQ(settled.dmoney, -1000);
@@ -114,7 +113,7 @@ TEST_F(WithdrawalsTest, ASplitsPartsAddUpToTheInvestment) {
         Fund2Row w = withdraw(jun, c.withdrawal, c.w_price);
         p.expect_message(ended(1));
         settle();
-        const Fund2Row closed = reread(inv);
+        const Fund2Row closed = b.reread(inv);
         const std::vector<Fund2Row> added = added_after(w);
         ASSERT_EQ(added.size(), 1u);
         const Fund2Row& part = added[0];
@@ -123,7 +122,7 @@ TEST_F(WithdrawalsTest, ASplitsPartsAddUpToTheInvestment) {
         EXPECT_DOUBLE_EQ(part.price, c.price);
         EXPECT_DOUBLE_EQ(part.unit, fund::units_bought(part.input, part.price));
         EXPECT_NEAR(closed.unit + part.unit, inv.unit, 1e-9);
-        const Fund2Row settled = reread(w);
+        const Fund2Row settled = b.reread(w);
         EXPECT_DOUBLE_EQ(settled.unit, -closed.unit);
         EXPECT_DOUBLE_EQ(settled.l_price, closed.l_price);
         EXPECT_DOUBLE_EQ(settled.l_price, to_decimals(c.w_price, 3));
@@ -135,7 +134,7 @@ TEST_F(WithdrawalsTest, TheLastInvestmentIsSplitAndItsOpenPartRevalued) {
     Fund2Row w = withdraw(jun, -300, 1.25);
     p.expect_message(ended(1));
     settle();
-    const Fund2Row closed = reread(inv);
+    const Fund2Row closed = b.reread(inv);
     EXPECT_EQ(closed.czxh, 5);
     EXPECT_DOUBLE_EQ(closed.input, 240);
     EXPECT_DOUBLE_EQ(closed.unit, 240);
@@ -153,8 +152,8 @@ TEST_F(WithdrawalsTest, TheLastInvestmentIsSplitAndItsOpenPartRevalued) {
     EXPECT_DOUBLE_EQ(part.unit, 560);
     EXPECT_DOUBLE_EQ(part.price, 1.0);
     EXPECT_DOUBLE_EQ(part.dmoney, 700);
-    EXPECT_DOUBLE_EQ(reread(w).unit, -240);
-    EXPECT_DOUBLE_EQ(reread(w).dmoney, -300);
+    EXPECT_DOUBLE_EQ(b.reread(w).unit, -240);
+    EXPECT_DOUBLE_EQ(b.reread(w).dmoney, -300);
 }
 
 TEST_F(WithdrawalsTest, TheRecalculationKeepsTheUnitsOfASettledWithdrawal) {
@@ -164,9 +163,9 @@ TEST_F(WithdrawalsTest, TheRecalculationKeepsTheUnitsOfASettledWithdrawal) {
     settle();
     FundLedger ledger(*b.db, holdings, p, clock);
     ledger.up_calc(all().front().row_id);
-    EXPECT_DOUBLE_EQ(reread(w).unit, -240);  // minus the units it closed, not -300 at the price
-    EXPECT_DOUBLE_EQ(reread(w).price, 1);
-    EXPECT_DOUBLE_EQ(reread(inv).unit, 240);
+    EXPECT_DOUBLE_EQ(b.reread(w).unit, -240);  // minus the units it closed, not -300 at the price
+    EXPECT_DOUBLE_EQ(b.reread(w).price, 1);
+    EXPECT_DOUBLE_EQ(b.reread(inv).unit, 240);
     EXPECT_DOUBLE_EQ(added_after(w).at(0).unit, 560);  // open: recomputed, 560 at price 1
 }
 
@@ -176,15 +175,15 @@ TEST_F(WithdrawalsTest, TheNextWithdrawalFindsTheOpenPartOfTheLastSplit) {
     Fund2Row w2 = withdraw(jul, -200, 1.0);
     p.expect_message(ended(2));
     EXPECT_EQ(settle(), 2);
-    EXPECT_EQ(reread(w1).czxh, 5);
-    EXPECT_EQ(reread(w2).czxh, 6);
+    EXPECT_EQ(b.reread(w1).czxh, 5);
+    EXPECT_EQ(b.reread(w2).czxh, 6);
     std::vector<Fund2Row> added = added_after(w2);
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(added[0].czxh, 6);  // the first open part, closed by the second withdrawal
     EXPECT_DOUBLE_EQ(added[0].input, 200);
     EXPECT_EQ(added[1].czxh, 0);
     EXPECT_DOUBLE_EQ(added[1].input, 500);
-    EXPECT_DOUBLE_EQ(reread(inv).input, 300);
+    EXPECT_DOUBLE_EQ(b.reread(inv).input, 300);
 }
 
 TEST_F(WithdrawalsTest, TooLittleOpenLeavesAnUnsettledRestThatTheNextRunMeets) {
@@ -193,8 +192,8 @@ TEST_F(WithdrawalsTest, TooLittleOpenLeavesAnUnsettledRestThatTheNextRunMeets) {
     p.expect_message("日期为2025-06-01,代码为zs的撤资数量过大,买入未平仓数量不够。超出500元,请事后在基金业绩计算窗口修改！");
     p.expect_message(ended(1));
     settle();
-    EXPECT_EQ(reread(inv).czxh, 5);
-    const Fund2Row settled = reread(w);
+    EXPECT_EQ(b.reread(inv).czxh, 5);
+    const Fund2Row settled = b.reread(w);
     EXPECT_EQ(settled.czxh, 5);
     EXPECT_DOUBLE_EQ(settled.unit, -400);
     EXPECT_DOUBLE_EQ(settled.input, -500);
@@ -214,7 +213,7 @@ TEST_F(WithdrawalsTest, TooLittleOpenLeavesAnUnsettledRestThatTheNextRunMeets) {
                      "请事后在基金业绩计算窗口修改！");
     p.expect_message(ended(1));
     settle();
-    EXPECT_EQ(reread(rest), rest);
+    EXPECT_EQ(b.reread(rest), rest);
 }
 
 TEST_F(WithdrawalsTest, ALargeRestRedeemsItsUnitsToHundredths) {
@@ -228,7 +227,7 @@ TEST_F(WithdrawalsTest, ALargeRestRedeemsItsUnitsToHundredths) {
     EXPECT_DOUBLE_EQ(added[0].input, -299990);
     EXPECT_DOUBLE_EQ(added[0].unit, -272718.18);  // -299990 / 1.1, as a recalculation gives it
     EXPECT_DOUBLE_EQ(added[0].price, 1.1);
-    EXPECT_DOUBLE_EQ(reread(w).input + added[0].input, -300100);
+    EXPECT_DOUBLE_EQ(b.reread(w).input + added[0].input, -300100);
 }
 
 TEST_F(WithdrawalsTest, LaterInvestmentsAreOffsetOnlyWhenTheUserSaysYes) {
@@ -240,12 +239,12 @@ TEST_F(WithdrawalsTest, LaterInvestmentsAreOffsetOnlyWhenTheUserSaysYes) {
     p.expect_question(question, false);
     p.expect_message(ended(1));
     settle();
-    EXPECT_EQ(reread(w), w);
+    EXPECT_EQ(b.reread(w), w);
     p.expect_question(question, true);
     p.expect_message(ended(1));
     settle();
-    EXPECT_EQ(reread(w).czxh, 5);
-    EXPECT_EQ(reread(same_day).czxh, 5);
+    EXPECT_EQ(b.reread(w).czxh, 5);
+    EXPECT_EQ(b.reread(same_day).czxh, 5);
 }
 
 TEST_F(WithdrawalsTest, TheNextInvestmentIsAskedForOnlyWhenItIsLater) {
@@ -259,10 +258,10 @@ TEST_F(WithdrawalsTest, TheNextInvestmentIsAskedForOnlyWhenItIsLater) {
     p.expect_question(question, false);
     p.expect_message(ended(1));
     settle();
-    EXPECT_EQ(reread(first).czxh, 5);
-    EXPECT_EQ(reread(same_day).czxh, 5);
-    EXPECT_EQ(reread(later).czxh, 0);
-    EXPECT_DOUBLE_EQ(reread(w).input, -200);
+    EXPECT_EQ(b.reread(first).czxh, 5);
+    EXPECT_EQ(b.reread(same_day).czxh, 5);
+    EXPECT_EQ(b.reread(later).czxh, 0);
+    EXPECT_DOUBLE_EQ(b.reread(w).input, -200);
     EXPECT_DOUBLE_EQ(added_after(w).at(0).input, -50);
 }
 
@@ -275,9 +274,9 @@ TEST_F(WithdrawalsTest, SerialsCountEveryWithdrawalMetAndRowsWithoutMarkAreNotFo
                      "请事后在基金业绩计算窗口修改！");
     p.expect_message(ended(2));
     EXPECT_EQ(settle(), 2);
-    EXPECT_EQ(reread(w1), w1);
-    EXPECT_EQ(reread(w2).czxh, 6);
-    EXPECT_EQ(reread(w2).xabc, "x");
+    EXPECT_EQ(b.reread(w1), w1);
+    EXPECT_EQ(b.reread(w2).czxh, 6);
+    EXPECT_EQ(b.reread(w2).xabc, "x");
 }
 
 TEST_F(WithdrawalsTest, AnInvestmentThatCannotBeValuedAbandonsItsWithdrawalOnly) {
@@ -293,7 +292,7 @@ TEST_F(WithdrawalsTest, AnInvestmentThatCannotBeValuedAbandonsItsWithdrawalOnly)
     p.expect_message(kPriceZero);
     p.expect_message(ended(3));
     EXPECT_EQ(settle(), 3);
-    for (const Fund2Row& r : {a, undefined, w1, w2, zero_price, next_y}) EXPECT_EQ(reread(r), r);
+    for (const Fund2Row& r : {a, undefined, w1, w2, zero_price, next_y}) EXPECT_EQ(b.reread(r), r);
     EXPECT_TRUE(added_after(next_y).empty());
 }
 

@@ -27,8 +27,6 @@ protected:
         tables::save_row(*b.db, a);
         return a;
     }
-    Tr2Row reread(const Tr2Row& r) { return Tr2Row::from_record(*b.db->read(Tr2Row::def(), r.row_id)); }
-    ActionRow reread(const ActionRow& a) { return ActionRow::from_record(*b.db->read(ActionRow::def(), a.row_id)); }
 
     const Date registered{2026, 6, 30};
     CorporateActions actions{*b.db, stocks, p, b.dir.path(), "demo"};
@@ -53,12 +51,12 @@ TEST_F(CorporateActionsTest, TheThreeKindsChangeLotsCashAndTheActionRow) {
         ActionRow a = action(c.sph, c.num, c.price, c.tax);
         p.expect_message("1个记录中有,1000股；处理成功！");
         EXPECT_EQ(actions.apply(a.row_id, true), 1);
-        Tr2Row after = reread(held);
+        Tr2Row after = b.reread(held);
         EXPECT_DOUBLE_EQ(after.amt, c.amt);
         EXPECT_FLOAT_EQ(static_cast<float>(after.price1), static_cast<float>(c.price1));
         EXPECT_EQ(after.note, c.note);
-        EXPECT_DOUBLE_EQ(reread(cash).amt, c.cash);
-        ActionRow done = reread(a);
+        EXPECT_DOUBLE_EQ(b.reread(cash).amt, c.cash);
+        ActionRow done = b.reread(a);
         EXPECT_EQ(done.amt1, c.amt1);
         EXPECT_EQ(done.amt2, c.amt2);
         EXPECT_EQ(done.amt12, c.amt12);
@@ -77,10 +75,10 @@ TEST_F(CorporateActionsTest, OnlyOpenLotsBoughtByTheRegistrationDateTakePart) {
     const ActionRow a = action("s", 10);
     p.expect_message("2个记录中有,1500股；处理成功！");
     EXPECT_EQ(actions.apply(a.row_id, false), 2);
-    EXPECT_DOUBLE_EQ(reread(a1).amt, 2000);
-    EXPECT_DOUBLE_EQ(reread(a2).amt, 1000);
-    for (const Tr2Row* r : {&later, &total, &closed, &pending, &other, &cash}) EXPECT_EQ(reread(*r), *r);
-    EXPECT_EQ(reread(a).amt12, "3000股");
+    EXPECT_DOUBLE_EQ(b.reread(a1).amt, 2000);
+    EXPECT_DOUBLE_EQ(b.reread(a2).amt, 1000);
+    for (const Tr2Row* r : {&later, &total, &closed, &pending, &other, &cash}) EXPECT_EQ(b.reread(*r), *r);
+    EXPECT_EQ(b.reread(a).amt12, "3000股");
 }
 
 TEST_F(CorporateActionsTest, RefusalsWriteNothing) {
@@ -103,7 +101,7 @@ TEST_F(CorporateActionsTest, RefusalsWriteNothing) {
         p.expect_message(c.message);
         EXPECT_THROW(actions.apply(c.a.row_id, true), Stopped);
         EXPECT_EQ(test::dump_tr2(*b.db), before);
-        EXPECT_EQ(reread(c.a).amt1, c.a.amt1);
+        EXPECT_EQ(b.reread(c.a).amt1, c.a.amt1);
     }
     // without cash the same dividend goes through
     p.expect_message("2个记录中有,1300股；处理成功！");
@@ -119,7 +117,7 @@ TEST_F(CorporateActionsTest, TheMarkIsCutAtTheNoteWidth) {
     tables::save_row(*b.db, r);
     p.expect_message("1个记录中有,1000股；处理成功！");
     actions.apply(action("s", 3).row_id, false);
-    EXPECT_EQ(reread(r).note, "分红记录送");  // 10 bytes: the "3" is cut
+    EXPECT_EQ(b.reread(r).note, "分红记录送");  // 10 bytes: the "3" is cut
 }
 
 TEST_F(CorporateActionsTest, FillNameOneRowPerRun) {
@@ -130,10 +128,10 @@ TEST_F(CorporateActionsTest, FillNameOneRowPerRun) {
     unlisted.dj_date = registered.plus_days(1);
     tables::save_row(*b.db, unlisted);
     EXPECT_EQ(actions.fill_name(), listed.row_id);
-    EXPECT_EQ(reread(listed).name, "浦发银行");
-    EXPECT_EQ(reread(unlisted).name, "");
+    EXPECT_EQ(b.reread(listed).name, "浦发银行");
+    EXPECT_EQ(b.reread(unlisted).name, "");
     EXPECT_EQ(actions.fill_name(), unlisted.row_id);
-    EXPECT_EQ(reread(unlisted).name, "999999");
+    EXPECT_EQ(b.reread(unlisted).name, "999999");
     EXPECT_EQ(actions.fill_name(), 0);
 }
 

@@ -26,8 +26,6 @@ void add(tables::Database& db, const char* table, std::vector<std::pair<const ch
 
 std::vector<Tr2Row> all_rows(tables::Database& db) { return tables::load_rows<Tr2Row>(db, tables::kNaturalOrder); }
 
-Tr2Row reread(tables::Database& db, const Tr2Row& r) { return Tr2Row::from_record(*db.read(Tr2Row::def(), r.row_id)); }
-
 TEST(CopyRow, AppendsTheListedFieldsWithValuesFromQuantityAndPrices) {
     test::Book b;
     b.add("", "01", "1001", "xj", 5000);
@@ -108,7 +106,7 @@ TEST_F(FillNames, FillsEachEmptyNameOnceAndEndsWhenALookupGivesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Tr2Row r = reread(*b.db, c.row);
+        const Tr2Row r = b.reread(c.row);
         EXPECT_EQ(r.name, c.name);
         EXPECT_EQ(r.qs, c.qs);
         EXPECT_EQ(r.lxm, c.lxm);
@@ -118,7 +116,7 @@ TEST_F(FillNames, FillsEachEmptyNameOnceAndEndsWhenALookupGivesNothing) {
     EXPECT_EQ(fill_names(*b.db, lookups), 0);
 
     EXPECT_EQ(fill_names(*b.db, lookups, EditorView::Closed), 3);
-    const Tr2Row r = reread(*b.db, closed);
+    const Tr2Row r = b.reread(closed);
     EXPECT_EQ(r.name + r.qs + r.lxm, "浦发银行国泰A股");
 }
 

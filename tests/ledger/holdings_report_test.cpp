@@ -7,6 +7,7 @@
 
 #include "core/ledger/holdings_report.h"
 #include "support/book.h"
+#include "support/expected_text.h"
 
 namespace durafin::ledger {
 namespace {
@@ -15,31 +16,6 @@ namespace fs = std::filesystem;
 using tables::Tr2Row;
 
 const DateTime kPrintedAt{Date(2026, 12, 13), 9, 5, 7};
-
-// The lines of a reviewed expected text beside the tests; a missing file fails the test.
-std::vector<std::string> expected_text(const std::string& name) {
-    const fs::path file = fs::path(DURAFIN_TEST_SOURCE_DIR) / "ledger" / "expected" / name;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        ADD_FAILURE() << "expected text missing: " << file;
-        return {};
-    }
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-void expect_lines(const std::vector<std::string>& actual, const std::string& expected_file) {
-    const std::vector<std::string> expected = expected_text(expected_file);
-    if (expected.empty()) return;
-    for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i)
-        if (actual[i] != expected[i]) {
-            ADD_FAILURE() << expected_file << " line " << i + 1 << "\n  expected: [" << expected[i]
-                          << "]\n  actual:   [" << actual[i] << "]";
-            return;
-        }
-    EXPECT_EQ(actual.size(), expected.size()) << expected_file;
-}
 
 Tr2Row save(tables::Database& db, Tr2Row r) {
     tables::save_row(db, r);
@@ -79,7 +55,7 @@ TEST(HoldingsReport, HoldingsViewListsEveryOpenRowInHoldingsOrder) {
                       8, 800, 14.29));
     FixedClock clock(kPrintedAt);
 
-    expect_lines(holdings_report(db, EditorView::Holdings, clock), "holdings_report.txt");
+    test::expect_lines(holdings_report(db, EditorView::Holdings, clock), "ledger", "holdings_report.txt");
 }
 
 // Closed rows 1..n in closed order (by deal number); the rows in `negative` sell more than
@@ -108,7 +84,8 @@ TEST(HoldingsReport, ClosedViewPagesFromTheCurrentRowWithoutNegativeQuantities) 
     FixedClock clock(kPrintedAt);
 
     // From row 5: 56 rows less 3 negative ones, two pages.
-    expect_lines(holdings_report(*b.db, EditorView::Closed, clock, closed[4].row_id), "closed_report.txt");
+    test::expect_lines(holdings_report(*b.db, EditorView::Closed, clock, closed[4].row_id), "ledger",
+                       "closed_report.txt");
 }
 
 TEST(HoldingsReport, ClosedViewRowsFromTheCurrentRowOrTheLatestPage) {

@@ -4,12 +4,10 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "core/common/numbers.h"
 #include "core/ledger/holdings.h"
+#include "support/expected_text.h"
 #include "support/ledger_fixture.h"
 
 namespace durafin::ledger {
@@ -41,7 +39,6 @@ protected:
         tables::save_row(*b.db, r);
         return r;
     }
-    Tr2Row reread(const Tr2Row& r) { return Tr2Row::from_record(*b.db->read(Tr2Row::def(), r.row_id)); }
     Tr2Row total(const std::string& lx) {
         for (const Tr2Row& r : tables::load_rows<Tr2Row>(*b.db))
             if (r.lx == lx) return r;
@@ -68,20 +65,6 @@ std::string exact_dump(tables::Database& db) {
         s += "\n";
     }
     return s;
-}
-
-// The lines of the reviewed golden file; where they differ, the actual text is written
-// beside the test binary for review.
-void expect_golden(const std::string& actual, const std::string& name) {
-    namespace fs = std::filesystem;
-    const fs::path file = fs::path(DURAFIN_TEST_SOURCE_DIR) / "ledger" / "expected" / name;
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    if (in && expected.str() == actual) return;
-    std::ofstream(fs::current_path() / (name + ".actual"), std::ios::binary) << actual;
-    ADD_FAILURE() << (in ? "differs from " : "missing: ") << file << "; actual text in "
-                  << (fs::current_path() / (name + ".actual"));
 }
 
 // A varied book through five recalculations: first values (names and rates filled in, both
@@ -194,7 +177,7 @@ TEST_F(Recalc, EveryFieldOfAVariedBookAsReviewed) {
     EXPECT_THROW(holdings.up_calc(), Stopped);
     stage("stop at a zero market total");
 
-    expect_golden(dump, "recalc_golden.txt");
+    test::expect_text(dump, "ledger", "recalc_golden.txt");
 }
 
 // Both reads of the holdings order (real brokers, then the total rows) walk the index of the
@@ -225,7 +208,7 @@ TEST_F(Recalc, ValuesEachKindOfRow) {
     };
     holdings.up_calc();
     for (const Case& c : cases) {
-        Tr2Row r = reread(c.row);
+        Tr2Row r = b.reread(c.row);
         SCOPED_TRACE(c.what);
         EXPECT_NEAR(r.cost1, c.cost1, 1e-9);
         EXPECT_DOUBLE_EQ(r.cost2, c.cost2);
@@ -245,14 +228,14 @@ TEST_F(Recalc, ZeroCurrentPriceAnsweredNoKeepsZero) {
     lot("600001", "a", 100, 10, 10);
     p.expect_question("发现一个名为600000的证券当前价(价格2)是0，改为和买入价(价格1)相同吗？", false);
     holdings.up_calc();
-    Tr2Row after = reread(r);
+    Tr2Row after = b.reread(r);
     EXPECT_DOUBLE_EQ(after.price2, 0);
     EXPECT_DOUBLE_EQ(after.cost2, 0);  // round(COST1 - a * p1)
 
     p.expect_question("发现一个名为600000的证券当前价(价格2)是0，改为和买入价(价格1)相同吗？", true);
     holdings.up_calc();
-    EXPECT_DOUBLE_EQ(reread(r).price2, 10);
-    EXPECT_DOUBLE_EQ(reread(r).cost2, 1000);
+    EXPECT_DOUBLE_EQ(b.reread(r).price2, 10);
+    EXPECT_DOUBLE_EQ(b.reread(r).cost2, 1000);
     EXPECT_TRUE(p.all_used());
 }
 
@@ -275,10 +258,10 @@ TEST_F(Recalc, TotalsWeighByCurrencyAndDiscountOnlyPositiveValues) {
     EXPECT_DOUBLE_EQ(zzz.cost2, 6700);
     EXPECT_DOUBLE_EQ(zzz.price2, 6700.0 / 8500);
     EXPECT_DOUBLE_EQ(zzc.per, 100);
-    EXPECT_DOUBLE_EQ(reread(rmb).per, 14.12);   // 1200 / 8500
-    EXPECT_DOUBLE_EQ(reread(usd).per, 11.76);   // share uses BIRATE, 1 here: 1000 / 8500
-    EXPECT_EQ(reread(cash).gddm, "xj");
-    EXPECT_DOUBLE_EQ(reread(cash).cost1, -500);
+    EXPECT_DOUBLE_EQ(b.reread(rmb).per, 14.12);   // 1200 / 8500
+    EXPECT_DOUBLE_EQ(b.reread(usd).per, 11.76);   // share uses BIRATE, 1 here: 1000 / 8500
+    EXPECT_EQ(b.reread(cash).gddm, "xj");
+    EXPECT_DOUBLE_EQ(b.reread(cash).cost1, -500);
     EXPECT_EQ(holdings.market_label(), "市值=0.85万");
     EXPECT_EQ(holdings.discount_label(), "折扣总值=0.67万");
     (void)neg;
@@ -289,14 +272,14 @@ TEST_F(Recalc, EmptyTypeStopKeepsEarlierRowsAndTheTotals) {
     holdings.up_calc();
     const Totals before = holdings.totals();
     const Tr2Row zzc_before = total("zzc");
-    tables::Tr2Row changed = reread(first);
+    tables::Tr2Row changed = b.reread(first);
     changed.price2 = 13;
     tables::save_row(*b.db, changed);
     Tr2Row bad = lot("600036", "", 100, 10, 12, 1, "02", "2001");  // after "01" in holdings order
     p.expect_message(kEmptyTypeStop);
     EXPECT_THROW(holdings.up_calc(), Stopped);
-    EXPECT_DOUBLE_EQ(reread(first).cost2, 1300);  // recalculated before the stop and kept
-    EXPECT_DOUBLE_EQ(reread(bad).cost2, 0);
+    EXPECT_DOUBLE_EQ(b.reread(first).cost2, 1300);  // recalculated before the stop and kept
+    EXPECT_DOUBLE_EQ(b.reread(bad).cost2, 0);
     EXPECT_EQ(total("zzc"), zzc_before);
     EXPECT_FLOAT_EQ(holdings.totals().market, before.market);
 }
@@ -330,8 +313,8 @@ TEST_F(Recalc, CashIsWorthItsAmountWithoutAQuestion) {
     Tr2Row cash = lot("xj", "xj", 100000, 0, 0);  // as older versions made a new account's cash row
     holdings.up_calc();
     EXPECT_TRUE(p.seen().empty());
-    EXPECT_DOUBLE_EQ(reread(cash).price1, 1);
-    EXPECT_DOUBLE_EQ(reread(cash).cost2, 100000);
+    EXPECT_DOUBLE_EQ(b.reread(cash).price1, 1);
+    EXPECT_DOUBLE_EQ(b.reread(cash).cost2, 100000);
     EXPECT_FLOAT_EQ(holdings.totals().market, 100000);
     EXPECT_FLOAT_EQ(holdings.totals().discount, 100000);
 }
@@ -339,8 +322,8 @@ TEST_F(Recalc, CashIsWorthItsAmountWithoutAQuestion) {
 TEST_F(Recalc, ABookPastTwoBillionIsValued) {
     Tr2Row big = lot("600000", "a", 300000000, 10, 10);  // 3,000,000,000
     holdings.up_calc();
-    EXPECT_DOUBLE_EQ(reread(big).cost2, 3000000000.0);
-    EXPECT_DOUBLE_EQ(reread(big).per, 100);
+    EXPECT_DOUBLE_EQ(b.reread(big).cost2, 3000000000.0);
+    EXPECT_DOUBLE_EQ(b.reread(big).per, 100);
     EXPECT_DOUBLE_EQ(total("zzc").cost2, 3000000000.0);
     EXPECT_DOUBLE_EQ(total("zzz").cost2, 2400000000.0);  // 0.8 of it, in 32-bit steps of 256
     EXPECT_EQ(holdings.market_label(), "市值=300000.00万");
@@ -365,7 +348,7 @@ TEST_F(Recalc, AnUnvaluableRowIsNamedAndNothingIsWritten) {
         Tr2Row good = lot("600000", "a", 100, 10, 12);
         holdings.up_calc();
         const Totals before = holdings.totals();
-        Tr2Row moved = reread(good);
+        Tr2Row moved = b.reread(good);
         moved.price2 = 13;
         tables::save_row(*b.db, moved);
         Tr2Row bad = lot("600036", "a", c.amt, c.p1, c.p2, 1, "02", "2001");

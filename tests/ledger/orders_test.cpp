@@ -54,7 +54,6 @@ protected:
         p.expect_message("确认成交处理成功,按OK继续！(左手按空格键选择亦可)");
         orders.confirm(f);
     }
-    Tr2Row reread(const Tr2Row& r) { return Tr2Row::from_record(*b.db->read(Tr2Row::def(), r.row_id)); }
     std::vector<Tr2Row> rows(const std::string& order) { return tables::load_rows<Tr2Row>(*b.db, order); }
     std::vector<Tr2Row> where(const std::string& wth) {
         std::vector<Tr2Row> out;
@@ -86,7 +85,7 @@ TEST_F(OrdersTest, BuyWritesThePendingAndFrozenRowsAndSettlesIntoAHolding) {
     EXPECT_EQ(held.cj_dh, wth);
     EXPECT_DOUBLE_EQ(held.amt, 100);
     EXPECT_DOUBLE_EQ(held.price1, 10);
-    EXPECT_DOUBLE_EQ(reread(cash).amt, 50000 - 1007.5);
+    EXPECT_DOUBLE_EQ(b.reread(cash).amt, 50000 - 1007.5);
     EXPECT_TRUE(p.all_used());
 }
 
@@ -100,7 +99,7 @@ TEST_F(OrdersTest, SellClosesTheLotAndStoresNegativeFees) {
     EXPECT_DOUBLE_EQ(pending[1].amt, 1000);  // frozen funds of a sell are positive
 
     confirm(fields("100"), wth, "-100");
-    Tr2Row closed = reread(held);
+    Tr2Row closed = b.reread(held);
     EXPECT_EQ(closed.wth, "P2026121100");
     EXPECT_DOUBLE_EQ(closed.price2, 10);
     EXPECT_EQ(closed.date2, Date(2026, 12, 11));
@@ -112,7 +111,7 @@ TEST_F(OrdersTest, SellClosesTheLotAndStoresNegativeFees) {
     EXPECT_DOUBLE_EQ(sold.cost1, -1000);
     EXPECT_DOUBLE_EQ(sold.sxf, -3);
     EXPECT_DOUBLE_EQ(sold.yhs, -4.5);
-    EXPECT_DOUBLE_EQ(reread(cash).amt, 50000 + 992.5);
+    EXPECT_DOUBLE_EQ(b.reread(cash).amt, 50000 + 992.5);
 }
 
 TEST_F(OrdersTest, SellMatchesAnExactLotFirstOtherwiseSplitsInHoldingsOrder) {
@@ -140,11 +139,11 @@ TEST_F(OrdersTest, SellMatchesAnExactLotFirstOtherwiseSplitsInHoldingsOrder) {
             EXPECT_DOUBLE_EQ(rest.price1, 9);
             EXPECT_EQ(rest.date1, Date(2026, 3, 2));
             EXPECT_DOUBLE_EQ(rest.price2, 10);
-            EXPECT_DOUBLE_EQ(reread(large).amt, 200);
-            EXPECT_EQ(reread(small).wth, "P2026121100");
+            EXPECT_DOUBLE_EQ(b.reread(large).amt, 200);
+            EXPECT_EQ(b.reread(small).wth, "P2026121100");
         }
         if (std::string(c.sold) == "500") {
-            EXPECT_EQ(reread(small).wth, "");
+            EXPECT_EQ(b.reread(small).wth, "");
         }
     }
 }
@@ -164,7 +163,7 @@ TEST_F(OrdersTest, ASellBeyondTheHoldingsLeavesAnOversoldOrder) {
     EXPECT_DOUBLE_EQ(oversold[1].amt, 2000);  // the rest's value is frozen, not value x price
     EXPECT_EQ(oversold[1].cj_dh, "冻结资金");
     // only the 100 matched bring cash: 1000 less 0.75 % fees
-    EXPECT_DOUBLE_EQ(reread(cash).amt, 50000 + 992.5);
+    EXPECT_DOUBLE_EQ(b.reread(cash).amt, 50000 + 992.5);
 }
 
 // Cash moves by what the trade really brings: the margin share of the lots' cost plus their
@@ -218,7 +217,7 @@ TEST_F(OrdersTest, SettlementCashAndRealisedValues) {
             p.expect_message("01 A1 600000多空参数为1的持仓数量不足, 卖出多余记录将被移入平仓文件(在手工处理窗口选<看平仓文件>可见并修改)。此记录将带有0???.");
         p.expect_message("确认成交处理成功,按OK继续！(左手按空格键选择亦可)");
         orders.confirm(f);
-        EXPECT_NEAR(reread(cash).amt - 50000, c.cash, 0.001);
+        EXPECT_NEAR(b.reread(cash).amt - 50000, c.cash, 0.001);
         std::vector<Tr2Row> closed;
         for (const Tr2Row& r : rows("For_PC"))
             if (r.amt > 0) closed.push_back(r);
@@ -260,7 +259,7 @@ TEST_F(OrdersTest, ABuyAndSellOfFuturesBringTheirProfitIntoCash) {
         OrderFields g = fields(f.quantity, c.close);
         g.lx = "f", g.bs = c.bs;
         confirm(g, sell(g), "-" + g.quantity);
-        EXPECT_NEAR(reread(cash).amt - 50000, c.net, 0.001) << c.bs;
+        EXPECT_NEAR(b.reread(cash).amt - 50000, c.net, 0.001) << c.bs;
     }
 }
 
@@ -281,7 +280,7 @@ TEST_F(OrdersTest, CashIsBookedOnThePlainCashRowNeverOnFrozenFunds) {
     OrderFields f = fields("100");
     f.wth = first;
     orders.cancel(f);
-    EXPECT_DOUBLE_EQ(reread(*made).amt, -503.75);  // cancelling it leaves the cash
+    EXPECT_DOUBLE_EQ(b.reread(*made).amt, -503.75);  // cancelling it leaves the cash
     EXPECT_TRUE(p.all_used());
 }
 

@@ -26,9 +26,8 @@ protected:
         tables::save_row(*b.db, held);
         holdings.up_calc();
     }
-    Tr2Row reread(const Tr2Row& r) { return Tr2Row::from_record(*b.db->read(Tr2Row::def(), r.row_id)); }
     void set_price2(double p) {
-        Tr2Row r = reread(held);
+        Tr2Row r = b.reread(held);
         r.price2 = p;
         tables::save_row(*b.db, r);
     }
@@ -37,9 +36,9 @@ protected:
 };
 
 TEST_F(Revaluation, ANewPriceIsValuedWithTheTotals) {
-    EXPECT_DOUBLE_EQ(reread(held).cost2, 15000);
+    EXPECT_DOUBLE_EQ(b.reread(held).cost2, 15000);
     with_revaluation(holdings, [&] { set_price2(16); });
-    const Tr2Row r = reread(held);
+    const Tr2Row r = b.reread(held);
     EXPECT_DOUBLE_EQ(r.cost2, 16000);
     EXPECT_FLOAT_EQ(static_cast<float>(r.income), 16000 - 13000 - 39 - 58.5f);  // fees of 0.3 % and 0.45 %
     EXPECT_FLOAT_EQ(holdings.totals().market, 21000);
@@ -63,8 +62,8 @@ TEST_F(Revaluation, AStopBeforeAnyWriteChangesNothingAndOneAfterAWriteIsValued) 
                                       stop_with(p, "到此为止");
                                   }),
                  Stopped);
-    EXPECT_DOUBLE_EQ(reread(held).cost2, 14000);
-    EXPECT_DOUBLE_EQ(reread(typed).cost2, 1000);
+    EXPECT_DOUBLE_EQ(b.reread(held).cost2, 14000);
+    EXPECT_DOUBLE_EQ(b.reread(typed).cost2, 1000);
     EXPECT_TRUE(p.all_used());
 }
 
@@ -74,8 +73,8 @@ TEST_F(Revaluation, AStopOfTheRecalculationKeepsTheCommand) {
     tables::save_row(*b.db, untyped);
     p.expect_message(kEmptyTypeStop);
     with_revaluation(holdings, [&] { set_price2(17); });
-    EXPECT_DOUBLE_EQ(reread(held).price2, 17);
-    EXPECT_DOUBLE_EQ(reread(held).cost2, 17000);  // valued before the stop, as the recalculation keeps it
+    EXPECT_DOUBLE_EQ(b.reread(held).price2, 17);
+    EXPECT_DOUBLE_EQ(b.reread(held).cost2, 17000);  // valued before the stop, as the recalculation keeps it
     EXPECT_TRUE(p.all_used());
 }
 
@@ -86,7 +85,7 @@ TEST_F(Revaluation, ABonusIssueIsValuedAtItsNewQuantityAndCost) {
     CorporateActions actions{*b.db, stocks, p, b.dir.path(), "demo"};
     p.expect_message("1个记录中有,1000股；处理成功！");
     with_revaluation(holdings, [&] { actions.apply(a.row_id, true); });
-    const Tr2Row r = reread(held);  // 1300 at 10, now 15
+    const Tr2Row r = b.reread(held);  // 1300 at 10, now 15
     EXPECT_DOUBLE_EQ(r.amt, 1300);
     EXPECT_DOUBLE_EQ(r.cost1, 13000);
     EXPECT_DOUBLE_EQ(r.cost2, 19500);

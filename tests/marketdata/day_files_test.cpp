@@ -1,6 +1,6 @@
 // Day-line files and code tables of quote programs: the real 32-byte files read in place,
-// synthetic conversions of one of them to the other price encodings, the file-name rules
-// of each source key, the format test with scripted answers.
+// synthetic conversions of one of them to the other price encodings, malformed files made
+// here, the file-name rules of each source key, the format test with scripted answers.
 #include "core/marketdata/day_files.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "support/temp_dir.h"
 
@@ -95,14 +96,6 @@ TEST_F(DayFiles, EveryEncodingOfTheSameDaysGivesTheSamePrice) {
         EXPECT_DOUBLE_EQ(last_close(converted(dir.path(), c.type, c.length), c.length, c.type), 5.99);
     }
     EXPECT_DOUBLE_EQ(last_close(kDayline / "tradingmaster" / "sh600400.day", 32, 2), 5.99);
-    EXPECT_DOUBLE_EQ(last_close(dir.path() / "none.day", 32, 2), kNoPrice);
-    std::ofstream(dir.path() / "short.day", std::ios::binary) << std::string(31, '\1');
-    EXPECT_DOUBLE_EQ(last_close(dir.path() / "short.day", 32, 2), kNoPrice);
-    std::string nan(32, '\0');
-    const float q = std::numeric_limits<float>::quiet_NaN();
-    std::memcpy(nan.data() + 16, &q, 4);
-    std::ofstream(dir.path() / "nan.day", std::ios::binary) << nan;
-    EXPECT_DOUBLE_EQ(last_close(dir.path() / "nan.day", 32, 0), kNoPrice);
 }
 
 TEST(DayFileNames, EachKeyHasItsRules) {
@@ -191,10 +184,24 @@ TEST_F(DayFiles, FormatTestFindsLengthAndEncodingFromTheAnswers) {
     EXPECT_FALSE(f.type);
     EXPECT_EQ(refused.asked[9], "5.99   这是最近价格吗? 请仔细回答!");
     EXPECT_EQ(refused.said.back(), "抱歉,要么记录长度错了,要么你骗我,要么因为我能耐有限, 只好放弃!");
+}
+
+// Files made here, so they run without the real files: a missing file, one shorter than a
+// record and one whose close is NaN have no price; one too short for a date has no format.
+TEST(MalformedDayFiles, HaveNoPriceAndNoFormat) {
+    test::TempDir dir;
+    EXPECT_DOUBLE_EQ(last_close(dir.path() / "none.day", 32, 2), kNoPrice);
+    std::ofstream(dir.path() / "short.day", std::ios::binary) << std::string(31, '\1');
+    EXPECT_DOUBLE_EQ(last_close(dir.path() / "short.day", 32, 2), kNoPrice);
+    std::string nan(32, '\0');
+    const float q = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(nan.data() + 16, &q, 4);
+    std::ofstream(dir.path() / "nan.day", std::ios::binary) << nan;
+    EXPECT_DOUBLE_EQ(last_close(dir.path() / "nan.day", 32, 0), kNoPrice);
 
     std::ofstream(dir.path() / "tiny.day", std::ios::binary) << std::string(23, '\1');
     Answers none({});
-    f = test_day_format(dir.path() / "tiny.day", none);
+    const DayFormat f = test_day_format(dir.path() / "tiny.day", none);
     EXPECT_FALSE(f.length);
     EXPECT_TRUE(none.asked.empty());
     EXPECT_EQ(none.said, (std::vector<std::string>{"没法找到日期字段,放弃测试"}));

@@ -1,4 +1,5 @@
-// The exchange quote file update on the real Shanghai and Shenzhen files, read in place.
+// The exchange quote file update on the real Shanghai and Shenzhen files, read in place,
+// and on missing and malformed files made here.
 #include "core/marketdata/exchange_quotes.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,6 @@ fs::path real(const std::string& relative) { return fs::path(DURAFIN_REAL_FIXTUR
 
 class ExchangeQuotesTest : public test::LedgerTest {
 protected:
-    void SetUp() override {
-        if (!fs::is_directory(DURAFIN_REAL_FIXTURES)) GTEST_SKIP() << DURAFIN_REAL_FIXTURES << " is missing";
-    }
     void stock(const std::string& code, const std::string& price) {
         test::add_row(*b.db, "allstocks", {{"CODE", code}, {"NAME", "旧名"}, {"PRICE", price}});
     }
@@ -45,6 +43,7 @@ protected:
 };
 
 TEST_F(ExchangeQuotesTest, Files2010GiveLastTradesAndNewCodes) {
+    if (!fs::is_directory(real(""))) GTEST_SKIP() << real("") << " is missing";
     stock("601168", "10");
     stock("600000", "9.99");
     test::add_row(*b.db, "code_n_p", {{"CODE", "601168"}, {"NAME", "西矿"}, {"PRICE2", "1"}});
@@ -74,6 +73,7 @@ TEST_F(ExchangeQuotesTest, Files2010GiveLastTradesAndNewCodes) {
 }
 
 TEST_F(ExchangeQuotesTest, File2016KeepsThePriceOfRowsWithoutTradeOrAsk) {
+    if (!fs::is_directory(real(""))) GTEST_SKIP() << real("") << " is missing";
     stock("501006", "1.5");
     stock("600000", "9.99");
     quotes.update({real("ChinaStock_2016-05/show2003.dbf"), real("ChinaStock_2016-03/sjshq.dbf")});
@@ -81,18 +81,32 @@ TEST_F(ExchangeQuotesTest, File2016KeepsThePriceOfRowsWithoutTradeOrAsk) {
     EXPECT_NE(listed("600000"), "600000 旧名 9.99");
 }
 
+// A good Shanghai file with a missing Shenzhen one, and a Shenzhen file given for the
+// Shanghai one (it has no S1): refused naming the file, before anything is written.
 TEST_F(ExchangeQuotesTest, AMissingOrMalformedFileWritesNothing) {
+    test::TempDir dir;
+    const ExchangeFiles files{dir.path() / kShanghaiFile, dir.path() / kShenzhenFile};
+    tables::DbaseWriter sh(files.shanghai.string(),
+                           {{"S1", 'C', 6, 0}, {"S2", 'C', 8, 0}, {"S8", 'N', 8, 3}, {"S10", 'N', 8, 3}});
+    sh.append({std::string("601168"), std::string("西部矿业"), 17.33, 17.34});
+    sh.finish();
+    tables::DbaseWriter sz(files.shenzhen.string(), {{"HQZQDM", 'C', 6, 0}, {"HQZQJC", 'C', 8, 0}, {"HQZJCJ", 'N', 9, 3}});
+    sz.append({std::string("000002"), std::string("万  科Ａ"), 8.24});
+    sz.finish();
+
     stock("601168", "10");
     const std::string before = dump("allstocks");
-    EXPECT_THROW(quotes.update({files2010.shanghai, files2010.shanghai.parent_path() / "NONE.DBF"}), tables::DbaseError);
+    EXPECT_THROW(quotes.update({files.shanghai, dir.path() / "NONE.DBF"}), tables::DbaseError);
     try {
-        quotes.update({files2010.shenzhen, files2010.shenzhen});  // the Shenzhen file has no S1
+        quotes.update({files.shenzhen, files.shenzhen});
         FAIL();
     } catch (const tables::DbaseError& e) {
         EXPECT_NE(std::string(e.what()).find("缺少字段S1"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("SJSHQ.DBF"), std::string::npos) << e.what();
     }
     EXPECT_EQ(dump("allstocks"), before);
+    quotes.update(files);  // the good pair goes through
+    EXPECT_EQ(listed("601168"), "601168 旧名 17.33");
 }
 
 TEST(ExchangeLinks, AddressesBecomeTwoLinksAndOnlyWebSchemesOpen) {

@@ -47,7 +47,6 @@ void cut_show128(const fs::path& to) {
 class QuoteSourcesTest : public test::LedgerTest {
 protected:
     void SetUp() override {
-        if (!fs::is_directory(kReal)) GTEST_SKIP() << kReal << " is missing";
         test::add_row(*b.db, "hq_path", {{"HQCODE", "TDX"}, {"HQNAME", "日线"}, {"PATH", (kReal / "dayline").string()},
                                          {"SHSUBPATH", "\\tradingmaster"}, {"SZSUBPATH", "\\studyRust"},
                                          {"SHHEAD", "sh"}, {"SZHEAD", "sz"}, {"TAIL", "day"}, {"LENGTH", "32"},
@@ -61,7 +60,7 @@ protected:
         tables::save_row(*b.db, r);
         return r;
     }
-    double price2(const Tr2Row& r) { return Tr2Row::from_record(*b.db->read(Tr2Row::def(), r.row_id)).price2; }
+    double price2(const Tr2Row& r) { return b.reread(r).price2; }
     Fund2Row ledger_row(Date dt, const std::string& code, double price = 1) {
         Fund2Row f;
         f.dt = dt, f.pycode = code, f.price = price, f.fund = 5000, f.sz = 1000, f.shz = 2000;
@@ -104,6 +103,7 @@ TEST_F(QuoteSourcesTest, ASourceWithoutPathOrDirectoryIsRefused) {
 }
 
 TEST_F(QuoteSourcesTest, HoldingsTakeTheLastClosesAndTheLedgerTheIndexLevels) {
+    if (!fs::is_directory(kReal)) GTEST_SKIP() << kReal << " is missing";
     Tr2Row open = holding("600400", 1);
     Tr2Row closed = holding("600400", 9, "P2026121009");
     Tr2Row none = holding("600999", 3);  // no day file
@@ -136,6 +136,7 @@ TEST_F(QuoteSourcesTest, HoldingsTakeTheLastClosesAndTheLedgerTheIndexLevels) {
 // The update as the program runs it, with the recalculation in its transaction: the new
 // close is valued at once.
 TEST_F(QuoteSourcesTest, TheHoldingsUpdateIsValuedInItsTransaction) {
+    if (!fs::is_directory(kReal)) GTEST_SKIP() << kReal << " is missing";
     test::add_row(*b.db, "lx",
                   {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.001"}, {"Bzj_rate", "1"}});
     test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
@@ -144,7 +145,7 @@ TEST_F(QuoteSourcesTest, TheHoldingsUpdateIsValuedInItsTransaction) {
     tables::save_row(*b.db, r);
     ledger_row(Date(2026, 12, 1), "***");
     ledger::with_revaluation(holdings, [&] { q.update_holdings(Display::UpdateOnly); });
-    const Tr2Row after = Tr2Row::from_record(*b.db->read(Tr2Row::def(), r.row_id));
+    const Tr2Row after = b.reread(r);
     EXPECT_DOUBLE_EQ(after.price2, 5.99);
     EXPECT_DOUBLE_EQ(after.cost1, 500);
     EXPECT_DOUBLE_EQ(after.cost2, 599);                           // 500 + 100 x 0.99
@@ -182,24 +183,45 @@ TEST_F(QuoteSourcesTest, CodeTablesAddUnlistedCodesWithoutPrice) {
     EXPECT_TRUE(p.all_used());
 }
 
+// The Shenzhen tables of the "dbf" source: prices, index levels and names.
+void write_shenzhen_tables(const fs::path& dir) {
+    using tables::DbaseWriter;
+    DbaseWriter hq((dir / "Z_HQ.DBF").string(), {{"FZQDM", 'C', 4, 0}, {"FZJCJ", 'N', 9, 3}});
+    hq.append({std::string("0001"), 17.09});
+    hq.append({std::string("0002"), 8.24});
+    hq.append({std::string("0004"), 0.0});
+    hq.finish();
+    DbaseWriter zs((dir / "z_zs.dbf").string(), {{"FZSMC", 'C', 12, 0}, {"FZJZS", 'N', 10, 3}});
+    zs.append({std::string("深证综合指数"), 1300.5});
+    zs.append({std::string("深证成份指数"), 13125.5});
+    zs.finish();
+    DbaseWriter zq((dir / "z_zqxx.dbf").string(), {{"FZQDM", 'C', 4, 0}, {"FZQJC", 'C', 8, 0}});
+    zq.append({std::string("0002"), std::string("万  科Ａ")});
+    zq.finish();
+}
+
+// One table of the "dbf" source missing: refused, naming it, before anything is written.
+TEST_F(QuoteSourcesTest, DbfSourceWithATableMissingWritesNothing) {
+    write_shenzhen_tables(dir.path());
+    fs::remove(dir.path() / "z_zqxx.dbf");
+    ASSERT_TRUE(q.choose("dbf"));
+    stock("0001", "1");
+    const std::string before = stocks_dump();
+    try {
+        q.read_dbf(true, true, true);
+        ADD_FAILURE() << "read without z_zqxx.dbf";
+    } catch (const tables::DbaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("z_zqxx.dbf"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(stocks_dump(), before);
+}
+
 class DbfSourceTest : public QuoteSourcesTest {
 protected:
     void SetUp() override {
+        if (!fs::is_directory(kReal)) GTEST_SKIP() << kReal << " is missing";
         QuoteSourcesTest::SetUp();
-        if (IsSkipped()) return;
-        using tables::DbaseWriter;
-        DbaseWriter hq((dir.path() / "Z_HQ.DBF").string(), {{"FZQDM", 'C', 4, 0}, {"FZJCJ", 'N', 9, 3}});
-        hq.append({std::string("0001"), 17.09});
-        hq.append({std::string("0002"), 8.24});
-        hq.append({std::string("0004"), 0.0});
-        hq.finish();
-        DbaseWriter zs((dir.path() / "z_zs.dbf").string(), {{"FZSMC", 'C', 12, 0}, {"FZJZS", 'N', 10, 3}});
-        zs.append({std::string("深证综合指数"), 1300.5});
-        zs.append({std::string("深证成份指数"), 13125.5});
-        zs.finish();
-        DbaseWriter zq((dir.path() / "z_zqxx.dbf").string(), {{"FZQDM", 'C', 4, 0}, {"FZQJC", 'C', 8, 0}});
-        zq.append({std::string("0002"), std::string("万  科Ａ")});
-        zq.finish();
+        write_shenzhen_tables(dir.path());
         cut_show128(dir.path() / "show128.dbf");
         ASSERT_TRUE(q.choose("dbf"));
     }
@@ -249,10 +271,6 @@ TEST_F(DbfSourceTest, CodeUpdateAddsNamesFromTheSecuritiesTable) {
                             "\n000008|综合指数|2306.194\n"})
         EXPECT_NE(all.find(row), std::string::npos) << row;
     EXPECT_TRUE(p.all_used());
-
-    fs::remove(dir.path() / "z_zqxx.dbf");  // one table missing: refused, naming it, nothing written
-    EXPECT_THROW(q.read_dbf(true, true, true), tables::DbaseError);
-    EXPECT_EQ(stocks_dump(), all);
 }
 
 }  // namespace

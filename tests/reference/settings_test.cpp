@@ -20,7 +20,6 @@ protected:
         save_row(*b.db, r);
         return r;
     }
-    Tr2Row read(const Tr2Row& r) { return Tr2Row::from_record(*b.db->read(Tr2Row::def(), r.row_id)); }
     std::vector<std::string> column(const char* table, const char* field, const char* order = kNaturalOrder) {
         std::vector<std::string> out;
         for (const Record& r : b.db->select(table_def(table), order)) out.push_back(r.text(field));
@@ -83,7 +82,7 @@ TEST_F(SettingsTest, SettlementCurrencyCarriesTheRatiosIntoTheHoldings) {
     settings.holdings_written = [&] { ++told; };
     p.expect_question(settlement_question("hkd", "港币"), true);
     settings.make_settlement_currency(settings.currency_row("HKD"));
-    EXPECT_FLOAT_EQ(static_cast<float>(read(r).birate), static_cast<float>(1 / 1.06));
+    EXPECT_FLOAT_EQ(static_cast<float>(b.reread(r).birate), static_cast<float>(1 / 1.06));
     EXPECT_EQ(told, 1);
 }
 
@@ -118,8 +117,8 @@ TEST_F(SettingsTest, HoldingPricesDiscountDssRowsByTheirNote) {
         save_row(*b.db, r);
         list("123001", "转债", "105");
         EXPECT_EQ(settings.update_holding_prices(), 1);
-        EXPECT_DOUBLE_EQ(read(r).price2, c.expected);
-        EXPECT_EQ(read(r).name, "转债");
+        EXPECT_DOUBLE_EQ(b.reread(r).price2, c.expected);
+        EXPECT_EQ(b.reread(r).name, "转债");
     }
 }
 
@@ -150,14 +149,14 @@ TEST_F(SettingsTest, HoldingPricesTakeListThenStockListPricesAndLeaveClosedRows)
     ledger_row(1);
     Fund2Row last = ledger_row(2);
     EXPECT_EQ(settings.update_holding_prices(), 3);  // a new price or name
-    EXPECT_DOUBLE_EQ(read(listed).price2, 12);
-    EXPECT_DOUBLE_EQ(read(from_stocks).price2, 7.5);
-    EXPECT_DOUBLE_EQ(read(unknown).price2, 3);
-    EXPECT_DOUBLE_EQ(read(missing).price2, 4);
-    EXPECT_DOUBLE_EQ(read(closed).price2, 9);
+    EXPECT_DOUBLE_EQ(b.reread(listed).price2, 12);
+    EXPECT_DOUBLE_EQ(b.reread(from_stocks).price2, 7.5);
+    EXPECT_DOUBLE_EQ(b.reread(unknown).price2, 3);
+    EXPECT_DOUBLE_EQ(b.reread(missing).price2, 4);
+    EXPECT_DOUBLE_EQ(b.reread(closed).price2, 9);
     EXPECT_EQ(column("code_n_p", "CODE", "CODE"), (std::vector<std::string>{"000001", "000002", "000003", "000004"}));
     // Only the second index is listed: the first level stays.
-    Fund2Row f = Fund2Row::from_record(*b.db->read(Fund2Row::def(), last.row_id));
+    Fund2Row f = b.reread(last);
     EXPECT_DOUBLE_EQ(f.sz, 1000);
     EXPECT_DOUBLE_EQ(f.shz, 3123);
     EXPECT_EQ(settings.update_holding_prices(), 0);  // a second run changes nothing
@@ -177,7 +176,7 @@ TEST_F(SettingsTest, ListPricesComeFromTheStockListUpToTheLastCode) {
     EXPECT_EQ(settings.update_list_prices(), 2);
     EXPECT_EQ(column("code_n_p", "NAME"), (std::vector<std::string>{"平安银行", "万科A", "外"}));
     EXPECT_EQ(column("code_n_p", "PRICE2"), (std::vector<std::string>{"12.5", "5", "3"}));
-    Fund2Row f = Fund2Row::from_record(*b.db->read(Fund2Row::def(), last.row_id));
+    Fund2Row f = b.reread(last);
     EXPECT_DOUBLE_EQ(f.sz, 10234);
     EXPECT_DOUBLE_EQ(f.shz, 2000);
 }
@@ -196,8 +195,8 @@ TEST_F(SettingsTest, TypeUpdateEndsAtTheTotalsSilentlyAndAtAnUnknownTypeWritesNo
     total.qsdm = "zzc";
     save_row(*b.db, total);
     EXPECT_EQ(settings.update_types(), 1);
-    EXPECT_EQ(read(first).lxm, "A股");
-    EXPECT_FLOAT_EQ(static_cast<float>(read(first).zk_rate), 0.8f);
+    EXPECT_EQ(b.reread(first).lxm, "A股");
+    EXPECT_FLOAT_EQ(static_cast<float>(b.reread(first).zk_rate), 0.8f);
 
     Record a = b.db->select(table_def("lx")).front();
     a.set_text("Lxm", "A股新");  // would reach `first`, which comes before the unknown type
@@ -209,8 +208,8 @@ TEST_F(SettingsTest, TypeUpdateEndsAtTheTotalsSilentlyAndAtAnUnknownTypeWritesNo
     p.expect_message("一个代码b" + std::string(kUnknownType) + "(持仓文件第" + std::to_string(unknown.row_id) +
                      "号记录, 代码000002)");
     EXPECT_THROW(settings.update_types(), Stopped);
-    EXPECT_EQ(read(first).lxm, "A股");
-    EXPECT_EQ(read(after).lxm, "");
+    EXPECT_EQ(b.reread(first).lxm, "A股");
+    EXPECT_EQ(b.reread(after).lxm, "");
     EXPECT_TRUE(p.all_used());
 
     EXPECT_EQ(settings.append_types(), 1);  // "b", never the totals' type
@@ -226,7 +225,7 @@ TEST_F(SettingsTest, BrokerNamesStopAtAnUnknownBrokerWritingNothing) {
     q.set_text("Qs", "国泰");
     b.db->update(q);
     EXPECT_EQ(settings.update_broker_names(), 1);
-    EXPECT_EQ(read(r).qs, "国泰");
+    EXPECT_EQ(b.reread(r).qs, "国泰");
 
     q.set_text("Qs", "国泰君安");  // would reach `r`, which comes before the unknown broker
     b.db->update(q);
@@ -235,7 +234,7 @@ TEST_F(SettingsTest, BrokerNamesStopAtAnUnknownBrokerWritingNothing) {
     save_row(*b.db, other);
     p.expect_message(std::string(kUnknownBroker) + "(持仓文件第" + std::to_string(other.row_id) + "号记录, 代码000002)");
     EXPECT_THROW(settings.update_broker_names(), Stopped);
-    EXPECT_EQ(read(r).qs, "国泰");
+    EXPECT_EQ(b.reread(r).qs, "国泰");
     EXPECT_TRUE(p.all_used());
     b.db->remove(Tr2Row::def(), other.row_id);
 
@@ -252,11 +251,11 @@ TEST_F(SettingsTest, HoldingTypesComeFromTheFirstRangeOfTheCodesLength) {
                   {{"Code1", "600000"}, {"Code2", "609999"}, {"Lx", "a"}, {"Lxm", "沪A"}, {"Order", "3"}});
     p.expect_question(kRangeLengths, false);
     EXPECT_THROW(settings.update_holding_types(), Stopped);
-    EXPECT_EQ(read(r).lx, "");
+    EXPECT_EQ(b.reread(r).lx, "");
     p.expect_question(kRangeLengths, true);
     EXPECT_EQ(settings.update_holding_types(), 1);
-    EXPECT_EQ(read(r).lx, "a");
-    EXPECT_EQ(read(r).lxm, "沪A");
+    EXPECT_EQ(b.reread(r).lx, "a");
+    EXPECT_EQ(b.reread(r).lxm, "沪A");
     EXPECT_TRUE(p.all_used());
 }
 

@@ -27,6 +27,11 @@ struct Book {
     // Appends a holdings row with the fields a test cares about.
     tables::Tr2Row add(const std::string& wth, const std::string& qsdm, const std::string& zjzh,
                        const std::string& code, double amt = 100, const std::string& cj_dh = "");
+    // A typed row as it stands in the book now, read again by its row id.
+    template <class Row>
+    Row reread(const Row& r) const {
+        return Row::from_record(*db->read(Row::def(), r.row_id));
+    }
 };
 
 }  // namespace durafin::test

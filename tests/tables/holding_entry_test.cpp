@@ -56,7 +56,7 @@ TEST(HoldingEntry, AGridEditNamesItsRow) {
         EXPECT_EQ(std::string(e.what()), "表tr2.dbf第" + std::to_string(r.row_id) + "号记录的数量AMT×PRICE2超出数值范围: 3e+38×2");
     }
     t.cancel();
-    EXPECT_DOUBLE_EQ(Tr2Row::from_record(*b.db->read(Tr2Row::def(), r.row_id)).price2, 0);
+    EXPECT_DOUBLE_EQ(b.reread(r).price2, 0);
 }
 
 }  // namespace
