@@ -20,7 +20,7 @@
 #include "app/fund/commission_page.h"
 #include "app/fund/commission_stats_window.h"
 #include "app/fund/investment_type_page.h"
-#include "app/fund/fund_report_window.h"
+#include "app/fund/management_window.h"
 #include "app/fund/reward_window.h"
 #include "app/analysis/optimise_window.h"
 #include "app/analysis/statistics_window.h"

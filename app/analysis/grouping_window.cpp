@@ -22,10 +22,8 @@ const char* const kRightTitles[] = {"Lx", "Lxm", "Code", "Name", "Group"};
 QGroupBox* grid_box(const char* caption, QAbstractItemModel* model, const char* name) {
     auto* box = new QGroupBox(caption);
     auto* layout = new QVBoxLayout(box);
-    auto* grid = new QTableView;
-    grid->setObjectName(name);
+    QTableView* grid = grid_view(name, 0);
     grid->setModel(model);
-    grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(grid);
     return box;

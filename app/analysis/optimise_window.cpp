@@ -45,8 +45,6 @@ const char* const kCosts[] = {"0", "0.1", "0.25", "0.5", "0.75", "1", "2", "3", 
 const char* const kMargins[] = {"100", "90", "80", "70", "60", "50", "40", "30", "25", "20", "15", "10",
                                 "9",   "8",  "7",  "6",  "5",  "4",  "3.5", "3", "2.5", "2", "1.5", "1"};
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
-
 // The white triangle joining the three groups' circles, with the correlation boxes on its
 // sides: b12 on the left, b23 below, b13 on the right.
 class Triangle : public QWidget {
@@ -71,13 +69,7 @@ protected:
     }
 };
 
-QLineEdit* box(const QString& name, bool read_only = false) {
-    auto* b = new QLineEdit;
-    b->setObjectName(name);
-    b->setReadOnly(read_only);
-    b->setMaximumWidth(90);
-    return b;
-}
+QLineEdit* box(const QString& name, bool read_only = false) { return figure_box(name, 90, read_only); }
 
 QSpinBox* percent_box(const QString& name) {
     auto* b = new QSpinBox;
@@ -267,7 +259,7 @@ QWidget* TForm_yh1::build_correlations() {
         corr_[i]->move(places[i]);
         corr_[i]->setFixedWidth(70);
         if (i < 2)
-            for (double v : analysis::correlation_values()) corr_[i]->addItem(text(general_format(v)));
+            for (double v : analysis::correlation_values()) corr_[i]->addItem(q(general_format(v)));
     }
     for (size_t i = 0; i < 2; ++i)
         connect(corr_[i], &QComboBox::currentTextChanged, this, [this, i](const QString& t) {
@@ -337,27 +329,27 @@ void TForm_yh1::show_form() {
     const analysis::Forecast& f = form_->forecast();
     const auto& cur = form_->current();
     for (size_t k = 0; k < 4; ++k) {
-        headers_[k]->setText(text(cur.headers[k]));
-        levels_[k]->setText(text(form_->level_label(static_cast<int>(k))));
+        headers_[k]->setText(q(cur.headers[k]));
+        levels_[k]->setText(q(form_->level_label(static_cast<int>(k))));
     }
     for (size_t k = 0; k < 3; ++k) {
         ini_[k]->setValue(f.ini[k]);
         e_[k]->setValue(f.e[k]);
         d_[k]->setValue(f.d[k]);
-        cost_[k]->setCurrentText(text(f.cost[k]));
-        margin_[k]->setCurrentText(text(f.margin[k]));
+        cost_[k]->setCurrentText(q(f.cost[k]));
+        margin_[k]->setCurrentText(q(f.margin[k]));
     }
     e0_->setValue(f.e0);
-    corr_[0]->setCurrentText(text(f.b12));
-    corr_[1]->setCurrentText(text(f.b23));
+    corr_[0]->setCurrentText(q(f.b12));
+    corr_[1]->setCurrentText(q(f.b23));
     corr_[2]->clear();
-    for (const std::string& c : form_->b13_list()) corr_[2]->addItem(text(c));
-    corr_[2]->setCurrentText(text(f.b13));
+    for (const std::string& c : form_->b13_list()) corr_[2]->addItem(q(c));
+    corr_[2]->setCurrentText(q(f.b13));
     corr_[2]->setEnabled(form_->b13_enabled());
-    overdraft_ratio_->setText(text(f.overdraft_ratio));
-    overdraft_rate_->setText(text(f.overdraft_rate));
-    for (size_t q = 0; q < 3; ++q)
-        for (size_t k = 0; k < 4; ++k) players_[q][k]->setText(text(general_format(form_->players[q][k])));
+    overdraft_ratio_->setText(q(f.overdraft_ratio));
+    overdraft_rate_->setText(q(f.overdraft_rate));
+    for (size_t p = 0; p < 3; ++p)
+        for (size_t k = 0; k < 4; ++k) players_[p][k]->setText(q(general_format(form_->players[p][k])));
     const auto y = form_->computer();
     for (size_t k = 0; k < 4; ++k) {
         computer_[k]->setText(y ? QString::number((*y)[k]) : QString());
@@ -370,7 +362,7 @@ void TForm_yh1::show_form() {
 void TForm_yh1::read_players() {
     for (size_t q = 0; q < 3; ++q)
         for (size_t k = 0; k < 4; ++k) {
-            const std::string t = players_[q][k]->text().trimmed().toStdString();
+            const std::string t = trimmed(players_[q][k]->text());
             form_->players[q][k] = t.empty() ? 0 : parse_number(t);
         }
 }

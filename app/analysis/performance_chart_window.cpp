@@ -19,6 +19,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/printing.h"
 #include "render/drawing_painter.h"
 
@@ -38,24 +39,6 @@ constexpr const char* kIndicesHelp =
     "所有股票代码中要有该代码（在股票交易处理窗口，按查询按钮可以查看和追加该代码，）， "
     "我的股票（在设置证券类型和代码窗口）中也需要添加该代码。 ";
 constexpr int kFromDate = 3;
-
-QLineEdit* figure_box(const char* name) {
-    auto* box = new QLineEdit;
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    box->setMaximumWidth(110);
-    return box;
-}
-
-QButtonGroup* radio_group(QWidget* owner, QBoxLayout* layout, const std::vector<const char*>& captions) {
-    auto* group = new QButtonGroup(owner);
-    for (size_t i = 0; i < captions.size(); ++i) {
-        auto* b = new QRadioButton(captions[i]);
-        group->addButton(b, static_cast<int>(i));
-        layout->addWidget(b);
-    }
-    return group;
-}
 
 Date date_of(const QString& text) {
     try {
@@ -77,47 +60,38 @@ TForm_draw::TForm_draw(shell::Session& session, QWidget* parent)
 }
 
 void TForm_draw::build() {
-    canvas_ = new QLabel;
-    canvas_->setObjectName("canvas");
+    canvas_ = named_label("canvas");
     canvas_->setFixedSize(analysis::kChartWidth, analysis::kChartHeight);
 
     auto* controls = new QVBoxLayout;
     auto* start_box = new QGroupBox("时间比较起点");
     auto* start_layout = new QVBoxLayout(start_box);
-    start_ = radio_group(this, start_layout, {"从头开始", "本年初", "上年初", "自某日"});
-    date_box_ = new QLineEdit;
-    date_box_->setObjectName("date_box");
+    start_ = add_radio_buttons(this, start_layout, {"从头开始", "本年初", "上年初", "自某日"});
+    date_box_ = named_box("date_box");
     start_layout->addWidget(date_box_);
     connect(start_, &QButtonGroup::idClicked, this, &TForm_draw::choose_start);
     connect(date_box_, &QLineEdit::editingFinished, this, &TForm_draw::date_box_left);
     auto* line_box = new QGroupBox("线型选择");
     auto* line_layout = new QVBoxLayout(line_box);
-    line_ = radio_group(this, line_layout, {"业绩画曲线", "业绩画周K线", "业绩化对数曲线"});
+    line_ = add_radio_buttons(this, line_layout, {"业绩画曲线", "业绩画周K线", "业绩化对数曲线"});
     line_->button(0)->setChecked(true);
     connect(line_, &QButtonGroup::idClicked, this, &TForm_draw::choose_line);
     controls->addWidget(start_box);
     controls->addWidget(line_box);
-    auto add = [&](const char* caption, const char* name, auto slot) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, slot);
-        controls->addWidget(b);
-        return b;
-    };
-    add("压缩图形", "compress", &TForm_draw::compress);
-    add("拉伸图形", "stretch", &TForm_draw::stretch);
+    add_command(controls, "压缩图形", "compress", this, &TForm_draw::compress);
+    add_command(controls, "拉伸图形", "stretch", this, &TForm_draw::stretch);
     scroll_ = new QScrollBar(Qt::Horizontal);
     scroll_->setObjectName("scroll");
     scroll_->setRange(0, 300);
     scroll_->setValue(150);
     connect(scroll_, &QScrollBar::valueChanged, this, &TForm_draw::scrolled);
     controls->addWidget(scroll_);
-    add("屏幕打印", "print_screen", &TForm_draw::print_screen);
-    add("帮助", "help", [this] {
+    add_command(controls, "屏幕打印", "print_screen", this, &TForm_draw::print_screen);
+    add_command(controls, "帮助", "help", this, [this] {
         run_command(session_.prompter(),
                     [&] { show_help_topic(this, session_.prompter(), session_.installation_dir(), "threelines"); });
     });
-    add("关闭", "close", &QDialog::close);
+    add_command(controls, "关闭", "close", this, &QDialog::close);
     controls->addStretch();
 
     auto* top = new QHBoxLayout;
@@ -141,7 +115,7 @@ void TForm_draw::build() {
                                                   std::string(rows[r]) + "_rate"};
         for (int c = 0; c < 3; ++c) {
             grid->addWidget(new QLabel(captions[r][c]), r, 1 + 2 * c);
-            grid->addWidget(figure_box(names[c].c_str()), r, 2 + 2 * c);
+            grid->addWidget(figure_box(q(names[c]), 110, true), r, 2 + 2 * c);
         }
     }
 

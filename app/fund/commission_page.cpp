@@ -10,6 +10,7 @@
 #include "app/fund/fund_grids.h"
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/controls.h"
 
 namespace durafin::app {
 
@@ -31,20 +32,13 @@ CommissionPage::CommissionPage(shell::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), form_(session.db(), session.prompter(), session.clock()) {
     setObjectName("commission");
     setWindowTitle(kCommissionPageCaption);
-    grid_ = query_grid(model_, "candidates");
+    grid_ = row_grid(&model_, "candidates");
     auto* buttons = new QHBoxLayout;
-    auto button = [&](const char* caption, const char* name, void (CommissionPage::*slot)()) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-        return b;
-    };
-    button("搜索可提记录", "search", &CommissionPage::search);
-    book_selected_ = button("指定代码类型提存", "book_selected", &CommissionPage::book_selected);
-    book_all_ = button("所有记录提存", "book_all", &CommissionPage::book_all);
-    button("显示统计已撤资记录", "show_stats", &CommissionPage::show_stats);
-    button("帮助", "help", &CommissionPage::show_help);
+    add_command(buttons, "搜索可提记录", "search", this, &CommissionPage::search);
+    book_selected_ = add_command(buttons, "指定代码类型提存", "book_selected", this, &CommissionPage::book_selected);
+    book_all_ = add_command(buttons, "所有记录提存", "book_all", this, &CommissionPage::book_all);
+    add_command(buttons, "显示统计已撤资记录", "show_stats", this, &CommissionPage::show_stats);
+    add_command(buttons, "帮助", "help", this, &CommissionPage::show_help);
     buttons->addStretch(1);
     book_selected_->setEnabled(false);
     book_all_->setEnabled(false);

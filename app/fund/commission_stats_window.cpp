@@ -12,6 +12,7 @@
 
 #include "app/fund/fund_grids.h"
 #include "app/gui_prompter.h"
+#include "app/widgets/controls.h"
 
 namespace durafin::app {
 
@@ -67,8 +68,8 @@ TForm_tb::TForm_tb(shell::Session& session, fund::CommissionForm& form, QWidget*
     top->addWidget(close);
     totals_ = new QLabel;
     totals_->setObjectName("totals");
-    upper_ = query_grid(upper_model_, "upper");
-    lower_ = query_grid(lower_model_, "lower");
+    upper_ = row_grid(&upper_model_, "upper");
+    lower_ = row_grid(&lower_model_, "lower");
     connect(upper_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& at) { show_serial(at.row()); });
     auto* layout = new QVBoxLayout(this);

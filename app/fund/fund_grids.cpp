@@ -1,19 +1,6 @@
 #include "app/fund/fund_grids.h"
 
-#include <QHeaderView>
-
 namespace durafin::app {
-
-QTableView* query_grid(QueryModel& model, const char* name) {
-    auto* grid = new QTableView;
-    grid->setObjectName(name);
-    grid->setModel(&model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->verticalHeader()->hide();
-    return grid;
-}
 
 void show_query(QTableView& grid, QueryModel& model, const tables::QueryResult& result,
                 const std::vector<std::string>& titles) {

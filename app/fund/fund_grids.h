@@ -11,9 +11,6 @@
 
 namespace durafin::app {
 
-// A grid over the model, rows selected whole.
-QTableView* query_grid(QueryModel& model, const char* name);
-
 // Shows a result whose last column is a row id: the first columns titled, the row id hidden.
 void show_query(QTableView& grid, QueryModel& model, const tables::QueryResult& result,
                 const std::vector<std::string>& titles);

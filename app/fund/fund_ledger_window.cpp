@@ -13,11 +13,12 @@
 #include <QVBoxLayout>
 
 #include "app/analysis/performance_chart_window.h"
-#include "app/fund/fund_report_window.h"
+#include "app/fund/management_window.h"
 #include "app/fund/reward_window.h"
 #include "app/gui_prompter.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/analysis/chart_settings.h"
 #include "core/fund/ledger_report.h"
@@ -47,12 +48,9 @@ Tform_fund::Tform_fund(shell::Session& session, TForm_draw* chart, QWidget* pare
     setToolTip("资金转帐及投资进出");
     model_ = std::make_unique<TableModel>(table_, session.db(), session.prompter(),
                                           columns(analysis::ChartSettings(session.db()).indices().s1name));
-    grid_ = new QTableView;
-    grid_->setObjectName("ledger");
+    grid_ = grid_view("ledger");
     bind_grid(*grid_, *model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
-    grid_->verticalHeader()->setDefaultSectionSize(22);
-    grid_->verticalHeader()->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_, 1);
     layout->addWidget(build_buttons());
@@ -71,15 +69,11 @@ QWidget* Tform_fund::build_buttons() {
     auto* box = new QWidget;
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    int n = 0;
+    ButtonGrid commands(grid, 6);
     auto add = [&](const char* caption, const char* name, const char* hint, auto command, bool shown = true) {
-        auto* button = new QPushButton(caption);
-        button->setObjectName(name);
-        if (*hint) button->setToolTip(hint);
-        if constexpr (std::is_null_pointer_v<decltype(command)>) button->setEnabled(false);
-        else connect(button, &QPushButton::clicked, this, command);
-        if (shown) grid->addWidget(button, n / 6, n % 6), ++n;
-        else button->setParent(box), button->hide();  // on the window, not shown
+        if (shown) return commands.add(caption, name, this, command, hint);
+        QPushButton* button = command_button(caption, name, this, command, hint);
+        button->setParent(box), button->hide();  // on the window, not shown
         return button;
     };
     add("重算基金价格", "recalculate", "从光标起始处开始计算,不足10个记录则从倒数第10个记录计算", &Tform_fund::recalculate);
@@ -95,12 +89,9 @@ QWidget* Tform_fund::build_buttons() {
     add("关闭", "close", "", &QWidget::close);
     auto* records = new QGroupBox("记录操作");
     auto* records_layout = new QGridLayout(records);
-    auto* fill = new QPushButton("补充汉字");
-    fill->setObjectName("fill_names");
-    connect(fill, &QPushButton::clicked, this, &Tform_fund::fill_names);
-    records_layout->addWidget(fill, 0, 0);
+    records_layout->addWidget(command_button("补充汉字", "fill_names", this, &Tform_fund::fill_names), 0, 0);
     records_layout->addWidget(new QLabel("请先用光标选中记录"), 0, 1);
-    grid->addWidget(records, n / 6 + 1, 0, 1, 3);
+    grid->addWidget(records, commands.count() / 6 + 1, 0, 1, 3);
     // Present on the window but not shown.
     add("校正操作", "correct", "使意外资金进出(比如改变货币导致的资金增减)不影响基金业绩", &Tform_fund::correct, false);
     add("拷贝数据", "import_old", "旧版用户用于拷贝数据", &Tform_fund::import_old, false);

@@ -13,22 +13,10 @@
 
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/controls.h"
 #include "core/common/numbers.h"
 
 namespace durafin::app {
-
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& text) { return text.trimmed().toStdString(); }
-
-QLabel* value_label(const char* name, const std::string& text) {
-    auto* l = new QLabel(q(text));
-    l->setObjectName(name);
-    return l;
-}
-
-}  // namespace
 
 TForm_in_out::TForm_in_out(shell::Session& session, const std::string& pycode, std::int64_t record, QWidget* parent)
     : QDialog(parent), session_(session) {
@@ -38,26 +26,23 @@ TForm_in_out::TForm_in_out(shell::Session& session, const std::string& pycode, s
                                                 pycode, record);
     auto* fields = new QFormLayout;
     auto line = [&](const char* caption, const char* name) {
-        auto* e = new QLineEdit;
-        e->setObjectName(name);
+        QLineEdit* e = named_box(name);
         fields->addRow(caption, e);
         return e;
     };
     line("投资人代码", "pycode");
     line("姓名", "name");
-    broker_ = new QComboBox;
-    broker_->setObjectName("qsdm");
+    broker_ = named_list("qsdm");
     for (const auto& [qsdm, zjzh] : form_->brokers()) broker_->addItem(q(qsdm + ";" + zjzh), q(qsdm));
     fields->addRow("券商代码", broker_);
-    broker_name_ = value_label("qs", "");
+    broker_name_ = named_label("qs");
     fields->addRow("券商", broker_name_);
-    account_ = new QComboBox;
-    account_->setObjectName("zjzh");
+    account_ = named_list("zjzh");
     fields->addRow("资金帐号", account_);
     line("投入日期", "date")->installEventFilter(this);
     line("投资类型", "xabc");
     line("投入资金(元)", "amount");
-    available_ = value_label("available", "");
+    available_ = named_label("available");
     fields->addRow("可取日期", available_);
 
     auto* choice = new QGroupBox("撤资数量");
@@ -73,9 +58,9 @@ TForm_in_out::TForm_in_out(shell::Session& session, const std::string& pycode, s
 
     const fund::CashFigures& f = form_->figures();
     auto* figures = new QFormLayout;
-    figures->addRow("当前总可取资金(元):", value_label("current", general_format(f.current)));
-    figures->addRow("到期总可取资金(元):", value_label("maturity", general_format(f.maturity)));
-    figures->addRow(q(f.units_label), value_label("units", general_format(f.units)));
+    figures->addRow("当前总可取资金(元):", named_label("current", q(general_format(f.current))));
+    figures->addRow("到期总可取资金(元):", named_label("maturity", q(general_format(f.maturity))));
+    figures->addRow(q(f.units_label), named_label("units", q(general_format(f.units))));
 
     auto* ok = new QPushButton("确定");
     ok->setObjectName("confirm");
@@ -103,7 +88,7 @@ TForm_in_out::TForm_in_out(shell::Session& session, const std::string& pycode, s
     show_fields();
     connect(broker_, &QComboBox::activated, this, [this] {
         take_fields();
-        form_->set_broker(s(broker_->currentData().toString()));
+        form_->set_broker(trimmed(broker_->currentData().toString()));
         show_fields();
     });
     connect(edit("date"), &QLineEdit::editingFinished, this, [this] {
@@ -147,12 +132,12 @@ void TForm_in_out::show_fields() {
 
 void TForm_in_out::take_fields() {
     fund::InOutForm& f = *form_;
-    f.pycode = s(edit("pycode")->text());
-    f.name = s(edit("name")->text());
-    f.date = s(edit("date")->text());
-    f.xabc = s(edit("xabc")->text());
-    f.amount = s(edit("amount")->text());
-    f.zjzh = s(account_->currentText());
+    f.pycode = trimmed(edit("pycode")->text());
+    f.name = trimmed(edit("name")->text());
+    f.date = trimmed(edit("date")->text());
+    f.xabc = trimmed(edit("xabc")->text());
+    f.amount = trimmed(edit("amount")->text());
+    f.zjzh = trimmed(account_->currentText());
 }
 
 void TForm_in_out::choose_all(bool all) {

@@ -12,6 +12,7 @@
 
 #include "app/fund/fund_grids.h"
 #include "app/gui_prompter.h"
+#include "app/widgets/controls.h"
 #include "core/common/numbers.h"
 
 namespace durafin::app {
@@ -27,15 +28,13 @@ const char* const kNotes[] = {
     "(赢利指扣除佣金，手续费，提成之前的管理帐户赢利)",
 };
 
-QLabel* label(const char* text) { return new QLabel(text); }
-
 }  // namespace
 
 TypePage::TypePage(shell::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), form_(session.db(), session.prompter()) {
     setObjectName("types");
     setWindowTitle(kTypePageCaption);
-    grid_ = query_grid(model_, "type_grid");
+    grid_ = row_grid(&model_, "type_grid");
     grid_->setMaximumWidth(220);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& at) {
         if (filling_ || !at.isValid()) return;
@@ -70,11 +69,11 @@ QCheckBox* TypePage::add_check(const std::string& field, const char* caption) {
 QWidget* TypePage::build_box() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    v->addWidget(label("注释：本软件允许一个管理帐户以混合基金的形式接受多种不同方式的投资"));
+    v->addWidget(new QLabel("注释：本软件允许一个管理帐户以混合基金的形式接受多种不同方式的投资"));
     auto* names = new QHBoxLayout;
-    names->addWidget(label("投资类型码："));
+    names->addWidget(new QLabel("投资类型码："));
     names->addWidget(add_edit("Xabc", 40));
-    names->addWidget(label("投资类型:"));
+    names->addWidget(new QLabel("投资类型:"));
     names->addWidget(add_edit("Note", 160));
     names->addStretch(1);
     v->addLayout(names);
@@ -91,32 +90,26 @@ QWidget* TypePage::build_box() {
         h->addStretch(1);
         g->addLayout(h, row++, 0);
     };
-    line(add_check("C5", "1.管理人保证年收益"), {add_edit("E9"), label(" %(e9), 不足部分赔偿      %(e10)"), add_edit("E10")});
-    line(add_check("C2", "2.按赢利提成,年超过"), {add_edit("E3"), label("%(e3)的部分提      %(e4)"), add_edit("E4")});
-    line(add_check("C3", "3.年超过"), {add_edit("E5"), label(" %(e5)的部分增提      %(e6)"), add_edit("E6")});
-    line(add_check("C4", "4.年超过"), {add_edit("E7"), label("%(e7)的部分再增提      %(e8)"), add_edit("E8")});
+    line(add_check("C5", "1.管理人保证年收益"), {add_edit("E9"), new QLabel(" %(e9), 不足部分赔偿      %(e10)"), add_edit("E10")});
+    line(add_check("C2", "2.按赢利提成,年超过"), {add_edit("E3"), new QLabel("%(e3)的部分提      %(e4)"), add_edit("E4")});
+    line(add_check("C3", "3.年超过"), {add_edit("E5"), new QLabel(" %(e5)的部分增提      %(e6)"), add_edit("E6")});
+    line(add_check("C4", "4.年超过"), {add_edit("E7"), new QLabel("%(e7)的部分再增提      %(e8)"), add_edit("E8")});
     line(add_check("C8", "5.时间不足一年时, 唯后两个底限(e5,e7)不按比例缩小"), {});
-    g->addWidget(label(kNotes[2]), row++, 0);
-    line(add_check("C1", "6.有固定佣金,每天提基金价值的 "), {add_edit("E1"), label(" %(e1),相当年      %(e2)"), add_edit("E2")});
-    g->addWidget(label(kNotes[0]), row++, 0);
+    g->addWidget(new QLabel(kNotes[2]), row++, 0);
+    line(add_check("C1", "6.有固定佣金,每天提基金价值的 "), {add_edit("E1"), new QLabel(" %(e1),相当年      %(e2)"), add_edit("E2")});
+    g->addWidget(new QLabel(kNotes[0]), row++, 0);
     line(add_check("C9", "7.资金进出手续费(仅撤资时扣除)是基金价值的      %(e12)"), {add_edit("E12")});
     line(add_check("C6", "8.投资时间不短于        (e11) 天(打印阶段报告时用到)"), {add_edit("E11")});
-    line(label("9. 提成日：自投资日或上次提成日起不少于           (e13) 天"), {add_edit("E13")});
+    line(new QLabel("9. 提成日：自投资日或上次提成日起不少于           (e13) 天"), {add_edit("E13")});
     add_check("C7", "C7")->hide();  // cleared with the fixed fee, never shown
-    g->addWidget(label(kNotes[1]), row++, 0);
-    g->addWidget(label(kNotes[3]), row++, 0);
+    g->addWidget(new QLabel(kNotes[1]), row++, 0);
+    g->addWidget(new QLabel(kNotes[3]), row++, 0);
     v->addWidget(box);
 
     auto* buttons = new QHBoxLayout;
-    auto button = [&](const char* caption, const char* name, void (TypePage::*slot)()) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-    };
-    button("插入新类型", "insert_type", &TypePage::insert_type);
-    button("删除类型", "delete_type", &TypePage::delete_type);
-    button("检测冲突", "check_type", &TypePage::check_type);
+    add_command(buttons, "插入新类型", "insert_type", this, &TypePage::insert_type);
+    add_command(buttons, "删除类型", "delete_type", this, &TypePage::delete_type);
+    add_command(buttons, "检测冲突", "check_type", this, &TypePage::check_type);
     buttons->addStretch(1);
     v->addLayout(buttons);
     v->addStretch(1);

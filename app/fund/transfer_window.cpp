@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
-#include "app/widgets/form_widgets.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 
 namespace durafin::app {

@@ -39,10 +39,8 @@ TForm_sp::TForm_sp(shell::Session& session, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("送股，配股和派发红利处理");
     model_ = std::make_unique<TableModel>(table_, session.db(), session.prompter(), columns());
-    grid_ = new QTableView;
-    grid_->setObjectName("actions");
+    grid_ = grid_view("actions", 0);
     bind_grid(*grid_, *model_);
-    grid_->verticalHeader()->hide();
     grid_->installEventFilter(this);
     grid_->resizeColumnsToContents();
 

@@ -24,6 +24,7 @@
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/reference/new_fund_account_window.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/ledger/holdings.h"
 #include "core/ledger/holdings_report.h"
@@ -70,11 +71,8 @@ TForm2::TForm2(shell::Session& session, QWidget* parent)
     setObjectName("TForm2");
     setWindowTitle(kCaption);
 
-    grid_ = new QTableView;
-    grid_->setObjectName("holdings");
+    grid_ = grid_view("holdings");
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
-    grid_->verticalHeader()->setDefaultSectionSize(22);
-    grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_box_ = new QGroupBox("持仓文件");
     auto* box_layout = new QVBoxLayout(grid_box_);
@@ -152,16 +150,9 @@ QWidget* TForm2::build_buttons() {
     auto* layout = new QGridLayout(rows);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    int n = 0;
+    ButtonGrid commands(layout, 6);
     auto add = [&](const char* caption, const char* name, const char* hint, auto command) {
-        auto* button = new QPushButton(caption);
-        button->setObjectName(name);
-        if (*hint) button->setToolTip(hint);
-        if constexpr (std::is_null_pointer_v<decltype(command)>) button->setEnabled(false);
-        else connect(button, &QPushButton::clicked, this, command);
-        layout->addWidget(button, n / 6, n % 6);
-        ++n;
-        return button;
+        return commands.add(caption, name, this, command, hint);
     };
     add("删除", "delete_row", "", &TForm2::delete_row);
     add("复制记录", "copy_row", "", &TForm2::copy_row);

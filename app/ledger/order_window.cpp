@@ -18,6 +18,7 @@
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/reference/stock_code_window.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/picker.h"
 #include "app/widgets/placement.h"
 #include "app/widgets/window_habits.h"
@@ -32,29 +33,6 @@ namespace {
 constexpr const char* kToggleHint = "改变缺省的记录操作选择";
 constexpr int kShortChoice = 0;  // "卖空(只适合期货)"
 constexpr int kLongChoice = 1;   // "做多"
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-std::string s(const QString& text) { return text.toStdString(); }
-
-QLineEdit* line(const char* name) {
-    auto* edit = new QLineEdit;
-    edit->setObjectName(name);
-    return edit;
-}
-
-QComboBox* picker(const char* name) {
-    auto* combo = new QComboBox;
-    combo->setObjectName(name);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    return combo;
-}
-
-QLabel* label(const char* name) {
-    auto* l = new QLabel;
-    l->setObjectName(name);
-    return l;
-}
 
 // Changes a box only when its text differs, so that typing keeps its cursor.
 void set_text(QLineEdit* edit, const std::string& text) {
@@ -92,17 +70,17 @@ TForm_chuli::TForm_chuli(shell::Session& session, TForm_gpdm* stock_codes, QWidg
 TForm_chuli::~TForm_chuli() = default;
 
 QWidget* TForm_chuli::build_fields() {
-    broker_ = picker("qsdm");
-    account_ = picker("zjzh");
-    gddm_ = picker("gddm");
+    broker_ = named_picker("qsdm");
+    account_ = named_picker("zjzh");
+    gddm_ = named_picker("gddm");
     connect(broker_, &QComboBox::activated, this, &TForm_chuli::choose_broker);
     connect(account_, &QComboBox::activated, this, &TForm_chuli::choose_account);
-    wth_ = line("wth");
-    trade_date_ = line("trade_date");
-    code_ = line("code");
-    price_ = line("price");
-    quantity_ = line("quantity");
-    lx_ = line("lx");
+    wth_ = named_box("wth");
+    trade_date_ = named_box("trade_date");
+    code_ = named_box("code");
+    price_ = named_box("price");
+    quantity_ = named_box("quantity");
+    lx_ = named_box("lx");
     wth_->installEventFilter(this);
     code_->installEventFilter(this);
     connect(code_, &QLineEdit::textEdited, this, &TForm_chuli::code_typed);
@@ -121,13 +99,13 @@ QWidget* TForm_chuli::build_fields() {
     query_->setObjectName("query");
     connect(query_, &QPushButton::clicked, this, &TForm_chuli::query);
 
-    qs_label_ = label("qs_label");
-    name_label_ = label("name_label");
-    funds_label_ = label("funds_label");
-    buyable_label_ = label("buyable_label");
-    margin_label_ = label("margin_label");
-    currency_label_ = label("currency_label");
-    rate_label_ = label("rate_label");
+    qs_label_ = named_label("qs_label");
+    name_label_ = named_label("name_label");
+    funds_label_ = named_label("funds_label");
+    buyable_label_ = named_label("buyable_label");
+    margin_label_ = named_label("margin_label");
+    currency_label_ = named_label("currency_label");
+    rate_label_ = named_label("rate_label");
 
     auto* side_box = new QGroupBox;
     auto* side_layout = new QHBoxLayout(side_box);
@@ -180,28 +158,22 @@ QWidget* TForm_chuli::build_buttons() {
     auto* buttons = new QWidget;
     auto* grid = new QGridLayout(buttons);
     grid->setContentsMargins(0, 8, 0, 0);
-    auto add = [&](int row, int column, const char* caption, const char* name, void (TForm_chuli::*command)()) {
-        auto* button = new QPushButton(caption);
-        button->setObjectName(name);
+    ButtonGrid commands(grid, 3);
+    auto add = [&](const char* caption, const char* name, auto command) {
+        QPushButton* button = commands.add(caption, name, this, command);
         button->setMinimumHeight(30);
-        connect(button, &QPushButton::clicked, this, command);
-        grid->addWidget(button, row, column);
         return button;
     };
-    buy_ = add(0, 0, "买入或做多开仓", "buy", &TForm_chuli::buy);
-    short_open_ = add(0, 1, "卖空开仓", "short_open", &TForm_chuli::buy);
-    cancel_ = add(0, 2, "取消委托", "cancel", &TForm_chuli::cancel_order);
-    sell_ = add(1, 0, "卖出或做多平仓", "sell", &TForm_chuli::sell);
-    short_close_ = add(1, 1, "卖空平仓", "short_close", &TForm_chuli::sell);
-    confirm_ = add(1, 2, "确认结算", "confirm", &TForm_chuli::confirm);
-    toggle_ = add(2, 0, ">", "toggle", &TForm_chuli::toggle_mode);
+    buy_ = add("买入或做多开仓", "buy", &TForm_chuli::buy);
+    short_open_ = add("卖空开仓", "short_open", &TForm_chuli::buy);
+    cancel_ = add("取消委托", "cancel", &TForm_chuli::cancel_order);
+    sell_ = add("卖出或做多平仓", "sell", &TForm_chuli::sell);
+    short_close_ = add("卖空平仓", "short_close", &TForm_chuli::sell);
+    confirm_ = add("确认结算", "confirm", &TForm_chuli::confirm);
+    toggle_ = add(">", "toggle", &TForm_chuli::toggle_mode);
     toggle_->setToolTip(kToggleHint);
-    add(2, 1, "帮助", "help", &TForm_chuli::show_help);
-    auto* close = new QPushButton("关闭");
-    close->setObjectName("close");
-    close->setMinimumHeight(30);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    grid->addWidget(close, 2, 2);
+    add("帮助", "help", &TForm_chuli::show_help);
+    add("关闭", "close", &QWidget::close);
     return buttons;
 }
 

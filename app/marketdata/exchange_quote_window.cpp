@@ -29,11 +29,8 @@ namespace {
 namespace md = marketdata;
 
 QTableView* grid_over(QAbstractItemModel* model, const char* name) {
-    auto* view = new QTableView;
-    view->setObjectName(name);
+    QTableView* view = grid_view(name, 20);
     view->setModel(model);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(20);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return view;
 }
@@ -82,11 +79,8 @@ ExchangeQuoteWindow::ExchangeQuoteWindow(shell::Session& session, QWidget* paren
     });
     address_chosen(addresses_->currentText());
 
-    auto* stocks_grid = new QTableView;
-    stocks_grid->setObjectName("allstocks");
+    QTableView* stocks_grid = grid_view("allstocks", 20);
     bind_grid(*stocks_grid, *stocks_model_);
-    stocks_grid->verticalHeader()->hide();
-    stocks_grid->verticalHeader()->setDefaultSectionSize(20);
     auto* grids = new QGridLayout;
     grids->addWidget(new QLabel("深圳行情文件"), 0, 0);
     grids->addWidget(new QLabel("所有股票代码价格表"), 0, 1);

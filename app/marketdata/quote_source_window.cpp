@@ -16,7 +16,6 @@
 
 #include "app/gui_prompter.h"
 #include "app/widgets/controls.h"
-#include "app/widgets/form_widgets.h"
 #include "app/widgets/window_habits.h"
 
 namespace durafin::app {

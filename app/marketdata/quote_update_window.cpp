@@ -18,6 +18,7 @@
 #include "app/marketdata/quote_path_chooser.h"
 #include "app/marketdata/quote_source_window.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/ledger/revaluation.h"
 
@@ -69,14 +70,8 @@ QuoteUpdateWindow::QuoteUpdateWindow(shell::Session& session, QWidget* parent)
     choices->addWidget(codes_);
 
     auto* buttons = new QGridLayout;
-    int n = 0;
-    auto add = [&](const char* caption, const char* name, auto command) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, command);
-        buttons->addWidget(b, n / 5, n % 5);
-        ++n;
-    };
+    ButtonGrid commands(buttons, 5);
+    auto add = [&](const char* caption, const char* name, auto command) { commands.add(caption, name, this, command); };
     add("改路径", "change_path", &QuoteUpdateWindow::change_path);
     add("更新我的股票价", "update_holdings", &QuoteUpdateWindow::update_holdings);
     add("更新所有股票价", "update_stock_list", &QuoteUpdateWindow::update_stock_list);

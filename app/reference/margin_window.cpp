@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "app/gui_prompter.h"
-#include "app/widgets/form_widgets.h"
 #include "app/widgets/controls.h"
 
 namespace durafin::app {
@@ -23,12 +22,6 @@ QSpinBox* whole(const char* name, int value, int step = 1) {
     spin->setValue(value);
     spin->setSingleStep(step);
     return spin;
-}
-
-QLabel* wrapped(const char* text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
 }
 
 }  // namespace
@@ -70,7 +63,7 @@ TForm_bzj::TForm_bzj(shell::Session& session, std::string lx, QWidget* parent)
     add_command(buttons, "帮助", "help", this, [this] { session_.prompter().inform(reference::kMarginHelp); });
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(wrapped(reference::kMarginNote));
+    layout->addWidget(wrapped_label(reference::kMarginNote));
     layout->addLayout(g);
     layout->addLayout(buttons);
     resize(760, 240);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/reference/fund_accounts.h"
 
@@ -19,12 +20,6 @@ namespace {
 constexpr const char* kNote =
     "注意：也可以在持仓编辑窗口通过复制和修改记录建立新的资金帐户和股东帐户；股东帐户不必单独建立，"
     "在买卖记录处理窗口输入股东代码后，系统便有了股东帐户信息。";
-
-QLineEdit* box(const char* name, const char* text = "") {
-    auto* edit = new QLineEdit(text);
-    edit->setObjectName(name);
-    return edit;
-}
 
 }  // namespace
 
@@ -66,10 +61,10 @@ QComboBox* TForm_xjzh::currencies() {
 
 void TForm_xjzh::build() {
     broker_list_ = brokers();
-    qsdm_ = box("qsdm");
-    qs_ = box("qs");
-    zjzh_ = box("zjzh");
-    cash_ = box("cash", "0");
+    qsdm_ = named_box("qsdm");
+    qs_ = named_box("qs");
+    zjzh_ = named_box("zjzh");
+    cash_ = named_box("cash", "0");
     currency_ = currencies();
 
     auto* fields = new QGridLayout;

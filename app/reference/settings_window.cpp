@@ -12,6 +12,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "app/reference/margin_window.h"
 #include "core/ledger/revaluation.h"
@@ -137,22 +138,15 @@ TForm_set::Grid* TForm_set::add_grid(const char* table, const char* order, std::
     g->shared = shared;
     g->cursor = std::make_unique<tables::Table>(session_.db(), table, order);
     g->model = std::make_unique<TableModel>(*g->cursor, session_.db(), session_.prompter(), std::move(columns));
-    g->view = new QTableView;
-    g->view->setObjectName(table);
+    g->view = grid_view(table);
     bind_grid(*g->view, *g->model);
-    g->view->verticalHeader()->setDefaultSectionSize(22);
-    g->view->verticalHeader()->hide();
     g->view->horizontalHeader()->setStretchLastSection(true);
     grids_.push_back(std::move(g));
     return grids_.back().get();
 }
 
 QWidget* TForm_set::button(const char* caption, const char* name, const char* hint, std::function<void()> command) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    if (*hint) b->setToolTip(hint);
-    if (command) connect(b, &QPushButton::clicked, this, command);
-    return b;
+    return command_button(caption, name, this, std::move(command), hint);
 }
 
 QWidget* TForm_set::help_button(const char* topic) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/reference/stock_list.h"
 
@@ -53,12 +54,9 @@ void TForm_gpdm::build() {
     filter_row->addWidget(new QLabel("(*表示任意字符串)"));
     filter_row->addStretch();
 
-    grid_ = new QTableView;
-    grid_->setObjectName("stocks");
+    grid_ = grid_view("stocks");
     bind_grid(*grid_, *model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
-    grid_->verticalHeader()->setDefaultSectionSize(22);
-    grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grid_->setSortingEnabled(true);  // a title click sorts the view; a new reading brings the code order back
     grid_->setColumnWidth(0, 80);
@@ -66,16 +64,10 @@ void TForm_gpdm::build() {
     grid_->horizontalHeader()->setStretchLastSection(true);
 
     auto* buttons = new QHBoxLayout;
-    auto add = [&](const char* caption, const char* name, void (TForm_gpdm::*command)()) {
-        auto* button = new QPushButton(caption);
-        button->setObjectName(name);
-        connect(button, &QPushButton::clicked, this, command);
-        buttons->addWidget(button);
-    };
-    add("删一行", "delete_row", &TForm_gpdm::delete_row);
-    add("插一行", "insert_row", &TForm_gpdm::insert_row);
-    add("确定退出", "choose", &TForm_gpdm::choose);
-    add("帮助", "help", &TForm_gpdm::show_help);
+    add_command(buttons, "删一行", "delete_row", this, &TForm_gpdm::delete_row);
+    add_command(buttons, "插一行", "insert_row", this, &TForm_gpdm::insert_row);
+    add_command(buttons, "确定退出", "choose", this, &TForm_gpdm::choose);
+    add_command(buttons, "帮助", "help", this, &TForm_gpdm::show_help);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filter_row);

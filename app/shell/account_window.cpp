@@ -10,7 +10,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/shell/login_window.h"
-#include "app/widgets/form_widgets.h"
+#include "app/widgets/controls.h"
 #include "core/shell/accounts.h"
 #include "core/tables/rows.h"
 
@@ -24,12 +24,6 @@ void with_accounts(const std::filesystem::path& dir, Prompter& prompter, const s
     auto db = tables::Database::open(dir);
     shell::Accounts accounts(*db, dir, prompter, account);
     body(accounts);
-}
-
-QLabel* note(const char* text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
 }
 
 }  // namespace
@@ -69,7 +63,7 @@ QWidget* TForm_zh::build_add_page() {
     connect(quit, &QPushButton::clicked, this, &QWidget::close);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(fields);
-    layout->addWidget(note(shell::kAddAccountNote));
+    layout->addWidget(wrapped_label(shell::kAddAccountNote));
     layout->addLayout(button_row({ok, quit}));
     return page;
 }
@@ -87,7 +81,7 @@ QWidget* TForm_zh::build_delete_page() {
     connect(quit, &QPushButton::clicked, this, &QWidget::close);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(fields);
-    layout->addWidget(note(shell::kDeleteAccountWarning));
+    layout->addWidget(wrapped_label(shell::kDeleteAccountWarning));
     layout->addLayout(button_row({del, quit}));
     return page;
 }

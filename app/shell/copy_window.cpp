@@ -14,7 +14,7 @@
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/shell/login_window.h"
-#include "app/widgets/form_widgets.h"
+#include "app/widgets/controls.h"
 #include "core/tables/installation.h"
 
 namespace durafin::app {

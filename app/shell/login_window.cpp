@@ -15,7 +15,7 @@
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/shell/main_window.h"
-#include "app/widgets/form_widgets.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/picker.h"
 #include "app/widgets/window_habits.h"
 

@@ -39,6 +39,7 @@
 #include "app/shell/password_window.h"
 #include "app/widgets/report_editor.h"
 #include "app/reference/stock_code_window.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/placement.h"
 #include "core/ledger/revaluation.h"
 #include "core/tables/installation.h"
@@ -64,14 +65,8 @@ QGroupBox* titled(const QString& title, QWidget* content) {
 }
 
 QTableView* list_grid(const char* name, QueryModel* model) {
-    auto* grid = new QTableView;
-    grid->setObjectName(name);
-    grid->setModel(model);
+    QTableView* grid = row_grid(model, name);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(22);
     grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grid->setSortingEnabled(true);  // a title click sorts the view; a refresh brings the listed order back
     return grid;
@@ -136,14 +131,7 @@ TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
     if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
 }
 
-// The account's windows go before the session they work on.
-TForm7::~TForm7() {
-    delete settings_;
-    delete order_window_;
-    delete editor_;
-    delete fund_;
-    delete chart_;
-}
+TForm7::~TForm7() { close_account_windows(); }
 
 QWidget* TForm7::build_choice() {
     auto* box = new QGroupBox("显示选择");
@@ -190,15 +178,9 @@ QWidget* TForm7::build_buttons() {
     auto* column = new QWidget;
     auto* layout = new QGridLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    int n = 0;
-    auto add = [&](const char* caption, const char* name, void (TForm7::*command)()) {
-        auto* button = new QPushButton(caption);
-        button->setObjectName(name);
-        button->setMinimumSize(100, 40);
-        if (command) connect(button, &QPushButton::clicked, this, command);
-        else button->setEnabled(false);
-        layout->addWidget(button, n / 2, n % 2);
-        ++n;
+    ButtonGrid buttons(layout, 2);
+    auto add = [&](const char* caption, const char* name, auto command) {
+        buttons.add(caption, name, this, command)->setMinimumSize(100, 40);
     };
     add("退出系统", "logout", &TForm7::log_out);
     add("看组合和盈亏", "statistics", &TForm7::show_statistics);
@@ -210,7 +192,7 @@ QWidget* TForm7::build_buttons() {
     add("帮助", "help", &TForm7::show_help);
     add("委托记录处理", "order", &TForm7::process_order);
     add("组合优化模拟", "optimise", &TForm7::show_optimisation);
-    layout->setRowStretch(n / 2 + 1, 1);
+    layout->setRowStretch(buttons.count() / 2 + 1, 1);
     return column;
 }
 
@@ -493,23 +475,29 @@ void TForm7::start_order_program() { order_program_->start_program(); }
 // its own and is not waited for.
 void TForm7::edit_report() { edit_report_file(session_->prompter(), session_->data_dir()); }
 
+// The account's windows go before the session they work on: first those that hold its
+// tables, then the others, the stock list last.
+void TForm7::close_account_windows() {
+    delete order_window_;
+    delete editor_;
+    delete fund_;
+    delete chart_;
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isWindow() && w != stock_codes_ && !qobject_cast<QMenu*>(w)) delete w;  // the account's other windows
+    if (stock_codes_) {
+        stock_codes_->close();
+        delete stock_codes_;
+    }
+    // The analysis windows (and the game windows they own) work on the session: they go with it.
+    qDeleteAll(findChildren<TForm_tj*>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<TForm_yh1*>(Qt::FindDirectChildrenOnly));
+}
+
 // However the window is closed, the account's session ends with it, after the windows
 // that work on its tables.
 void TForm7::closeEvent(QCloseEvent* event) {
     if (session_) {
-        delete order_window_;
-        delete editor_;
-        delete fund_;
-        delete chart_;
-        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->isWindow() && w != stock_codes_ && !qobject_cast<QMenu*>(w)) delete w;  // the account's other windows
-        if (stock_codes_) {
-            stock_codes_->close();
-            delete stock_codes_;
-        }
-        // The analysis windows (and the game windows they own) work on the session: they go with it.
-        qDeleteAll(findChildren<TForm_tj*>(Qt::FindDirectChildrenOnly));
-        qDeleteAll(findChildren<TForm_yh1*>(Qt::FindDirectChildrenOnly));
+        close_account_windows();
         view_.reset();
         session_.reset();
         emit closed(quitting_);

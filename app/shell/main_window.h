@@ -102,6 +102,7 @@ private:
     void show_lists();
     void master_row_changed(const QModelIndex& current);
     void show_topic(const char* topic);
+    void close_account_windows();
 
     std::unique_ptr<shell::Session> session_;
     std::unique_ptr<shell::HoldingsView> view_;

@@ -11,7 +11,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
-#include "app/widgets/form_widgets.h"
+#include "app/widgets/controls.h"
 
 namespace durafin::app {
 

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
-#include "app/widgets/form_widgets.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/shell/accounts.h"
 

@@ -17,7 +17,7 @@
 
 #include "app/demo_main_window.h"
 #include "app/fund/fund_ledger_window.h"
-#include "app/fund/fund_report_window.h"
+#include "app/fund/management_window.h"
 #include "app/fund/in_out_window.h"
 #include "core/fund/statements.h"
 #include "core/fund/cash_in_out.h"

@@ -1,4 +1,4 @@
-#include "app/fund/fund_report_window.h"
+#include "app/fund/management_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,6 +26,7 @@
 #include "app/gui_prompter.h"
 #include "app/fund/in_out_window.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/report_editor.h"
 #include "core/common/text.h"
 #include "core/fund/address_book.h"
@@ -50,15 +51,6 @@ const std::vector<std::string> kDetailTitles = {"日期", "代码", "名称", "�
 const std::vector<std::string> kAddressTitles = {"代码", "姓名", "介绍人", "奖励比例", "电话", "BB,Fax,Email",
                                                  "邮码", "地址"};
 constexpr const char* kPrintOrFile = "打印到打印机(按Yes)还是文件中(按No)？";
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QPushButton* button(QLayout* layout, const char* caption, const char* name) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    layout->addWidget(b);
-    return b;
-}
 
 // The address book's entries as a result whose last column is the row id.
 tables::QueryResult address_listing(const std::vector<tables::Record>& entries) {
@@ -118,15 +110,13 @@ TForm_fundreport::TForm_fundreport(shell::Session& session, QWidget* parent)
 
 QWidget* TForm_fundreport::investors_page() {
     auto* page = new QWidget;
-    choice_ = new QComboBox;
-    choice_->setObjectName("display");
+    choice_ = named_list("display");
     for (const char* caption : fund::kDisplayCaptions) choice_->addItem(caption);
     connect(choice_, &QComboBox::activated, this, [this](int i) { set_display(static_cast<fund::Display>(i)); });
-    auto* search = new QLineEdit;
-    search->setObjectName("search");
+    auto* search = named_box("search");
     connect(search, &QLineEdit::textChanged, this, [this](const QString& t) { find_investor(t.toStdString()); });
-    summary_ = query_grid(summary_model_, "summary");
-    detail_ = query_grid(detail_model_, "detail");
+    summary_ = row_grid(&summary_model_, "summary");
+    detail_ = row_grid(&detail_model_, "detail");
     connect(summary_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { show_detail(); });
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel("显示打印选择"));
@@ -135,15 +125,13 @@ QWidget* TForm_fundreport::investors_page() {
     top->addWidget(search);
     top->addStretch(1);
     auto* buttons = new QHBoxLayout;
-    connect(button(buttons, "撤资处理", "settle"), &QPushButton::clicked, this, &TForm_fundreport::settle);
-    connect(button(buttons, "帐户资金进出", "cash"), &QPushButton::clicked, this, &TForm_fundreport::cash_in_out);
-    connect(button(buttons, "打印投资单据", "voucher"), &QPushButton::clicked, this, &TForm_fundreport::print_voucher);
-    connect(button(buttons, "打印阶段报告", "statement"), &QPushButton::clicked, this,
-            &TForm_fundreport::print_statement);
-    connect(button(buttons, "打印总报表", "summary_report"), &QPushButton::clicked, this,
-            &TForm_fundreport::print_summary);
-    connect(button(buttons, "打印设置", "print_setup"), &QPushButton::clicked, this, &TForm_fundreport::print_setup);
-    connect(button(buttons, "帮助", "help"), &QPushButton::clicked, this, [this] { help("fundreport"); });
+    add_command(buttons, "撤资处理", "settle", this, &TForm_fundreport::settle);
+    add_command(buttons, "帐户资金进出", "cash", this, &TForm_fundreport::cash_in_out);
+    add_command(buttons, "打印投资单据", "voucher", this, &TForm_fundreport::print_voucher);
+    add_command(buttons, "打印阶段报告", "statement", this, &TForm_fundreport::print_statement);
+    add_command(buttons, "打印总报表", "summary_report", this, &TForm_fundreport::print_summary);
+    add_command(buttons, "打印设置", "print_setup", this, &TForm_fundreport::print_setup);
+    add_command(buttons, "帮助", "help", this, [this] { help("fundreport"); });
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(top);
@@ -157,8 +145,8 @@ QWidget* TForm_fundreport::investors_page() {
 
 QWidget* TForm_fundreport::accounts_page() {
     auto* page = new QWidget;
-    accounts_ = query_grid(accounts_model_, "accounts");
-    holdings_ = query_grid(holdings_model_, "holdings");
+    accounts_ = row_grid(&accounts_model_, "accounts");
+    holdings_ = row_grid(&holdings_model_, "holdings");
     connect(accounts_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { show_account(); });
     connect(holdings_, &QTableView::clicked, this, [this](const QModelIndex& at) {
         const tables::QueryResult& h = holdings_model_.result();
@@ -168,15 +156,13 @@ QWidget* TForm_fundreport::accounts_page() {
             if (trim(a.text(i, "qsdm")) == trim(h.text(row, "qsdm")) && trim(a.text(i, "zjzh")) == trim(h.text(row, "zjzh")))
                 accounts_->setCurrentIndex(accounts_model_.index(accounts_model_.view_row(i), 0));
     });
-    account_lines_ = new QLabel;
-    account_lines_->setObjectName("account_lines");
+    account_lines_ = named_label("account_lines");
     account_detail_ = new QCheckBox("打印左边详细记录");
     account_detail_->setChecked(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(account_detail_);
-    connect(button(buttons, "打印报告", "account_report"), &QPushButton::clicked, this,
-            &TForm_fundreport::print_account);
-    connect(button(buttons, "帮助", "account_help"), &QPushButton::clicked, this, [this] { help("accountreport"); });
+    add_command(buttons, "打印报告", "account_report", this, &TForm_fundreport::print_account);
+    add_command(buttons, "帮助", "account_help", this, [this] { help("accountreport"); });
     buttons->addStretch(1);
     auto* grids = new QHBoxLayout;
     grids->addWidget(accounts_, 1);
@@ -190,18 +176,15 @@ QWidget* TForm_fundreport::accounts_page() {
 
 QWidget* TForm_fundreport::settings_page() {
     auto* page = new QWidget;
-    fund_names_ = new QComboBox;
-    fund_names_->setObjectName("fund_names");
-    fund_name_ = new QLabel;
-    fund_name_->setObjectName("fund_name");
+    fund_names_ = named_list("fund_names");
+    fund_name_ = named_label("fund_name");
     connect(fund_names_, &QComboBox::activated, this, [this] {
         run_command(session_.prompter(), [&] {
             fund_name_->setText(q(fund::mark_fund_name(session_.db(), fund_names_->currentData().toString().toStdString())));
         });
     });
     auto* box = new QGroupBox("资金进出报告内容");
-    title_ = new QLineEdit(fund::kDefaultTitle);
-    title_->setObjectName("title");
+    title_ = named_box("title", fund::kDefaultTitle);
     all_records_ = new QCheckBox("同时打印所有记录");
     all_records_->setObjectName("all_records");
     all_records_->setChecked(true);
@@ -209,8 +192,7 @@ QWidget* TForm_fundreport::settings_page() {
     brief_box_->setObjectName("brief_box");
     brief_ = new QPlainTextEdit;
     brief_->setObjectName("brief");
-    auto* editor = new QPushButton("用写字板编辑剪贴");
-    editor->setObjectName("editor");
+    QPushButton* editor = named_button("用写字板编辑剪贴", "editor");
     connect(editor, &QPushButton::clicked, this,
             [this] { edit_report_file(session_.prompter(), session_.data_dir()); });
     auto* inner = new QGridLayout(box);
@@ -224,8 +206,7 @@ QWidget* TForm_fundreport::settings_page() {
     name_row->addWidget(new QLabel("管理帐户或基金名称:"));
     name_row->addWidget(fund_names_);
     name_row->addWidget(fund_name_, 1);
-    auto* help_button = new QPushButton("帮助");
-    help_button->setObjectName("settings_help");
+    QPushButton* help_button = named_button("帮助", "settings_help");
     connect(help_button, &QPushButton::clicked, this, [this] { help("reportformat"); });
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(name_row);
@@ -236,30 +217,28 @@ QWidget* TForm_fundreport::settings_page() {
 
 QWidget* TForm_fundreport::address_page() {
     auto* page = new QWidget;
-    addresses_ = query_grid(address_model_, "addresses");
-    address_order_ = new QComboBox;
-    address_order_->setObjectName("address_order");
+    addresses_ = row_grid(&address_model_, "addresses");
+    address_order_ = named_list("address_order");
     address_order_->addItem("按代码排序", fund::kByCode);
     address_order_->addItem("按邮政编码排序", fund::kByPostcode);
     connect(address_order_, &QComboBox::activated, this, [this] { reload_addresses(); });
     auto* buttons = new QHBoxLayout;
-    connect(button(buttons, "按代码改姓名", "names_from_book"), &QPushButton::clicked, this,
+    add_command(buttons, "按代码改姓名", "names_from_book", this,
             [this] { address_command([this](std::int64_t) { fund::AddressBook(session_.db()).names_from_book(); }); });
-    connect(button(buttons, "指定代码改姓名", "names_for_entry"), &QPushButton::clicked, this, [this] {
+    add_command(buttons, "指定代码改姓名", "names_for_entry", this, [this] {
         address_command([this](std::int64_t e) { fund::AddressBook(session_.db()).names_for_entry(e); });
     });
-    connect(button(buttons, "从首页补充", "fill"), &QPushButton::clicked, this, [this] {
+    add_command(buttons, "从首页补充", "fill", this, [this] {
         address_command([this](std::int64_t) {
             fund::AddressBook(session_.db()).fill_from_summary(summary_model_.result());
         });
     });
-    connect(button(buttons, "复制记录", "copy"), &QPushButton::clicked, this,
+    add_command(buttons, "复制记录", "copy", this,
             [this] { address_command([this](std::int64_t e) { fund::AddressBook(session_.db()).copy(e); }); });
-    connect(button(buttons, "删除", "delete"), &QPushButton::clicked, this,
+    add_command(buttons, "删除", "delete", this,
             [this] { address_command([this](std::int64_t e) { fund::AddressBook(session_.db()).remove(e); }); });
-    connect(button(buttons, "打印通讯录", "print_addresses"), &QPushButton::clicked, this,
-            &TForm_fundreport::print_addresses);
-    connect(button(buttons, "帮助", "address_help"), &QPushButton::clicked, this, [this] { help("communication"); });
+    add_command(buttons, "打印通讯录", "print_addresses", this, &TForm_fundreport::print_addresses);
+    add_command(buttons, "帮助", "address_help", this, [this] { help("communication"); });
     buttons->addStretch(1);
     auto* order = new QHBoxLayout;
     order->addWidget(new QLabel("显示和打印顺序"));
