@@ -184,9 +184,9 @@ private:
     std::vector<std::string> said_;
 };
 
-// The reference data every book is valued with: types with and without margin, an unknown
-// type (q), two currencies besides the settlement one, and fund accounts of the same number
-// at two brokers in different currencies.
+// The reference data every book is valued with: types with and without margin, two
+// currencies besides the settlement one, and fund accounts of the same number at two brokers
+// in different currencies. The books also use a type (q) and a broker (09) it lacks.
 void add_reference(tables::Database& db) {
     test::add_row(db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.001"},
                              {"Zk_rate", "0.8"}, {"Bzj_rate", "1"}});
@@ -425,7 +425,7 @@ TEST(RecalculationTwin, GeneratedBooksComeOutAsThePlainTwoPassRecalculation) {
     constexpr unsigned kBooks = 400;
     Side<Holdings> fast;
     Side<PlainRecalculation> plain;
-    int stops = 0, questions = 0, failures = 0;
+    int empty_type_stops = 0, zero_total_stops = 0, questions = 0, failures = 0;
     for (unsigned seed = 1; seed <= kBooks && failures < 3; ++seed) {
         const GeneratedBook g = Generator(seed).book();
         fast.load(g);
@@ -441,12 +441,14 @@ TEST(RecalculationTwin, GeneratedBooksComeOutAsThePlainTwoPassRecalculation) {
                               << "\nthe book as generated:\n" << book;
                 break;
             }
-            stops += !f.error.empty();
+            empty_type_stops += f.error == kEmptyTypeStop;
+            zero_total_stops += f.error == kZeroTotalStop;
             for (const std::string& s : f.said) questions += s.starts_with("question: ");
         }
     }
     // The generated books reach the branches they are made for.
-    EXPECT_GT(stops, 40);
+    EXPECT_GT(empty_type_stops, 30);
+    EXPECT_GT(zero_total_stops, 10);
     EXPECT_GT(questions, 400);
 }
 
