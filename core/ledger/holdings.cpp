@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "core/common/numbers.h"
-#include "core/tables/rows.h"
+#include "core/tables/bulk_rows.h"
 
 namespace durafin::ledger {
 

@@ -6,6 +6,7 @@
 
 #include "core/common/prompter.h"
 #include "core/common/text.h"
+#include "core/tables/bulk_rows.h"
 #include "core/tables/filter.h"
 #include "core/tables/local_sql.h"
 #include "core/tables/table.h"
