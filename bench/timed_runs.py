@@ -24,6 +24,7 @@ import json
 import os
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -104,6 +105,8 @@ def main():
     for name in args.tools.split():
         if subprocess.run(["sh", "-c", f"command -v {name}"], stdout=subprocess.DEVNULL).returncode == 0:
             programs.append(lambda _, name=name: {f"{name} bal -V": timed(tools[name])})
+        else:
+            print(f"timed_runs: {name} not found, left out (scripts/setup-deps --bench installs it)", file=sys.stderr)
 
     runs = {}
     for r in range(args.rounds):

@@ -132,7 +132,7 @@ std::string grouped(double x, int decimals) {
     const size_t sign = s[0] == '-' ? 1 : 0;
     size_t point = s.find('.');
     if (point == std::string::npos) point = s.size();
-    for (size_t i = point; i > sign + 3; i -= 3) s.insert(i - 3, ",");
+    for (size_t i = point; i > sign + 3; i -= 3) s.insert(i - 3, 1, ',');
     return s;
 }
 

@@ -42,7 +42,7 @@ std::optional<std::int64_t> move_cash(tables::Database& db, Prompter& prompter, 
         std::optional<tables::Tr2Row> cash = usable_cash();  // changed since the question?
         tables::Fund2Row r;
         r.czxh = 0, r.dt = m.dt, r.qsdm = m.qsdm, r.zjzh = m.zjzh, r.pycode = m.pycode, r.name = m.name;
-        r.input = m.amount, r.xabc = m.xabc, r.price = last_fund_and_price(db).second, r.b1 = m.amount >= 0 ? "b" : "s";
+        r.input = m.amount, r.xabc = m.xabc, r.price = last_fund_and_price(db).second, r.b1 = m.amount >= 0 ? 'b' : 's';
         r.unit = units_bought(r.input, r.price);
         tables::save_row(db, r);
         id = r.row_id;

@@ -74,7 +74,7 @@ void TypeForm::leave_page() {
         std::vector<InvestmentType> all = types();
         if (std::none_of(all.begin(), all.end(), [](const InvestmentType& t) { return type_key(t.xabc) == kDefaultType; })) {
             InvestmentType y;
-            y.xabc = kDefaultType;
+            y.xabc = std::string(kDefaultType);
             tables::save_row(db_, y);
             prompter_.inform(kDefaultTypeAdded);
             all.push_back(y);

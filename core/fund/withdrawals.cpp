@@ -62,7 +62,7 @@ public:
         // (0 at least, so that every serial given marks a row settled).
         const int m = std::max(
             0, static_cast<int>(tables::run_query(db_, "select max(CZXH) as m from fund2").number(0, "m")));
-        rows_ = tables::load_rows<Fund2Row>(db_, "", {"\"CZXH\" <= 0"});
+        rows_ = tables::load_rows<Fund2Row>(db_, "", {"\"CZXH\" <= 0", {}});
         std::vector<size_t> withdrawals;
         for (size_t i = 0; i < rows_.size(); ++i) {
             const Fund2Row& r = rows_[i];

@@ -93,7 +93,9 @@ TEST_F(StatisticsTest, GridAndChartRowsOfEveryChoice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.choice.kind) + std::to_string(c.choice.content) + std::to_string(c.choice.profit));
         EXPECT_EQ(column(stats.grid(c.choice), c.column), c.grid);
-        if (c.choice.kind <= 1) EXPECT_EQ(column(stats.chart(c.choice), c.column), c.chart);
+        if (c.choice.kind <= 1) {
+            EXPECT_EQ(column(stats.chart(c.choice), c.column), c.chart);
+        }
     }
     // Realised profit: the closed buy's gain rate from its stored fields.
     const tables::QueryResult closed = stats.grid({1, 0, 1});

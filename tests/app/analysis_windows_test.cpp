@@ -63,7 +63,9 @@ TEST_F(AnalysisWindowsTest, StatisticsSwitchKinds) {
     EXPECT_FALSE(tj->chart_view()->isVisible());
     EXPECT_EQ(shares->height(), 466);
     for (QGroupBox* b : tj->findChildren<QGroupBox*>())
-        if (b->title() == "选显示内容和方式" || b->title() == "选盈亏类型") EXPECT_FALSE(b->isEnabled());
+        if (b->title() == "选显示内容和方式" || b->title() == "选盈亏类型") {
+            EXPECT_FALSE(b->isEnabled());
+        }
     QStringList printed;
     tj->print_report = [&](const QStringList& lines) { printed = lines; };
     prompter.expect_question(

@@ -192,7 +192,9 @@ TEST_F(AccountsCli, RefusedAccountCommandsChangeNothing) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         CliResult r = cli(c.account, c.args);
         EXPECT_EQ(r.code, c.code) << r.err;
-        if (c.err) EXPECT_EQ(r.err, c.err);
+        if (c.err) {
+            EXPECT_EQ(r.err, c.err);
+        }
         EXPECT_EQ(cli("我的帐户", {"table", "dump", "z"}).out, z_before);
         EXPECT_EQ(listing(home), files_before);
     }

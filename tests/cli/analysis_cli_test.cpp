@@ -152,7 +152,9 @@ TEST_F(AnalysisCli, GroupTables) {
     CliResult yes = cli({"--json", "--yes", "group", "apply"});
     ASSERT_EQ(yes.code, 0) << yes.err;
     for (const json& g : json::parse(yes.out)["groups"])
-        if (g["Lx"] == "a") EXPECT_EQ(g["Group"], 2) << g["Code"];
+        if (g["Lx"] == "a") {
+            EXPECT_EQ(g["Group"], 2) << g["Code"];
+        }
 }
 
 TEST_F(AnalysisCli, StatsAndTheirReport) {

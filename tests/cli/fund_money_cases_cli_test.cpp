@@ -133,7 +133,9 @@ TEST_F(FundMoneyCases, AnOlderSettledWithdrawalCancelsWhatItClosed) {
         EXPECT_NEAR(all["asset"].get<double>(), 556002.14007, 1e-4) << choice;  // not 706002.14: 150000 paid out
     }
     for (const json& r : table("fund2"))
-        if (r["PYCODE"] == "zs" && r["CZXH"] == 1 && r["INPUT"].get<double>() < 0) EXPECT_EQ(r["L_PRICE"], 1.2);
+        if (r["PYCODE"] == "zs" && r["CZXH"] == 1 && r["INPUT"].get<double>() < 0) {
+            EXPECT_EQ(r["L_PRICE"], 1.2);
+        }
 }
 
 // Commands that must not move money are refused with their message and change nothing:
@@ -177,7 +179,9 @@ TEST_F(FundMoneyCases, RefusedCommandsChangeNothing) {
             args.insert(args.end(), {"--qsdm", "gtja", "--zjzh", "10086551"});
         const CliResult r = cli(args);
         EXPECT_EQ(r.code, c.code) << c.args[4] << r.err;
-        if (!c.err.empty()) EXPECT_EQ(r.err, c.err) << c.args[4];
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err) << c.args[4];
+        }
         EXPECT_EQ(dumps(), before) << c.args[4];
     }
 }

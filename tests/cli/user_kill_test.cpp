@@ -163,7 +163,9 @@ TEST_F(UserCommandsAtOnce, KilledAddsAndDeletesLeaveNoListedAccountWithoutItsBoo
         const std::vector<std::string> add = as_owner({"user", "add", "--name", name, "--subdir", subdir});
         const std::vector<std::string> del = as_owner({"--yes", "user", "delete", "--name", name});
         const bool deleting = round % 2;
-        if (deleting) ASSERT_EQ(run_cli(add).code, 0);
+        if (deleting) {
+            ASSERT_EQ(run_cli(add).code, 0);
+        }
         // two rounds in four fail the command's writes past a random file size instead
         const bool failing_writes = round % 4 >= 2;
         const long limit = file_size(coin), delay = deleting ? delete_delay(coin) : add_delay(coin);
@@ -179,7 +181,9 @@ TEST_F(UserCommandsAtOnce, KilledAddsAndDeletesLeaveNoListedAccountWithoutItsBoo
         if (deleting) {
             // listed: the book is whole (checked above); not listed: only orphan files
             ++(is_listed ? kept : deleted);
-            if (!is_listed) EXPECT_EQ(run_cli(del).err, std::string("message: ") + shell::kAccountNotFound + "\n");
+            if (!is_listed) {
+                EXPECT_EQ(run_cli(del).err, std::string("message: ") + shell::kAccountNotFound + "\n");
+            }
         } else if (!is_listed) {
             CliResult again = run_cli(add);
             if (again.code == 0) {
