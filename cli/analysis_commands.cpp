@@ -2,7 +2,6 @@
 // commands, each a thin call into the core.
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <functional>
 #include <iostream>
 
@@ -18,6 +17,8 @@
 #include "core/analysis/optimise_form.h"
 #include "core/analysis/statistics.h"
 #include "core/common/numbers.h"
+#include "core/common/random.h"
+#include "core/common/text_report.h"
 
 namespace durafin::cli {
 
@@ -218,10 +219,7 @@ void simulate_command(Context& ctx, const SimulateArgs& a) {
         apply(*form, a.boxes);
         const std::optional<analysis::GameSetup> setup = form->prepare_game();
         if (!setup) throw Stopped(analysis::kNoPositiveAllocation);
-        const DateTime now = ctx.clock().now();
-        SeededRandom random(a.seed ? *a.seed
-                                   : static_cast<std::uint64_t>(now.date.days_since(Date(2000, 1, 1))) * 86400 +
-                                         now.hour * 3600 + now.minute * 60 + now.second);
+        SeededRandom random(a.seed ? *a.seed : clock_seed(ctx.clock().now()));
         const analysis::GameResult g = analysis::play_game(*setup, random, end, limit);
         const analysis::GameCharts charts = analysis::draw_game(g, mode, g.turns);
         if (charts.message) ctx.prompter().inform(*charts.message);
@@ -385,14 +383,8 @@ void stats_report(analysis::Statistics& st, const StatsArgs& a) {
         if (a.choice.content == 0) throw Stopped(analysis::kDetailReportRefused);
         throw Declined();
     }
-    std::ofstream file;
-    if (!a.out.empty()) {
-        file.open(a.out, std::ios::binary | std::ios::trunc);
-        if (!file) throw std::runtime_error("无法写入报告文件" + a.out);
-    }
-    std::ostream& out = a.out.empty() ? std::cout : file;
-    for (const std::string& l : *lines) out << l << "\n";
-    if (!out) throw std::runtime_error("无法写入报告文件" + a.out);
+    if (!a.out.empty()) return write_report(a.out, *lines);
+    for (const std::string& l : *lines) std::cout << l << "\n";
 }
 
 void add_stats_commands(CLI::App& app, Context& ctx) {

@@ -9,8 +9,8 @@
 #include "core/common/text.h"
 #include "core/fund/cash_in_out.h"
 #include "core/fund/in_out_form.h"
+#include "core/fund/statements.h"
 #include "core/fund/transfers.h"
-#include "core/tables/local_sql.h"
 
 namespace durafin::cli {
 
@@ -22,15 +22,10 @@ struct CashOptions {
     bool all = false, one = false;
 };
 
-bool known_investor(tables::Database& db, const std::string& code) {
-    return !tables::run_query(db, "select 1 from \"fund2.DB\" where PYCODE = :code limit 1", {{"code", trim(code)}})
-                .rows.empty();
-}
-
 // The window opened on the investor and record, with the fields the options give.
 std::unique_ptr<fund::InOutForm> open_form(Context& ctx, const CashOptions& o) {
     shell::Session& s = ctx.session();
-    const bool known = known_investor(s.db(), o.investor);
+    const bool known = fund::known_investor(s.db(), o.investor);
     if (!known && (o.name.empty() || o.xabc.empty()))
         throw std::invalid_argument("基金文件中没有投资人" + o.investor + "; 新投资人需要 --name 和 --xabc");
     auto form = std::make_unique<fund::InOutForm>(s.db(), s.prompter(), s.clock(), s.fund(), o.investor, o.row);
@@ -94,8 +89,7 @@ void add_cash_commands(CLI::App& app, Context& ctx) {
     figures->add_option("--investor", o->investor, "投资人代码")->required();
     figures->add_option("--row", o->row, "投资人的记录 (_row)");
     figures->callback([&ctx, o] {
-        if (!known_investor(ctx.session().db(), o->investor))
-            throw std::invalid_argument("基金文件中没有投资人" + o->investor);
+        fund::require_investor(ctx.session().db(), o->investor);
         const fund::CashFigures f = open_form(ctx, *o)->figures();
         if (ctx.options.json) {
             std::cout << json_text({{"current", f.current}, {"maturity", f.maturity}, {"units_label", f.units_label},

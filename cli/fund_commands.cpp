@@ -1,13 +1,13 @@
 // "fund …": the fund ledger's commands, as the fund window runs them. Every one opens the
 // ledger first (the manager row when missing, and its recalculation). ROW is a `_row`; the
 // default is the last row of the ledger.
-#include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
 #include "core/common/numbers.h"
+#include "core/common/text_report.h"
 #include "core/fund/ledger_report.h"
 #include "core/fund/old_ledger.h"
 
@@ -43,13 +43,8 @@ void report(Context& ctx, std::int64_t from, const std::string& out) {
     if (!s.prompter().ask(fund::kLedgerReportQuestion)) throw Stopped(fund::kLedgerReportQuestion);
     const std::vector<Fund2Row> rows = fund::ledger_report_rows(f.rows(), row_or_last(f, from));
     const std::vector<std::string> lines = fund::ledger_report_lines(rows, s.clock().now());
-    if (out.empty()) {
-        for (const std::string& line : lines) std::cout << line << "\n";
-        return;
-    }
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) file << line << "\n";
-    if (!file) throw std::runtime_error("无法写入报告文件" + out);
+    if (!out.empty()) return write_report(out, lines);
+    for (const std::string& line : lines) std::cout << line << "\n";
 }
 
 }  // namespace

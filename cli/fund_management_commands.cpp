@@ -9,13 +9,13 @@
 #include "cli/output.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/common/text_report.h"
 #include "core/fund/address_book.h"
 #include "core/fund/fund_ledger.h"
 #include "core/fund/fund_reports.h"
 #include "core/fund/management.h"
 #include "core/fund/statements.h"
 #include "core/fund/valuation.h"
-#include "core/ledger/holdings_report.h"
 #include "render/line_printer.h"
 #include "core/tables/catalogue.h"
 
@@ -32,13 +32,6 @@ tables::Database& valued(Context& ctx) {
     return s.db();
 }
 
-// A code the ledger does not hold is a usage error.
-void require_investor(tables::Database& db, const std::string& code) {
-    if (tables::run_query(db, "select 1 from \"fund2.DB\" where PYCODE = :code limit 1", {{"code", trim(code)}})
-            .rows.empty())
-        throw std::invalid_argument("基金文件中没有投资人" + code);
-}
-
 std::vector<std::string> read_lines(const std::string& file) {
     std::ifstream in(file);
     std::vector<std::string> lines;
@@ -49,7 +42,7 @@ std::vector<std::string> read_lines(const std::string& file) {
 
 void investors(Context& ctx, int choice, const std::string& investor) {
     tables::Database& db = valued(ctx);
-    if (!investor.empty()) require_investor(db, investor);
+    if (!investor.empty()) fund::require_investor(db, investor);
     const tables::QueryResult summary = fund::investor_summary(db, display_of(choice));
     tables::QueryResult detail;
     if (!investor.empty()) detail = fund::investor_detail(db, display_of(choice), investor);
@@ -83,20 +76,6 @@ void accounts(Context& ctx, const std::string& qsdm, const std::string& zjzh) {
     for (const std::string& line : f.lines) std::cout << line << "\n";
 }
 
-// The book's entries as a listing with their row ids.
-tables::QueryResult listing(const std::vector<tables::Record>& entries) {
-    tables::QueryResult r;
-    const tables::TableDef& t = tables::table_def("addr");
-    r.columns.push_back("_row");
-    for (const tables::FieldDef& f : t.fields) r.columns.push_back(f.name);
-    for (const tables::Record& e : entries) {
-        std::vector<tables::Cell> row{e.row_id()};
-        for (size_t i = 0; i < t.fields.size(); ++i) row.push_back(e.cell(i));
-        r.rows.push_back(std::move(row));
-    }
-    return r;
-}
-
 std::int64_t entry_of_code(fund::AddressBook& book, const std::string& code) {
     for (const tables::Record& e : book.entries())
         if (trim(e.text("PYCODE")) == trim(code)) return e.row_id();
@@ -111,7 +90,7 @@ void add_addr_commands(CLI::App& fund, Context& ctx) {
         ->check(CLI::IsMember({"pycode", "pcpy"}));
     list->callback([&ctx, order] {
         fund::AddressBook book(ctx.session().db());
-        const tables::QueryResult r = listing(book.entries(*order == "pcpy" ? fund::kByPostcode : fund::kByCode));
+        const tables::QueryResult r = book.listing(*order == "pcpy" ? fund::kByPostcode : fund::kByCode);
         if (ctx.options.json) std::cout << json_text(query_json(r)) << "\n";
         else print_query(r);
     });
@@ -151,19 +130,13 @@ void write(Context& ctx, const ReportTarget& t, const std::string& stem, const s
     shell::Session& s = ctx.session();
     const std::filesystem::path file =
         t.out.empty() ? fund::proposed_report_path(s.data_dir(), stem, s.clock().today()) : std::filesystem::path(t.out);
-    ledger::write_report(file, lines);
+    write_report(file, lines);
     std::cout << file.string() << "\n";
 }
 
 void add_target(CLI::App* cmd, ReportTarget& t) {
     cmd->add_option("--out", t.out, "写入这个文本文件 (默认 report/ 中建议的文件名)");
     cmd->add_option("--pdf", t.pdf, "写入这个PDF文件");
-}
-
-std::string broker_name(tables::Database& db, const std::string& qsdm) {
-    for (const tables::Record& r : db.select(tables::table_def("qs")))
-        if (trim(r.text("Qsdm")) == trim(qsdm)) return trim(r.text("Qs"));
-    return "";
 }
 
 struct StatementOptions {
@@ -174,7 +147,7 @@ struct StatementOptions {
 
 void statement(Context& ctx, const ReportTarget& t, const StatementOptions& o) {
     tables::Database& db = valued(ctx);
-    require_investor(db, o.investor);
+    fund::require_investor(db, o.investor);
     fund::StatementSettings s;
     s.title = o.title, s.all_records = !o.no_records;
     if (!o.brief.empty()) s.brief = read_lines(o.brief);
@@ -239,7 +212,8 @@ void add_fund_report_commands(CLI::App& report, Context& ctx) {
     add_target(account, *t);
     account->callback([&ctx, t, qsdm, zjzh, detail] {
         tables::Database& db = valued(ctx);
-        const fund::AccountReport a{*qsdm, broker_name(db, *qsdm), *zjzh, fund::account_figures(db, *qsdm, *zjzh),
+        const std::string broker = ctx.session().lookups().qsdm_to_qs(*qsdm);
+        const fund::AccountReport a{*qsdm, broker, *zjzh, fund::account_figures(db, *qsdm, *zjzh),
                                     fund::account_movements(db, *qsdm, *zjzh), *detail};
         write(ctx, *t, "Rep_" + *qsdm + "_" + *zjzh,
               fund::account_report_lines(fund::fund_name(db), a, ctx.session().clock().now()));

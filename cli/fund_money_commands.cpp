@@ -57,18 +57,9 @@ void type_set(Context& ctx, const std::string& code, const std::vector<std::stri
 
 void value(Context& ctx, const std::string& investor) {
     shell::Session& s = ctx.session();
-    std::string sql =
-        "select DT, PYCODE, NAME, XABC, INPUT, UNIT, PRICE, L_PRICE, DMONEY from \"fund2.DB\" "
-        "where CZXH = 0 and PYCODE <> '***'";
-    tables::QueryParams params;
-    if (!investor.empty()) {
-        sql += " and PYCODE = :code";
-        params.push_back({"code", trim(investor)});
-        if (tables::run_query(s.db(), sql, params).rows.empty())
-            throw std::invalid_argument("基金文件中没有投资人" + investor);
-    }
+    if (!investor.empty()) fund::require_investor(s.db(), investor);
     fund::calc(s.db(), s.prompter());
-    print(ctx, tables::run_query(s.db(), sql + " order by DT, PYCODE, Num, CZXH, XABC, B1, rowid", params));
+    print(ctx, fund::open_values(s.db(), investor));
 }
 
 // A rate typed on the command line: a number (else a usage error), then the window's check.

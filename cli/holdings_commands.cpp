@@ -5,6 +5,7 @@
 #include "cli/output.h"
 #include "core/common/numbers.h"
 #include "core/ledger/holdings_edit.h"
+#include "core/common/text_report.h"
 #include "core/ledger/holdings_report.h"
 #include "core/shell/holdings_view.h"
 
@@ -92,7 +93,7 @@ void report(Context& ctx, const ReportArgs& a) {
     std::vector<std::string> lines = ledger::holdings_report(s.db(), view, s.clock(), from);
     std::filesystem::path file =
         a.out.empty() ? ledger::default_report_path(s.data_dir(), s.clock().today()) : std::filesystem::path(a.out);
-    ledger::write_report(file, lines);
+    write_report(file, lines);
     std::cout << file.string() << "\n";
 }
 

@@ -16,6 +16,7 @@
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "core/common/numbers.h"
+#include "core/common/random.h"
 
 namespace durafin::app {
 
@@ -100,9 +101,7 @@ TForm_yh1::TForm_yh1(shell::Session& session, QWidget* parent)
         run_command(session_.prompter(), [&] { form_->recompute_current(); });
         show_form();
     });
-    const DateTime now = session.clock().now();
-    random_ = std::make_unique<SeededRandom>(static_cast<std::uint64_t>(now.date.days_since(Date(2000, 1, 1))) * 86400 +
-                                             static_cast<std::uint64_t>(now.hour * 3600 + now.minute * 60 + now.second));
+    random_ = std::make_unique<SeededRandom>(clock_seed(session.clock().now()));
     form_ = std::make_unique<analysis::OptimiseForm>(session.db(), session.prompter(), session.installation_dir());
     choose_save_file = [this] {
         return QFileDialog::getSaveFileName(this, "参数存盘", "./default.prd", "prd (*.prd)");

@@ -16,9 +16,6 @@ namespace durafin::app {
 
 namespace {
 
-constexpr const char* kCandidatesSql =
-    "select DT, PYCODE, NAME, XABC, INPUT, UNIT, PRICE, L_PRICE, PER, FUND, DMONEY, Tich, Bxfund, Czxh, rowid "
-    "from tich order by rowid";
 const std::vector<std::string> kCandidateTitles = {"投资日期", "投资人码", "姓名", "投资类型", "投资金额",
                                                    "股数", "投资价格", "当前价格", "增值率", "市值",
                                                    "取资金", "提成", "保险费", "撤资序号"};
@@ -57,7 +54,7 @@ TForm_tb* CommissionPage::stats_window() {
 }
 
 void CommissionPage::reload() {
-    show_query(*grid_, model_, tables::run_query(session_.db(), kCandidatesSql), kCandidateTitles);
+    show_query(*grid_, model_, form_.commission().candidates(), kCandidateTitles);
     if (model_.rowCount() > 0) grid_->setCurrentIndex(model_.index(0, 0));
 }
 

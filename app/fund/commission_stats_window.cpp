@@ -18,9 +18,6 @@ namespace durafin::app {
 
 namespace {
 
-constexpr const char* kSettledSql =
-    "select Czxh, DT, PYCODE, NAME, XABC, FUND, DMONEY, PER, Tich, Bxfund, INPUT, UNIT, PRICE, L_PRICE, rowid "
-    "from tich order by rowid";
 const std::vector<std::string> kSettledTitles = {"撤资号", "投资日期", "代码", "姓名", "类型", "市值", "撤资",
                                                  "增值%", "提成", "保险费", "投入", "基金股数", "买价", "卖价"};
 constexpr const char* kHelp =
@@ -94,7 +91,7 @@ void TForm_tb::show_settled() {
         for (const std::string& line : fund::totals_lines(t)) lines << QString::fromStdString(line);
         totals_->setText(lines.join("    "));
     });
-    show_query(*upper_, upper_model_, tables::run_query(session_.db(), kSettledSql), kSettledTitles);
+    show_query(*upper_, upper_model_, form_.commission().settled(), kSettledTitles);
     if (upper_model_.rowCount() > 0) upper_->setCurrentIndex(upper_model_.index(0, 0));
     else lower_model_.set_result({});
 }

@@ -19,8 +19,6 @@ namespace durafin::app {
 
 namespace {
 
-constexpr const char* kTypesSql = "select Xabc, Note, rowid from tzlx order by rowid";
-
 const char* const kNotes[] = {
     "(在撤资时扣除,基金价值用期初和期末的平均值，e1和e2只需填一个，另一个自动算出)",
     "* 未打钩的选项，后面数据无用;",
@@ -124,7 +122,7 @@ void TypePage::set_field(const std::string& field, const std::string& text) {
 // The grid read again, on the selected type, and the box filled from it.
 void TypePage::reload() {
     filling_ = true;
-    show_query(*grid_, model_, tables::run_query(session_.db(), kTypesSql), {"码", "类型及说明"});
+    show_query(*grid_, model_, fund::type_listing(session_.db()), {"码", "类型及说明"});
     for (int r = 0; r < model_.rowCount(); ++r) {
         grid_->setCurrentIndex(model_.index(r, 0));
         if (current_row_id(*grid_, model_) == form_.selected()) break;

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/fund/commission_page.h"
@@ -29,13 +30,13 @@
 #include "app/widgets/controls.h"
 #include "app/widgets/report_editor.h"
 #include "core/common/text.h"
+#include "core/common/text_report.h"
 #include "core/fund/address_book.h"
 #include "core/fund/fund_reports.h"
 #include "core/fund/investment_types.h"
 #include "core/fund/statements.h"
 #include "core/fund/valuation.h"
 #include "core/fund/withdrawals.h"
-#include "core/ledger/holdings_report.h"
 #include "core/tables/catalogue.h"
 #include "render/line_printer.h"
 
@@ -52,18 +53,10 @@ const std::vector<std::string> kAddressTitles = {"代码", "姓名", "介绍人"
                                                  "邮码", "地址"};
 constexpr const char* kPrintOrFile = "打印到打印机(按Yes)还是文件中(按No)？";
 
-// The address book's entries as a result whose last column is the row id.
-tables::QueryResult address_listing(const std::vector<tables::Record>& entries) {
-    tables::QueryResult r;
-    const tables::TableDef& t = tables::table_def("addr");
-    for (const tables::FieldDef& f : t.fields) r.columns.push_back(f.name);
-    r.columns.push_back("_row");
-    for (const tables::Record& e : entries) {
-        std::vector<tables::Cell> row;
-        for (size_t i = 0; i < t.fields.size(); ++i) row.push_back(e.cell(i));
-        row.push_back(e.row_id());
-        r.rows.push_back(std::move(row));
-    }
+// A listing whose first column is the row id, turned to the pages' grids' form: row id last.
+tables::QueryResult row_id_last(tables::QueryResult r) {
+    std::rotate(r.columns.begin(), r.columns.begin() + 1, r.columns.end());
+    for (std::vector<tables::Cell>& row : r.rows) std::rotate(row.begin(), row.begin() + 1, row.end());
     return r;
 }
 
@@ -325,7 +318,7 @@ void TForm_fundreport::show_account() {
 
 void TForm_fundreport::reload_addresses() {
     const std::string order = address_order_->currentData().toString().toStdString();
-    show_query(*addresses_, address_model_, address_listing(fund::AddressBook(session_.db()).entries(order)),
+    show_query(*addresses_, address_model_, row_id_last(fund::AddressBook(session_.db()).listing(order)),
                kAddressTitles);
 }
 
@@ -424,7 +417,7 @@ void TForm_fundreport::print_or_save(const std::vector<std::string>& lines, cons
     std::filesystem::create_directories(proposed.parent_path(), ignored);
     const QString file = QFileDialog::getSaveFileName(this, "打印还是存文件选择", q(proposed.string()), "*.txt");
     if (file.isEmpty()) return;
-    run_command(session_.prompter(), [&] { ledger::write_report(file.toStdString(), lines); });
+    run_command(session_.prompter(), [&] { write_report(file.toStdString(), lines); });
 }
 
 void TForm_fundreport::help(const char* topic) {

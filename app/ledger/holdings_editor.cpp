@@ -27,7 +27,9 @@
 #include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/ledger/holdings.h"
+#include "core/common/text_report.h"
 #include "core/ledger/holdings_report.h"
+#include "core/tables/special_codes.h"
 #include "render/line_printer.h"
 
 namespace durafin::app {
@@ -196,10 +198,9 @@ void TForm2::reload() {
 // first recalculation shows its own: the last total row of each kind in holdings order.
 void TForm2::show_stored_totals() {
     run_command(session_.prompter(), [&] {
-        for (const tables::Tr2Row& r :
-             tables::load_rows<tables::Tr2Row>(session_.db(), "No_PC", {"\"CODE\" IN ('zzc', 'zzz')", {}})) {
-            QLabel* label = r.code == "zzc" ? zzc_ : zzz_;
-            const char* name = r.code == "zzc" ? "市价总值=" : "折扣总值=";
+        for (const tables::Tr2Row& r : ledger::stored_totals(session_.db())) {
+            QLabel* label = r.code == tables::kMarketTotalCode ? zzc_ : zzz_;
+            const char* name = r.code == tables::kMarketTotalCode ? "市价总值=" : "折扣总值=";
             label->setText(QString::fromStdString(name + ledger::ten_thousands(r.cost2) + "万"));
         }
     });
@@ -292,7 +293,7 @@ void TForm2::print() {
         }
         fs::path suggested = ledger::default_report_path(session_.data_dir(), session_.clock().today());
         QString file = choose_report_file(QString::fromStdString(suggested.string()));
-        if (!file.isEmpty()) ledger::write_report(fs::path(file.toStdString()), lines);
+        if (!file.isEmpty()) write_report(fs::path(file.toStdString()), lines);
     });
 }
 

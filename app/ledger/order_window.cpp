@@ -89,8 +89,7 @@ QWidget* TForm_chuli::build_fields() {
     types_ = new QComboBox;
     types_->setObjectName("types");
     run_command(session_.prompter(), [&] {
-        for (const tables::Record& r : session_.db().select(tables::table_def("lx")))
-            types_->addItem(q(r.text("Lx") + "  " + r.text("Lxm")), q(r.text("Lx")));
+        for (const ledger::TypeChoice& t : form_.types()) types_->addItem(q(t.lx + "  " + t.lxm), q(t.lx));
     });
     types_->setCurrentIndex(-1);
     connect(types_, &QComboBox::activated, this, &TForm_chuli::choose_type);

@@ -18,8 +18,6 @@
 #include "app/widgets/window_habits.h"
 #include "core/ledger/revaluation.h"
 #include "core/marketdata/exchange_quotes.h"
-#include "core/marketdata/stock_list_writer.h"
-#include "core/tables/dbase_file.h"
 #include "app/widgets/controls.h"
 
 namespace durafin::app {
@@ -35,21 +33,14 @@ QTableView* grid_over(QAbstractItemModel* model, const char* name) {
     return view;
 }
 
-// The code, name and price columns of a quote file; nothing when it is missing or unreadable.
-void fill(QStandardItemModel& model, const std::filesystem::path& file, const char* code, const char* name,
-          const char* price) {
+// The code, name and price columns of a quote file.
+void fill(QStandardItemModel& model, const md::QuotePreview& p) {
     model.clear();
-    model.setHorizontalHeaderLabels({code, name, price});
-    try {
-        const tables::DbaseReader f(file.string());
-        const int c = md::field_of(f, code), n = md::field_of(f, name), p = md::field_of(f, price);
-        for (int i = 0; i < f.record_count(); ++i)
-            model.appendRow(QList<QStandardItem*>{new QStandardItem(QString::fromStdString(f.text(i, c))),
-                             new QStandardItem(QString::fromStdString(f.text(i, n))),
-                             new QStandardItem(QString::number(md::number_or_zero(f, i, p)))});
-    } catch (const std::exception&) {
-        // shown empty: the update names the file when it is run
-    }
+    model.setHorizontalHeaderLabels({p.code_field, p.name_field, p.price_field});
+    for (const md::QuotePreview::Line& l : p.lines)
+        model.appendRow(QList<QStandardItem*>{new QStandardItem(QString::fromStdString(l.code)),
+                                              new QStandardItem(QString::fromStdString(l.name)),
+                                              new QStandardItem(QString::number(l.price))});
 }
 
 }  // namespace
@@ -128,8 +119,8 @@ void ExchangeQuoteWindow::address_chosen(const QString& address) {
 
 void ExchangeQuoteWindow::show_files() {
     const md::ExchangeFiles files = md::exchange_files(session_.installation_dir());
-    fill(*shenzhen_, files.shenzhen, "HQZQDM", "HQZQJC", "HQZJCJ");
-    fill(*shanghai_, files.shanghai, "S1", "S2", "S8");
+    fill(*shenzhen_, md::shenzhen_preview(files.shenzhen));
+    fill(*shanghai_, md::shanghai_preview(files.shanghai));
     stocks_model_->reload();
 }
 

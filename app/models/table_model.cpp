@@ -8,6 +8,7 @@
 
 #include "app/gui_prompter.h"
 #include "core/common/numbers.h"
+#include "core/tables/special_codes.h"
 
 namespace durafin::app {
 
@@ -21,7 +22,7 @@ constexpr size_t kKeptBlocks = 16;  // blocks kept: a screenful many times over
 
 bool is_cash_or_total(const Record& r) {
     const std::string code = r.text("CODE");
-    return code == "xj" || code == "zzc" || code == "zzz";
+    return code == tables::kCashCode || tables::is_total_code(code);
 }
 
 }  // namespace
@@ -260,15 +261,9 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
 // Sorts the row ids by the column's values, read for the whole table in one statement.
 void TableModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= columnCount() || !commit()) return;
-    const tables::TableDef& def = table_.def();
-    const tables::FieldDef& field = def.field(columns_[static_cast<size_t>(column)].field);
+    const std::string& field = columns_[static_cast<size_t>(column)].field;
     std::unordered_map<std::int64_t, tables::Cell> values;
-    bool read = run_command(prompter_, [&] {
-        SQLite::Statement& st =
-            db_.statement("SELECT rowid, " + tables::sql_name(field.name) + " FROM " + tables::sql_name(def.name));
-        while (st.executeStep())
-            values.emplace(st.getColumn(0).getInt64(), tables::Database::column(st.getColumn(1), field.type));
-    });
+    bool read = run_command(prompter_, [&] { values = table_.values_by_row(field); });
     if (!read) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();

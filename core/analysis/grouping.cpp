@@ -6,6 +6,7 @@
 
 #include "core/common/text.h"
 #include "core/tables/catalogue.h"
+#include "core/tables/special_codes.h"
 
 namespace durafin::analysis {
 
@@ -16,8 +17,6 @@ namespace {
 struct LedgerEntry {
     std::string code, lx, lxm, name;
 };
-
-bool is_total_type(const std::string& lx) { return lx == "zzc" || lx == "zzz"; }
 
 // Every holdings record, whatever its mark, in table order.
 std::vector<LedgerEntry> ledger(tables::Database& db) {
@@ -48,7 +47,9 @@ void write_group(tables::Database& db, const tables::TableDef& t, std::int64_t r
 
 }  // namespace
 
-int default_group(const std::string& code, const std::string& lx) { return code == "xj" || lx == "xj" ? 0 : 3; }
+int default_group(const std::string& code, const std::string& lx) {
+    return code == tables::kCashCode || lx == tables::kCashCode ? 0 : 3;
+}
 
 int checked_group(int group) {
     if (group < 0 || group > 3) throw std::invalid_argument(kGroupOutOfRange);
@@ -77,7 +78,7 @@ void Grouping::refresh() {
         for (const GroupRow& g : groups()) grouped.insert(g.code);
         for (const LedgerEntry& e : entries) {
             held.insert(e.code);
-            if (grouped.count(e.code) || is_total_type(e.lx)) continue;
+            if (grouped.count(e.code) || tables::is_total_code(e.lx)) continue;
             Record r(groups_def());
             r.set_text("Code", e.code);
             r.set_text("Lx", e.lx);
@@ -100,7 +101,7 @@ void Grouping::regenerate() {
         std::set<std::pair<std::string, std::string>> present, wanted;
         for (const DevisionRow& d : devisions()) present.insert({d.lx, by_type(d.lx) ? std::string() : d.code});
         for (const LedgerEntry& e : entries) {
-            if (is_total_type(e.lx)) continue;
+            if (tables::is_total_code(e.lx)) continue;
             const bool whole_type = by_type(e.lx);
             const std::pair<std::string, std::string> key{e.lx, whole_type ? std::string() : e.code};
             wanted.insert(key);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <random>
 
+#include "core/common/dates.h"
+
 namespace durafin {
 
 class Random {
@@ -21,5 +23,12 @@ public:
 private:
     std::mt19937_64 engine_;
 };
+
+// The seed the programs take from the clock when none is given: the seconds from
+// 2000-01-01 00:00:00 to `now`.
+inline std::uint64_t clock_seed(const DateTime& now) {
+    return static_cast<std::uint64_t>(now.date.days_since(Date(2000, 1, 1))) * 86400 +
+           static_cast<std::uint64_t>(now.hour * 3600 + now.minute * 60 + now.second);
+}
 
 }  // namespace durafin

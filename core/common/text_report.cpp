@@ -1,10 +1,14 @@
 #include "core/common/text_report.h"
 
 #include <cstdio>
+#include <fstream>
+#include <stdexcept>
 
 #include "core/common/text.h"
 
 namespace durafin {
+
+namespace fs = std::filesystem;
 
 std::string report_pad(std::string text, int width) {
     const int w = gbk_width(text);
@@ -35,6 +39,26 @@ std::string report_stamp(const DateTime& at) {
     char time[16];
     std::snprintf(time, sizeof time, "%02d:%02d:%02d", at.hour, at.minute, at.second);
     return at.date.iso() + " " + time;
+}
+
+void write_report(const fs::path& file, const std::vector<std::string>& lines) {
+    const fs::path part = fs::path(file).concat(".part");
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : lines) out << line << '\n';
+        out.close();
+        if (!out) {
+            fs::remove(part, ec);
+            throw std::runtime_error("无法写入报告文件" + file.string());
+        }
+    }
+    fs::rename(part, file, ec);
+    if (ec) {
+        fs::remove(part, ec);
+        throw std::runtime_error("无法写入报告文件" + file.string());
+    }
 }
 
 }  // namespace durafin

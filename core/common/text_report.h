@@ -1,9 +1,11 @@
 // Pieces of the printed text reports: cells padded by their width in GBK bytes, the rule
-// under a page header and the printing time.
+// under a page header and the printing time; and the writing of a report to a text file.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/common/dates.h"
 
@@ -26,5 +28,10 @@ std::string report_rule();
 
 // "yyyy-mm-dd hh:nn:ss".
 std::string report_stamp(const DateTime& at);
+
+// Writes the lines as UTF-8 text, one per line, making the folder when it is missing. The
+// file appears whole or not at all: the lines go to a part file beside it, which is then
+// renamed over it. A failure throws std::runtime_error naming the file.
+void write_report(const std::filesystem::path& file, const std::vector<std::string>& lines);
 
 }  // namespace durafin

@@ -20,6 +20,18 @@ bool is_transfer(const std::string& code) { return !code.empty() && code[0] == '
 
 std::vector<tables::Record> AddressBook::entries(const std::string& order) { return db_.select(book(), order); }
 
+tables::QueryResult AddressBook::listing(const std::string& order) {
+    tables::QueryResult r;
+    r.columns.push_back("_row");
+    for (const tables::FieldDef& f : book().fields) r.columns.push_back(f.name);
+    for (const tables::Record& e : entries(order)) {
+        std::vector<tables::Cell> row{e.row_id()};
+        for (size_t i = 0; i < book().fields.size(); ++i) row.push_back(e.cell(i));
+        r.rows.push_back(std::move(row));
+    }
+    return r;
+}
+
 tables::Record AddressBook::entry(std::int64_t row_id) {
     std::optional<tables::Record> r = db_.read(book(), row_id);
     if (!r) throw std::invalid_argument("通讯录没有第" + std::to_string(row_id) + "行");

@@ -21,6 +21,8 @@ public:
     explicit AddressBook(tables::Database& db) : db_(db) {}
 
     std::vector<tables::Record> entries(const std::string& order = kByCode);
+    // The entries in the order as a listing: the row id "_row", then the fields in table order.
+    tables::QueryResult listing(const std::string& order = kByCode);
 
     // "按代码改姓名": every ledger row but market rows and "$" transfers whose code is in
     // the book takes the book's name. Gives the rows changed.

@@ -26,6 +26,12 @@ inline constexpr const char* kSerialSql =
     "From \"fund2.DB\"\n"
     "where \"fund2.DB\".\"czxh\" =:\"czxh\" \n"
     "order by czxh";
+inline constexpr const char* kCandidatesSql =
+    "select DT, PYCODE, NAME, XABC, INPUT, UNIT, PRICE, L_PRICE, PER, FUND, DMONEY, Tich, Bxfund, Czxh, rowid "
+    "from tich order by rowid";
+inline constexpr const char* kSettledSql =
+    "select Czxh, DT, PYCODE, NAME, XABC, FUND, DMONEY, PER, Tich, Bxfund, INPUT, UNIT, PRICE, L_PRICE, rowid "
+    "from tich order by rowid";
 
 // The gain the standard commission is taken on: the market value above the money put in
 // (a search), or the money put in times the growth of the price (the statistics).
@@ -222,6 +228,10 @@ CommissionTotals Commission::statistics(const std::string& rate_text, const Date
     if (counted == 0) stop_with(prompter_, kNoCandidates);
     return totals;
 }
+
+tables::QueryResult Commission::candidates() { return tables::run_query(db_, kCandidatesSql); }
+
+tables::QueryResult Commission::settled() { return tables::run_query(db_, kSettledSql); }
 
 tables::QueryResult Commission::serial_detail(int czxh) {
     return tables::run_query(db_, kSerialSql, {{"czxh", std::int64_t{czxh}}});

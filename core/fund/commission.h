@@ -69,6 +69,12 @@ public:
     int search(double rate);
     // The rows of tich.DB.
     std::vector<TichRow> rows();
+    // The rows of tich.DB as a search lists them: DT, PYCODE, NAME, XABC, INPUT, UNIT, PRICE,
+    // L_PRICE, PER, FUND, DMONEY, Tich, Bxfund, Czxh, then the row id.
+    tables::QueryResult candidates();
+    // The rows of tich.DB as the statistics list the settled investments: Czxh, DT, PYCODE,
+    // NAME, XABC, FUND, DMONEY, PER, Tich, Bxfund, INPUT, UNIT, PRICE, L_PRICE, then the row id.
+    tables::QueryResult settled();
     // "指定代码类型提存" for the tich.DB row chosen (0: none), then the withdrawal processing.
     void book_selected(std::int64_t tich_row);
     // "所有记录提存": every listed code and type, then the withdrawal processing.

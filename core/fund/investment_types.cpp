@@ -49,6 +49,10 @@ std::vector<InvestmentType> investment_types(tables::Database& db) {
     return tables::load_rows<InvestmentType>(db, tables::kNaturalOrder);
 }
 
+tables::QueryResult type_listing(tables::Database& db) {
+    return tables::run_query(db, "select Xabc, Note, rowid from tzlx order by rowid");
+}
+
 TypeTable::TypeTable(tables::Database& db) {
     for (InvestmentType& t : investment_types(db)) by_code_.try_emplace(type_key(t.xabc), std::move(t));
 }

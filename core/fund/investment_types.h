@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/tables/database.h"
+#include "core/tables/local_sql.h"
 
 namespace durafin::fund {
 
@@ -59,6 +60,8 @@ private:
 
 // All types in their natural order.
 std::vector<InvestmentType> investment_types(tables::Database& db);
+// The same as the type page lists them: Xabc, Note, then the row id.
+tables::QueryResult type_listing(tables::Database& db);
 
 // The type of a code (trimmed, lower case), if there is one.
 std::optional<InvestmentType> find_type(tables::Database& db, const std::string& code);

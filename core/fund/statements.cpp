@@ -178,6 +178,15 @@ std::string investor_name(tables::Database& db, const std::string& pycode) {
     return r.rows.empty() ? "" : trim(r.text(0, "NAME"));
 }
 
+bool known_investor(tables::Database& db, const std::string& pycode) {
+    return !tables::run_query(db, "select 1 from \"fund2.DB\" where PYCODE = :code limit 1", {{"code", trim(pycode)}})
+                .rows.empty();
+}
+
+void require_investor(tables::Database& db, const std::string& pycode) {
+    if (!known_investor(db, pycode)) throw std::invalid_argument("基金文件中没有投资人" + pycode);
+}
+
 std::string mark_fund_name(tables::Database& db, const std::string& code) {
     std::string name;
     db.command([&] {

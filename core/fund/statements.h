@@ -33,6 +33,12 @@ std::string mark_fund_name(tables::Database& db, const std::string& code);
 // The name of an investor's first ledger row; "" when the ledger has no row of the code.
 std::string investor_name(tables::Database& db, const std::string& pycode);
 
+// Whether the ledger holds a row of the investor's code.
+bool known_investor(tables::Database& db, const std::string& pycode);
+// The same as a check of a code the user typed: an unknown one throws std::invalid_argument
+// naming it.
+void require_investor(tables::Database& db, const std::string& pycode);
+
 // "打印阶段报告" of the investor `pycode` under the display choice (the manager's statement
 // is always under the first choice).
 std::vector<std::string> statement_lines(tables::Database& db, const std::string& pycode, Display d,

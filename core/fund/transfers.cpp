@@ -16,6 +16,7 @@
 #include "core/common/text.h"
 #include "core/ledger/holdings.h"
 #include "core/tables/local_sql.h"
+#include "core/tables/special_codes.h"
 
 namespace durafin::fund {
 
@@ -25,8 +26,6 @@ using tables::Tr2Row;
 namespace {
 
 inline constexpr const char* kTransferCode = "y";
-
-bool is_total(const std::string& qsdm) { return qsdm == "zzc" || qsdm == "zzz"; }
 
 // An investor's code starts with a letter, or is the manager's code; the market row's code
 // and the transfer codes ("$" + account) would move the unit price or pose as a transfer.
@@ -45,7 +44,7 @@ std::vector<FundAccount> transfer_accounts(tables::Database& db) {
     std::set<std::pair<std::string, std::string>> pairs;
     for (size_t i = 0; i < q.rows.size(); ++i) {
         const std::string qsdm = q.text(i, "qsdm"), zjzh = q.text(i, "ZJZH");
-        if (q.text(i, "wth") == "###" || is_total(qsdm) || zjzh.empty()) continue;
+        if (q.text(i, "wth") == tables::kTotalMark || tables::is_total_code(qsdm) || zjzh.empty()) continue;
         pairs.emplace(qsdm, zjzh);
     }
     std::vector<FundAccount> out;

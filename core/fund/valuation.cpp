@@ -160,4 +160,16 @@ int calc(tables::Database& db, Prompter& prompter) {
     return written;
 }
 
+tables::QueryResult open_values(tables::Database& db, const std::string& pycode) {
+    std::string sql =
+        "select DT, PYCODE, NAME, XABC, INPUT, UNIT, PRICE, L_PRICE, DMONEY from \"fund2.DB\" "
+        "where CZXH = 0 and PYCODE <> '***'";
+    tables::QueryParams params;
+    if (!pycode.empty()) {
+        sql += " and PYCODE = :code";
+        params.push_back({"code", trim(pycode)});
+    }
+    return tables::run_query(db, sql + " order by DT, PYCODE, Num, CZXH, XABC, B1, rowid", params);
+}
+
 }  // namespace durafin::fund

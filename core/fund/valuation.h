@@ -9,6 +9,7 @@
 #include "core/common/dates.h"
 #include "core/common/prompter.h"
 #include "core/fund/investment_types.h"
+#include "core/tables/local_sql.h"
 #include "core/tables/rows.h"
 
 namespace durafin::fund {
@@ -47,5 +48,10 @@ int calc(tables::Database& db, Prompter& prompter);
 
 // Rows in the ledger's key order.
 bool ledger_less(const tables::Fund2Row& a, const tables::Fund2Row& b);
+
+// The open investments, in ledger order, as calc leaves them: DT, PYCODE, NAME, XABC, INPUT,
+// UNIT, PRICE, L_PRICE and DMONEY (the money that may be withdrawn); only the investor's
+// when a code is given.
+tables::QueryResult open_values(tables::Database& db, const std::string& pycode = "");
 
 }  // namespace durafin::fund

@@ -9,14 +9,19 @@
 
 #include "core/common/numbers.h"
 #include "core/tables/bulk_rows.h"
+#include "core/tables/rows.h"
+#include "core/tables/special_codes.h"
 
 namespace durafin::ledger {
 
+using tables::kCashCode;
+using tables::kDiscountTotalCode;
+using tables::kMarketTotalCode;
 using tables::Tr2Row;
 
 namespace {
 
-bool is_total(std::string_view qsdm) { return qsdm == "zzc" || qsdm == "zzz"; }
+using tables::is_total_code;
 
 using Values = tables::Tr2Values;
 
@@ -154,12 +159,13 @@ auto valuing(Tr2Row& r, bool first, Pass pass) {
         throw;
     } catch (const NumberOutOfRange& e) {
         const bool cost1 = first && !(std::fabs(r.cost1) <= std::numeric_limits<float>::max());
-        throw RowOutOfRange(r, first ? (cost1 ? "COST1" : "COST2") : (r.lx == "zzz" ? "COST2" : "PER"), e.value());
+        const char* field = first ? (cost1 ? "COST1" : "COST2") : (r.lx == kDiscountTotalCode ? "COST2" : "PER");
+        throw RowOutOfRange(r, field, e.value());
     }
 }
 
-void fill_total(Tr2Row& r, const char* code, const char* caption, double cost, double value) {
-    r.wth = "###";
+void fill_total(Tr2Row& r, std::string_view code, const char* caption, double cost, double value) {
+    r.wth = tables::kTotalMark;
     r.qsdm = r.code = code;
     r.qs = r.name = r.lxm = caption;
     r.amt = r.cost1 = cost;
@@ -281,9 +287,9 @@ void value_position(Tr2Row& r, reference::Lookups& lookups, float p2) {
 // empty text field (only looked at with `texts`). `rate` is the currency rate of its fund account.
 bool Holdings::first_pass(Tr2Row& r, bool texts, float rate, const TypeRates* rates) {
     if (r.birate == 0) r.birate = 1;
-    if (is_total(r.qsdm)) return false;
+    if (is_total_code(r.qsdm)) return false;
     if (r.bs != -1) r.bs = 1;
-    if (r.lx == "xj") r.price1 = r.price2 = 1;  // cash is worth its amount, whatever its row says
+    if (r.lx == kCashCode) r.price1 = r.price2 = 1;  // cash is worth its amount, whatever its row says
     if (r.price2 == 0 &&
         prompter_.ask("发现一个名为" + r.name + "的证券当前价(价格2)是0，改为和买入价(价格1)相同吗？"))
         r.price2 = static_cast<float>(r.price1);
@@ -292,7 +298,7 @@ bool Holdings::first_pass(Tr2Row& r, bool texts, float rate, const TypeRates* ra
     const bool filled = texts && fill_texts(r);
     // Cash is worth its amount to the cent (other rows are valued in whole units), and the
     // totals add the values in 64 bits, so the fund's total is the exact sum of its parts.
-    if (r.lx == "xj") r.cost1 = r.cost2 = r.amt;
+    if (r.lx == kCashCode) r.cost1 = r.cost2 = r.amt;
     const double cost2 = r.cost2, weight = ratio_as_typed(rate),
                  discount = ratio_as_typed(static_cast<float>(r.zk_rate));
     totals_.cost += r.cost1 * weight;
@@ -310,7 +316,7 @@ bool Holdings::fill_texts(Tr2Row& r) {
         field = value;
         changed = true;
     };
-    if (r.date1.empty() && r.code != "xj" && r.code != "zzc" && r.code != "zzz") {
+    if (r.date1.empty() && r.code != kCashCode && !is_total_code(r.code)) {
         r.date1 = clock_.today();
         changed = true;
     }
@@ -320,7 +326,7 @@ bool Holdings::fill_texts(Tr2Row& r) {
     if (r.zjzh.empty() && r.lx < "z") fill(r.zjzh, "?");
     if (r.qs.empty()) fill(r.qs, "?");
     if (r.gddm.empty() && r.lx < "z") fill(r.gddm, "?");
-    if (r.code == "xj") fill(r.gddm, "xj");
+    if (r.code == kCashCode) fill(r.gddm, std::string(kCashCode));
     return changed;
 }
 
@@ -328,9 +334,9 @@ bool Holdings::fill_texts(Tr2Row& r) {
 // a Tr2Row or a Tr2Brief.
 template <class Row>
 bool lacks_texts(const Row& r) {
-    return (r.date1.empty() && r.code != "xj" && r.code != "zzc" && r.code != "zzz") || r.name.empty() ||
+    return (r.date1.empty() && r.code != kCashCode && !is_total_code(r.code)) || r.name.empty() ||
            r.qs.empty() || r.lxm.empty() || (r.lx < "z" && (r.zjzh.empty() || r.gddm.empty())) ||
-           (r.code == "xj" && r.gddm != "xj");
+           (r.code == kCashCode && r.gddm != kCashCode);
 }
 
 double share_rate_of(const Tr2Row& r, float rate) { return r.birate > 0 ? r.birate : rate; }
@@ -340,15 +346,16 @@ double Holdings::share_rate(const Tr2Row& r) {
 }
 
 void Holdings::second_pass(Tr2Row& r, double share_rate, const TypeRates* rates) {
-    if (r.lx == "xj") {
+    if (r.lx == kCashCode) {
         r.price1 = r.price2 = 1;
         r.sxf = r.yhs = r.income = r.inc = 0;
         r.cost1 = r.cost2 = r.amt;
-    } else if (r.lx == "zzc") {
-        fill_total(r, "zzc", "市价总值", totals_.cost, totals_.market);
+    } else if (r.lx == kMarketTotalCode) {
+        fill_total(r, kMarketTotalCode, "市价总值", totals_.cost, totals_.market);
         r.income = static_cast<double>(totals_.market) - totals_.cost;
-    } else if (r.lx == "zzz") {
-        fill_total(r, "zzz", "折扣总值", totals_.cost, static_cast<double>(round_half_even(totals_.discount)));
+    } else if (r.lx == kDiscountTotalCode) {
+        const double discounted = static_cast<double>(round_half_even(totals_.discount));
+        fill_total(r, kDiscountTotalCode, "折扣总值", totals_.cost, discounted);
         r.price2 = totals_.cost != 0 ? static_cast<double>(totals_.discount) / totals_.cost : 0;
         r.income = static_cast<double>(totals_.discount) - totals_.cost;
     } else if (rates && rates->known) {
@@ -357,7 +364,7 @@ void Holdings::second_pass(Tr2Row& r, double share_rate, const TypeRates* rates)
         value_gains(r, lookups_);
     }
     set_gain_rate(r);
-    const double b = is_total(r.lx) ? 1 : share_rate;
+    const double b = is_total_code(r.lx) ? 1 : share_rate;
     r.per = static_cast<double>(round_half_even(r.cost2 * 10000 * b / totals_.market)) * 0.01;
 }
 
@@ -381,7 +388,7 @@ void Holdings::read_stored(Walk& walk) {
         walk.values[at] = r.values;
         Valued& v = walk.rows[at];
         v.rate = rates.rate(r.qsdm, r.zjzh);
-        if (r.lx.empty() || is_total(r.lx) || is_total(r.qsdm) || r.values.price2 == 0 || lacks_texts(r)) {
+        if (r.lx.empty() || is_total_code(r.lx) || is_total_code(r.qsdm) || r.values.price2 == 0 || lacks_texts(r)) {
             v.whole = static_cast<std::int32_t>(walk.whole.size());
             walk.whole.push_back(Tr2Row::from_record(*db_.read(Tr2Row::def(), r.values.row_id)));
             return;
@@ -412,12 +419,12 @@ bool Holdings::read_first_pass(Walk& walk) {
             walk.rows.resize(i);
             return false;
         }
-        walk.has_zzc = walk.has_zzc || r.lx == "zzc";
-        walk.has_zzz = walk.has_zzz || r.lx == "zzz";
+        walk.has_zzc = walk.has_zzc || r.lx == kMarketTotalCode;
+        walk.has_zzz = walk.has_zzz || r.lx == kDiscountTotalCode;
         const Values stored = walk.values[i];
         const bool filled =
             valuing(r, true, [&] { return first_pass(r, whole, v.rate, whole ? nullptr : &walk.type_rates[v.type]); });
-        if (filled || is_total(r.lx)) {
+        if (filled || is_total_code(r.lx)) {
             walk.values[i] = {};
             continue;
         }
@@ -428,7 +435,7 @@ bool Holdings::read_first_pass(Walk& walk) {
         walk.values[i] = values_of(r);
         v.first_changed = walk.values[i] != stored;
         v.first_fields = tables::differing_fields(walk.values[i], stored);
-        if (r.lx != "xj") continue;
+        if (r.lx != kCashCode) continue;
         const Values cash = with_cash_values(walk.values[i], r.amt);
         v.cash_changed = cash != stored;
         v.cash_fields = tables::differing_fields(cash, stored);
@@ -473,7 +480,7 @@ void Holdings::write_second_pass(Walk& walk) {
         w.amt = v.amt;
         set_values(w, walk.values[i]);
         valuing(w, false, [&] { return second_pass(w, v.share_rate, &walk.type_rates[v.type]), 0; });
-        const bool cash = w.lx == "xj";
+        const bool cash = w.lx == kCashCode;
         const Values before = cash ? with_cash_values(walk.values[i], v.amt) : walk.values[i];
         const Values after = values_of(w);
         if ((cash ? v.cash_changed : v.first_changed) || after != before)
@@ -500,13 +507,13 @@ void Holdings::up_calc() {
             }
             if (!walk.has_zzc) {
                 Tr2Row t;
-                t.lx = t.code = "zzc";
+                t.lx = t.code = kMarketTotalCode;
                 t.zk_rate = 1;
                 walk.keep_whole(t);
             }
             if (!walk.has_zzz) {
                 Tr2Row t;
-                t.lx = t.qsdm = t.code = "zzz";
+                t.lx = t.qsdm = t.code = kDiscountTotalCode;
                 t.qs = t.name = "折扣总值";
                 t.zk_rate = 1;
                 walk.keep_whole(t);

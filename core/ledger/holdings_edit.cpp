@@ -14,6 +14,10 @@ using tables::Tr2Row;
 
 const char* order_of(EditorView view) { return view == EditorView::Holdings ? "No_PC" : "For_PC"; }
 
+std::vector<Tr2Row> stored_totals(tables::Database& db) {
+    return tables::load_rows<Tr2Row>(db, "No_PC", {"\"CODE\" IN ('zzc', 'zzz')", {}});
+}
+
 std::int64_t copy_row(tables::Database& db, std::int64_t row_id) {
     std::int64_t copy_id = 0;
     db.command([&] {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/common/prompter.h"
 #include "core/reference/lookups.h"
@@ -17,6 +18,10 @@ namespace durafin::ledger {
 // or the closed rows in closed order ("平仓文件").
 enum class EditorView { Holdings, Closed };
 const char* order_of(EditorView view);
+
+// The total rows the holdings table holds, in holdings order: the last of each kind is the
+// one the latest recalculation wrote.
+std::vector<tables::Tr2Row> stored_totals(tables::Database& db);
 
 // Appends a copy of a row: marks, broker, account, security, quantity, prices, dates,
 // discount ratio and type name are copied, the two values recomputed from quantity and

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 
 #include "core/common/numbers.h"
@@ -114,26 +113,6 @@ std::vector<std::string> holdings_report(tables::Database& db, EditorView view, 
 
 fs::path default_report_path(const fs::path& data_dir, const Date& today) {
     return data_dir / "report" / ("hold" + today.iso() + ".txt");
-}
-
-void write_report(const fs::path& file, const std::vector<std::string>& lines) {
-    const fs::path part = fs::path(file).concat(".part");
-    std::error_code ec;
-    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : lines) out << line << '\n';
-        out.close();
-        if (!out) {
-            fs::remove(part, ec);
-            throw std::runtime_error("无法写入报告文件" + file.string());
-        }
-    }
-    fs::rename(part, file, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        throw std::runtime_error("无法写入报告文件" + file.string());
-    }
 }
 
 }  // namespace durafin::ledger

@@ -44,8 +44,4 @@ std::vector<std::string> holdings_report(tables::Database& db, EditorView view, 
 // "<data dir>/report/hold<yyyy-mm-dd>.txt", the file offered for saving a report.
 std::filesystem::path default_report_path(const std::filesystem::path& data_dir, const Date& today);
 
-// Writes the lines as UTF-8 text, one per line, making the folder when it is missing. The
-// file appears whole or not at all; a failure throws std::runtime_error naming the file.
-void write_report(const std::filesystem::path& file, const std::vector<std::string>& lines);
-
 }  // namespace durafin::ledger

@@ -5,6 +5,7 @@
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/tables/catalogue.h"
 
 namespace durafin::ledger {
 
@@ -199,6 +200,13 @@ void OrderForm::type_chosen(const std::string& lx) {
 
 std::vector<std::string> OrderForm::brokers() {
     return distinct_open(orders_.db(), "QSDM", "\"QSDM\" < 'zzc'", {});
+}
+
+std::vector<TypeChoice> OrderForm::types() {
+    std::vector<TypeChoice> out;
+    for (const tables::Record& r : orders_.db().select(tables::table_def("lx")))
+        out.push_back({r.text("Lx"), r.text("Lxm")});
+    return out;
 }
 
 std::vector<std::string> OrderForm::accounts(const std::string& qsdm) {

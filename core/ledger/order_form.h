@@ -31,6 +31,11 @@ std::string margin_text(float ratio);
 // recalculation shows its message and leaves the order command done.
 void with_recalculation(Holdings& holdings, const std::function<void()>& command);
 
+// A type of the type table as the type picker lists it.
+struct TypeChoice {
+    std::string lx, lxm;
+};
+
 class OrderForm {
 public:
     struct Enabled {
@@ -72,6 +77,8 @@ public:
 
     std::vector<std::string> brokers();
     std::vector<std::string> accounts(const std::string& qsdm);
+    // The type picker's list: each type's code and name, in the type table's order.
+    std::vector<TypeChoice> types();
     // Also sets `shareholders` and the currency and rate labels of the account.
     std::vector<std::string> shareholder_codes(const std::string& qsdm, const std::string& zjzh);
 

@@ -4,6 +4,7 @@
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/tables/special_codes.h"
 
 namespace durafin::ledger {
 
@@ -91,7 +92,7 @@ Tr2Row Orders::frozen_row(const OrderValues& v, const std::string& wth, const Da
     Tr2Row r;
     r.wth = wth;
     r.qsdm = v.qsdm, r.qs = v.qs, r.zjzh = v.zjzh, r.gddm = v.gddm;
-    r.code = r.lx = "xj";
+    r.code = r.lx = tables::kCashCode;
     r.name = r.lxm = "现金";
     r.cj_dh = kFrozenFunds;
     r.bs = 1;

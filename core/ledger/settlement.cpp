@@ -16,6 +16,7 @@
 #include "core/common/text.h"
 #include "core/ledger/holdings.h"
 #include "core/ledger/orders.h"
+#include "core/tables/special_codes.h"
 
 namespace durafin::ledger {
 
@@ -191,8 +192,8 @@ private:
             return;
         }
         Tr2Row row;
-        row.qsdm = v_.qsdm, row.qs = v_.qs, row.zjzh = v_.zjzh, row.gddm = "xj";
-        row.code = row.lx = "xj";
+        row.qsdm = v_.qsdm, row.qs = v_.qs, row.zjzh = v_.zjzh, row.gddm = tables::kCashCode;
+        row.code = row.lx = tables::kCashCode;
         row.name = row.lxm = "现金";
         row.amt = static_cast<double>(m_) * (static_cast<double>(-q * p) - fees) + realised_;
         row.price1 = row.price2 = 1;

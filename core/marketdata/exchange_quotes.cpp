@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "core/common/text.h"
@@ -45,6 +46,26 @@ bool openable_link(const std::string& link) {
         if (l.rfind(scheme, 0) == 0) return true;
     return false;
 }
+
+namespace {
+
+QuotePreview preview(const fs::path& file, QuotePreview p) {
+    try {
+        const DbaseReader f(file.string());
+        const int c = field_of(f, p.code_field), n = field_of(f, p.name_field), v = field_of(f, p.price_field);
+        for (int i = 0; i < f.record_count(); ++i)
+            p.lines.push_back({f.text(i, c), f.text(i, n), number_or_zero(f, i, v)});
+    } catch (const std::exception&) {
+        // what was read is shown; the update names the file when it is run
+    }
+    return p;
+}
+
+}  // namespace
+
+QuotePreview shanghai_preview(const fs::path& file) { return preview(file, {"S1", "S2", "S8", {}}); }
+
+QuotePreview shenzhen_preview(const fs::path& file) { return preview(file, {"HQZQDM", "HQZQJC", "HQZJCJ", {}}); }
 
 ExchangeCounts ExchangeQuotes::update(const ExchangeFiles& files,
                                       const std::function<void(const std::string&)>& progress) {

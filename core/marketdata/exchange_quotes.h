@@ -31,6 +31,23 @@ struct ExchangeFiles {
 // The installation's two quote files.
 ExchangeFiles exchange_files(const std::filesystem::path& installation_dir);
 
+// What the update window shows of a quote file beside the stock list: the names of the code,
+// name and price fields, and those three of every record.
+struct QuotePreview {
+    struct Line {
+        std::string code, name;
+        double price = 0;  // 0 where the cell holds no number
+    };
+    const char* code_field;
+    const char* name_field;
+    const char* price_field;
+    std::vector<Line> lines;
+};
+// The preview of each file: no lines when the file is missing or unreadable, the lines
+// before a fault when one breaks off the reading (the update names the file when it is run).
+QuotePreview shanghai_preview(const std::filesystem::path& file);
+QuotePreview shenzhen_preview(const std::filesystem::path& file);
+
 struct ExchangeCounts {
     int shanghai = 0, shenzhen = 0;  // rows processed
 };

@@ -3,6 +3,7 @@
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/tables/rows.h"
+#include "core/tables/special_codes.h"
 
 namespace durafin::reference {
 
@@ -56,7 +57,7 @@ void create_fund_account(tables::Database& db, Lookups& lookups, Prompter& promp
         cash_row.qs = qs;
         cash_row.amt = cash;
         cash_row.birate = lookups.zjzh_to_birate(qsdm, zjzh);
-        cash_row.lx = cash_row.code = cash_row.gddm = "xj";
+        cash_row.lx = cash_row.code = cash_row.gddm = tables::kCashCode;
         cash_row.lxm = cash_row.name = "现金";
         cash_row.price1 = cash_row.price2 = 1;  // cash is worth its amount
         cash_row.bs = 1;

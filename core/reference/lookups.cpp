@@ -2,12 +2,13 @@
 
 #include "core/common/text.h"
 #include "core/tables/record.h"
+#include "core/tables/special_codes.h"
 
 namespace durafin::reference {
 
-namespace {
+using tables::is_total_code;
 
-bool is_total(const std::string& code) { return code == "zzc" || code == "zzz"; }
+namespace {
 
 std::string account_key(const std::string& qsdm, const std::string& zjzh) {
     return trim_right(qsdm) + '\n' + trim_right(zjzh);
@@ -83,14 +84,14 @@ float Lookups::lx_to_zk_rate(const std::string& lx) {
 }
 
 float Lookups::lx_to_sxf_rate(const std::string& lx) {
-    if (is_total(lx)) return 0.0f;
+    if (is_total_code(lx)) return 0.0f;
     if (const Type* t = type(lx)) return t->sxf_rate;
     prompter_.inform("码为 " + lx + " 的类型未加入类型文件，手续费率且以0.003代之, 可进入设置窗口修改好再来计算!");
     return 0.003f;
 }
 
 float Lookups::lx_to_yhs_rate(const std::string& lx) {
-    if (is_total(lx)) return 0.0f;
+    if (is_total_code(lx)) return 0.0f;
     if (const Type* t = type(lx)) return t->yhs_rate;
     prompter_.inform("类型码为 " + lx + " 的类型未加入类型文件,印花税率且以0.0045代之,可进入设置窗口修改好再来计算!");
     return 0.0045f;
@@ -138,13 +139,13 @@ const Lookups::Currency* Lookups::currency_of(const std::string& qsdm, const std
 }
 
 float Lookups::zjzh_to_birate(const std::string& qsdm, const std::string& zjzh) {
-    if (is_total(qsdm)) return 1.0f;
+    if (is_total_code(qsdm)) return 1.0f;
     const Currency* c = currency_of(qsdm, zjzh);
     return c ? static_cast<float>(c->rate) : 1.0f;
 }
 
 std::string Lookups::zjzh_to_bi(const std::string& qsdm, const std::string& zjzh) {
-    if (!is_total(qsdm)) {
+    if (!is_total_code(qsdm)) {
         auto it = account_currency_.get().find(account_key(qsdm, zjzh));
         if (it != account_currency_.get().end()) return it->second;
     }

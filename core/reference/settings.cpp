@@ -12,14 +12,13 @@
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/tables/rows.h"
+#include "core/tables/special_codes.h"
 
 namespace durafin::reference {
 
 namespace {
 
 inline constexpr const char* kDiscountedType = "dss";
-
-bool is_total(const std::string& code) { return code == "zzc" || code == "zzz"; }
 
 std::vector<tables::Tr2Row> open_rows(tables::Database& db) { return tables::load_rows<tables::Tr2Row>(db, "No_PC"); }
 std::vector<tables::Tr2Row> every_row(tables::Database& db) { return tables::load_rows<tables::Tr2Row>(db, tables::kNaturalOrder); }
@@ -140,7 +139,7 @@ int Settings::update_types() {
         // The pass ends at the first row whose type the table lacks (the totals come last
         // and have none); a real type missing stops the command before any row is written.
         auto end = std::find_if(rows.begin(), rows.end(), [&](const tables::Tr2Row& r) { return !types.count(trim(r.lx)); });
-        if (end != rows.end() && trim(end->lx) != "zzc")
+        if (end != rows.end() && trim(end->lx) != tables::kMarketTotalCode)
             stop_with(prompter_, "一个代码" + end->lx + kUnknownType + holdings_row(*end));
         for (auto it = rows.begin(); it != end; ++it) {
             tables::Tr2Row r = *it;
@@ -158,7 +157,7 @@ int Settings::append_types() {
         std::set<std::string> known = values_of(db_, "lx", "Lx");
         for (const tables::Tr2Row& r : every_row(db_)) {
             const std::string lx = trim(r.lx);
-            if (lx.empty() || is_total(lx) || !known.insert(lx).second) continue;
+            if (lx.empty() || tables::is_total_code(lx) || !known.insert(lx).second) continue;
             tables::Record t(tables::table_def("lx"));
             t.set_text("Lx", lx);
             t.set_text("Lxm", r.lxm);
@@ -184,7 +183,7 @@ int Settings::append_codes_in_command(std::int64_t* first_zero) {
     std::set<std::string> known = values_of(db_, "code_n_p", "CODE");
     for (const tables::Tr2Row& r : every_row(db_)) {
         const std::string code = trim(r.code);
-        if (code.empty() || is_total(trim(r.lx)) || !known.insert(code).second) continue;
+        if (code.empty() || tables::is_total_code(trim(r.lx)) || !known.insert(code).second) continue;
         tables::Record c(tables::table_def("code_n_p"));
         c.set_text("CODE", code);
         c.set_text("NAME", r.name);
@@ -219,7 +218,7 @@ int Settings::update_holding_prices() {
         const Date today = clock_.today();
         std::vector<tables::Tr2Row> rows = open_rows(db_);
         const bool missing = std::any_of(rows.begin(), rows.end(), [&](const tables::Tr2Row& r) {
-            return !is_total(trim(r.code)) && !list_entry(r.code);
+            return !tables::is_total_code(trim(r.code)) && !list_entry(r.code);
         });
         if (missing) {
             append_codes_in_command(nullptr);
@@ -300,7 +299,7 @@ int Settings::update_broker_names() {
         // The total rows carry the recalculation's captions, not a broker's name. A broker
         // missing from the table stops the command before any row is written.
         std::vector<tables::Tr2Row> rows = open_rows(db_);
-        std::erase_if(rows, [](const tables::Tr2Row& r) { return is_total(trim(r.qsdm)); });
+        std::erase_if(rows, [](const tables::Tr2Row& r) { return tables::is_total_code(trim(r.qsdm)); });
         for (const tables::Tr2Row& r : rows)
             if (!names.count(trim(r.qsdm))) stop_with(prompter_, kUnknownBroker + holdings_row(r));
         for (const tables::Tr2Row& before : rows) {
@@ -412,7 +411,7 @@ int Settings::append_accounts_in_command() {
     for (const tables::Record& a : db_.select(tables::table_def("zh_bi"), tables::kNaturalOrder))
         known.insert(account_key(a.text("Qsdm"), a.text("Zjzh")));
     for (const tables::Tr2Row& r : every_row(db_)) {
-        if (is_total(trim(r.lx)) || !known.insert(account_key(r.qsdm, r.zjzh)).second) continue;
+        if (tables::is_total_code(trim(r.lx)) || !known.insert(account_key(r.qsdm, r.zjzh)).second) continue;
         tables::Record a(tables::table_def("zh_bi"));
         a.set_text("Qsdm", r.qsdm);
         a.set_text("Zjzh", r.zjzh);

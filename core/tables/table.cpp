@@ -104,6 +104,14 @@ bool Table::go_to(std::int64_t id) {
     return true;
 }
 
+std::unordered_map<std::int64_t, Cell> Table::values_by_row(std::string_view field) const {
+    const FieldDef& f = def_.field(field);
+    std::unordered_map<std::int64_t, Cell> values;
+    SQLite::Statement& st = db_.statement("SELECT rowid, " + sql_name(f.name) + " FROM " + sql_name(def_.name));
+    while (st.executeStep()) values.emplace(st.getColumn(0).getInt64(), Database::column(st.getColumn(1), f.type));
+    return values;
+}
+
 Condition Table::conditions_for(std::string_view fields, const std::vector<std::string>& values) const {
     Condition c = filter_;
     size_t start = 0, i = 0;

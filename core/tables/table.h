@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/tables/database.h"
@@ -54,6 +55,9 @@ public:
     // locate leaves the cursor where it was.
     bool locate(std::string_view fields, const std::vector<std::string>& values);
     bool go_to(std::int64_t row_id);
+
+    // One field of every row of the table, filter or not, by row id: what a grid sorts by.
+    std::unordered_map<std::int64_t, Cell> values_by_row(std::string_view field) const;
 
     // Starts an edit of the current row. Posting it writes only the fields that changed,
     // and only while the stored row still holds the values it had when the edit began

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -66,6 +67,32 @@ TEST_F(FundManagementCli, ReportsGoToTheProposedFileTheirOwnFileOrAPdf) {
     EXPECT_EQ(magic, "%PDF");
     // without a subcommand it is still the ledger's report
     EXPECT_NE(cli({"--yes", "fund", "report"}).out.find("资金进出报告"), std::string::npos);
+}
+
+// The account report names the broker as the management window does: an unknown code shows
+// "???" after its message. The text report goes whole into its file, whose folder is made.
+TEST_F(FundManagementCli, AccountReportNamesTheBrokerAsTheWindowDoes) {
+    auto header = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("券商代码:") != std::string::npos) return line.substr(line.find_first_not_of(' '));
+        return std::string();
+    };
+    const std::filesystem::path known = dir.path() / "new" / "folder" / "known.txt";
+    CliResult r = cli({"--time", "10:00:00", "fund", "report", "account", "--qsdm", "gtja", "--zjzh", "10086551",
+                       "--out", known.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(header(known).rfind("券商代码:gtja 券商:国泰 资金帐号10086551 打印时间:2026-12-12 10:00:00", 0), 0u)
+        << header(known);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(known.parent_path()), {}), 1);  // no part file
+
+    const std::filesystem::path unknown = dir.path() / "unknown.txt";
+    r = cli({"--time", "10:00:00", "fund", "report", "account", "--qsdm", "nob", "--zjzh", "1", "--out",
+             unknown.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "message: 找不到券商代码为nob的券商名,需进入设置窗口补充！\n");
+    EXPECT_EQ(header(unknown).rfind("券商代码:nob 券商:??? 资金帐号1 打印时间:", 0), 0u) << header(unknown);
 }
 
 TEST_F(FundManagementCli, StatementsAndVouchers) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 
+#include "core/common/text_report.h"
 #include "core/ledger/holdings_report.h"
 #include "support/book.h"
 #include "support/expected_text.h"

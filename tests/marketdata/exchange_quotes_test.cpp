@@ -72,6 +72,28 @@ TEST_F(ExchangeQuotesTest, Files2010GiveLastTradesAndNewCodes) {
     EXPECT_EQ(dump("allstocks"), before);
 }
 
+// What the window shows beside the stock list: every record's code, name and price field.
+TEST_F(ExchangeQuotesTest, PreviewShowsTheCodeNamePriceFieldsOfEveryRecord) {
+    auto find = [](const QuotePreview& p, const std::string& code) {
+        for (const QuotePreview::Line& l : p.lines)
+            if (l.code == code) return l;
+        return QuotePreview::Line{"", "", -1};
+    };
+    const QuotePreview sh = shanghai_preview(files2010.shanghai);
+    EXPECT_EQ(std::string(sh.code_field) + sh.name_field + sh.price_field, "S1S2S8");
+    EXPECT_EQ(sh.lines.size(), static_cast<size_t>(tables::DbaseReader(files2010.shanghai.string()).record_count()));
+    EXPECT_DOUBLE_EQ(find(sh, "601168").price, 17.33);
+    const QuotePreview sz = shenzhen_preview(files2010.shenzhen);
+    EXPECT_EQ(std::string(sz.code_field) + sz.name_field + sz.price_field, "HQZQDMHQZQJCHQZJCJ");
+    ASSERT_EQ(sz.lines.size(), 1742u);
+    EXPECT_EQ(sz.lines[0].code + " " + sz.lines[0].name, "000000 20101118");
+    EXPECT_EQ(find(sz, "000002").name, "万  科Ａ");
+    EXPECT_DOUBLE_EQ(find(sz, "000002").price, 8.24);
+    // A missing file, or one without the fields, shows nothing.
+    EXPECT_TRUE(shanghai_preview(b.db->account_dir() / "SHOW2003.DBF").lines.empty());
+    EXPECT_TRUE(shanghai_preview(files2010.shenzhen).lines.empty());
+}
+
 TEST_F(ExchangeQuotesTest, File2016KeepsThePriceOfRowsWithoutTradeOrAsk) {
     if (!fs::is_directory(real(""))) GTEST_SKIP() << real("") << " is missing";
     stock("501006", "1.5");
