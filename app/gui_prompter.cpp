@@ -36,8 +36,8 @@ bool GuiPrompter::ask(const std::string& text) { return ask_with_default(text, Q
 bool GuiPrompter::ask_default_no(const std::string& text) { return ask_with_default(text, QMessageBox::No); }
 
 void GuiPrompter::acknowledge(const std::string& text) {
-    QMessageBox::information(QApplication::activeWindow(), box_title(), QString::fromStdString(text),
-                             QMessageBox::Yes, QMessageBox::Yes);
+    QMessageBox::information(QApplication::activeWindow(), box_title(), QString::fromStdString(text), QMessageBox::Yes,
+                             QMessageBox::Yes);
 }
 
 bool install_chinese_translations(QCoreApplication& app) {

@@ -6,12 +6,12 @@
 #include <stdexcept>
 
 #include "app/ledger/corporate_action_window.h"
+#include "app/reference/margin_window.h"
 #include "app/screens.h"
 #include "app/shell/account_window.h"
 #include "app/shell/copy_window.h"
 #include "app/shell/main_window.h"
 #include "app/shell/password_window.h"
-#include "app/reference/margin_window.h"
 
 namespace durafin::app {
 

@@ -151,7 +151,9 @@ void BM_Game1000Turns(benchmark::State& state) {
     analysis::GameSetup s;
     s.model = analysis::model_of(analysis::Forecast());
     s.cur = {0.1, 0.2, 0.3};
-    s.allocations = {analysis::Allocation{0.4, 0.2, 0.2, 0.2}, {0.25, 0.25, 0.25, 0.25}, {0, 0.334, 0.333, 0.333},
+    s.allocations = {analysis::Allocation{0.4, 0.2, 0.2, 0.2},
+                     {0.25, 0.25, 0.25, 0.25},
+                     {0, 0.334, 0.333, 0.333},
                      analysis::optimise(s.model, s.cur).value().y};
     size_t primitives = 0;
     for (auto _ : state) {

@@ -86,7 +86,8 @@ void BM_Action(benchmark::State& state) {
         lots = book.actions().apply(id, cash);
     }
     if (lots != kLots) state.SkipWithError("wrong number of lots");
-    state.counters["lots/s"] = benchmark::Counter(static_cast<double>(lots), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lots/s"] =
+        benchmark::Counter(static_cast<double>(lots), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_MB"] = peak_rss_mb();
 }
 BENCHMARK(BM_Action)->Arg(0)->Arg(1)->ArgName("dividend_with_cash")->Unit(benchmark::kMillisecond)->UseRealTime();

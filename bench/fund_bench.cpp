@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 class Ledger {
 public:
     explicit Ledger(int n) {
-        dir_ = fs::temp_directory_path() / ("durafin-fund-bench-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+        dir_ =
+            fs::temp_directory_path() / ("durafin-fund-bench-" + std::to_string(::getpid()) + "-" + std::to_string(n));
         fs::remove_all(dir_);
         db_ = tables::Database::open(dir_, true);
         db_->attach_account(dir_ / "acct", true);

@@ -39,7 +39,8 @@ public:
 class Book {
 public:
     explicit Book(int n) {
-        dir_ = fs::temp_directory_path() / ("durafin-money-bench-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+        dir_ =
+            fs::temp_directory_path() / ("durafin-money-bench-" + std::to_string(::getpid()) + "-" + std::to_string(n));
         fs::remove_all(dir_);
         open();
         db_->command([&] {
@@ -91,8 +92,20 @@ private:
         };
         type("y", {});
         type("x", {{"C2", 1}, {"E3", 6}, {"E4", 20}, {"E13", 365}});
-        type("b", {{"C5", 1}, {"E9", 3}, {"E10", 100}, {"C2", 1}, {"E3", 8}, {"E4", 30}, {"C3", 1}, {"E5", 20},
-                   {"E6", 10}, {"C8", 1}, {"C1", 1}, {"E2", 1.5}, {"C9", 1}, {"E12", 0.5}});
+        type("b", {{"C5", 1},
+                   {"E9", 3},
+                   {"E10", 100},
+                   {"C2", 1},
+                   {"E3", 8},
+                   {"E4", 30},
+                   {"C3", 1},
+                   {"E5", 20},
+                   {"E6", 10},
+                   {"C8", 1},
+                   {"C1", 1},
+                   {"E2", 1.5},
+                   {"C9", 1},
+                   {"E12", 0.5}});
     }
     void add_ledger(int n) {
         std::mt19937 random(20261213);

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "core/common/prompter.h"
-#include "core/shell/holdings_view.h"
 #include "core/reference/lookups.h"
+#include "core/shell/holdings_view.h"
 #include "core/tables/rows.h"
 
 namespace {
@@ -28,7 +28,8 @@ struct Silent : Prompter {
 std::string code_of(int i) { return std::to_string(600000 + i % kStocks); }
 
 struct Book {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("durafin-bench-view-" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("durafin-bench-view-" + std::to_string(getpid()));
     std::unique_ptr<Database> db;
 
     Book() {

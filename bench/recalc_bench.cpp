@@ -47,17 +47,28 @@ class Book {
 public:
     explicit Book(const std::vector<Tr2Row>& rows) {
         static int made = 0;
-        dir_ = fs::temp_directory_path() /
-               ("durafin-recalc-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+        dir_ =
+            fs::temp_directory_path() / ("durafin-recalc-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
         fs::remove_all(dir_);
         db_ = Database::open(dir_, true);
         db_->attach_account(dir_ / "acct", true);
         db_->command([&] {
-            add(*db_, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.001"},
-                             {"Zk_rate", "0.8"}, {"Bzj_rate", "1"}});
-            add(*db_, "lx", {{"Lx", "b"}, {"Lxm", "债券"}, {"Sxf_rate", "0.001"}, {"Zk_rate", "0.9"}, {"Bzj_rate", "1"}});
-            add(*db_, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.0002"}, {"Zk_rate", "1"},
-                             {"Bzj_rate", "0.1"}, {"Oversell", "1"}});
+            add(*db_, "lx",
+                {{"Lx", "a"},
+                 {"Lxm", "A股"},
+                 {"Sxf_rate", "0.003"},
+                 {"Yhs_rate", "0.001"},
+                 {"Zk_rate", "0.8"},
+                 {"Bzj_rate", "1"}});
+            add(*db_, "lx",
+                {{"Lx", "b"}, {"Lxm", "债券"}, {"Sxf_rate", "0.001"}, {"Zk_rate", "0.9"}, {"Bzj_rate", "1"}});
+            add(*db_, "lx",
+                {{"Lx", "f"},
+                 {"Lxm", "期货"},
+                 {"Sxf_rate", "0.0002"},
+                 {"Zk_rate", "1"},
+                 {"Bzj_rate", "0.1"},
+                 {"Oversell", "1"}});
             add(*db_, "lx", {{"Lx", "xj"}, {"Lxm", "现金"}, {"Zk_rate", "1"}, {"Bzj_rate", "1"}});
             for (const Broker& b : kBrokers) add(*db_, "qs", {{"Qsdm", b.qsdm}, {"Qs", b.qs}});
             add(*db_, "bi", {{"Code", "rmb"}, {"Name", "人民币"}, {"Rate", "1"}, {"Now", "1"}});
@@ -183,7 +194,9 @@ void new_prices(benchmark::State& state, Book& book) {
 }
 
 void BM_UpCalcUnchanged(benchmark::State& state) { unchanged(state, generated_book(static_cast<int>(state.range(0)))); }
-void BM_UpCalcNewPrices(benchmark::State& state) { new_prices(state, generated_book(static_cast<int>(state.range(0)))); }
+void BM_UpCalcNewPrices(benchmark::State& state) {
+    new_prices(state, generated_book(static_cast<int>(state.range(0))));
+}
 
 BENCHMARK(BM_UpCalcUnchanged)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpCalcNewPrices)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

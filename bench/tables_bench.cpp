@@ -54,7 +54,8 @@ struct Scratch {
 class Raw {
 public:
     explicit Raw(const Scratch& s) {
-        check(sqlite3_open_v2((s.dir / kSharedFile).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
+        check(
+            sqlite3_open_v2((s.dir / kSharedFile).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
         exec("PRAGMA cache_size = -65536");
         exec("ATTACH DATABASE '" + (s.dir / "acct" / kAccountFile).string() + "' AS wsp");
         exec("PRAGMA wsp.cache_size = -65536");
@@ -169,8 +170,8 @@ Tr2Row read_row(sqlite3_stmt* st) {
 void raw_walk(Raw& raw) {
     const TableDef& t = Tr2Row::def();
     const OrderDef& o = t.order("No_PC");
-    sqlite3_stmt* select = raw.prepare("SELECT " + Tr2Row::columns() + " FROM tr2 WHERE (" + o.where + ") ORDER BY " +
-                                       o.order_by);
+    sqlite3_stmt* select =
+        raw.prepare("SELECT " + Tr2Row::columns() + " FROM tr2 WHERE (" + o.where + ") ORDER BY " + o.order_by);
     sqlite3_stmt* update = raw.prepare("UPDATE tr2 SET \"COST2\" = ?, \"INCOME\" = ? WHERE rowid = ?");
     raw.exec("BEGIN IMMEDIATE");
     std::vector<Tr2Row> rows;

@@ -12,12 +12,12 @@
 #include <QLineEdit>
 #include <QTableView>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -29,9 +29,9 @@
 #include "app/gui_prompter.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
+#include "app/reference/new_fund_account_window.h"
 #include "app/shell/login_window.h"
 #include "app/shell/main_window.h"
-#include "app/reference/new_fund_account_window.h"
 #include "bench/bench_support.h"
 #include "core/common/clock.h"
 
@@ -116,8 +116,10 @@ public:
                       << ", \"max_s\": " << fixed(max(s)) << ", \"median_cpu_s\": " << fixed(median(s.cpu))
                       << ", \"peak_mb\": " << fixed(s.peak_mb, 1) << ", \"rss_mb\": " << fixed(s.rss_mb, 1) << "}\n";
         }
-        std::cout << "\n" << rounds_
-                  << " rounds (wall median, min-max; processor median; peak and current resident memory after the step):\n";
+        std::cout
+            << "\n"
+            << rounds_
+            << " rounds (wall median, min-max; processor median; peak and current resident memory after the step):\n";
         for (const Step& s : steps_) {
             char line[200];
             std::snprintf(line, sizeof line, "  %-34s %7.3f s  (%.3f-%.3f)  cpu %6.3f s  peak %7.1f MB  now %7.1f MB\n",
@@ -179,9 +181,7 @@ void run(const std::string& installation, int rounds, const std::string& account
         },
         [&] { m->holdings_editor()->close(); });
 
-    auto order_on = [&](shell::DisplayChoice choice) {
-        return [&, choice] { m->set_display_choice(choice); };
-    };
+    auto order_on = [&](shell::DisplayChoice choice) { return [&, choice] { m->set_display_choice(choice); }; };
     auto open_order = [&] {
         m->process_order();
         if (!m->order_window()->isVisible()) throw std::runtime_error("the order window did not open");
@@ -189,11 +189,14 @@ void run(const std::string& installation, int rounds, const std::string& account
     };
     auto close_order = [&] { m->order_window()->close(); };
     bench.time("order window open (new order)", order_on(shell::DisplayChoice::ByCode), open_order, close_order);
-    bench.time("order window open (confirm mode)", order_on(shell::DisplayChoice::Pending), [&] {
-        open_order();
-        if (m->order_window()->form().mode() != ledger::OrderMode::Confirm)
-            throw std::runtime_error("no pending order in the book");
-    }, close_order);
+    bench.time(
+        "order window open (confirm mode)", order_on(shell::DisplayChoice::Pending),
+        [&] {
+            open_order();
+            if (m->order_window()->form().mode() != ledger::OrderMode::Confirm)
+                throw std::runtime_error("no pending order in the book");
+        },
+        close_order);
 
     TForm2* editor = m->holdings_editor();
     editor->open_at({});

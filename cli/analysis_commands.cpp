@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "cli/output.h"
 #include "cli/offscreen_gui.h"
+#include "cli/output.h"
 #include "cli/png_output.h"
 #include "core/analysis/game.h"
 #include "core/analysis/game_chart.h"
@@ -392,7 +392,8 @@ void add_stats_commands(CLI::App& app, Context& ctx) {
     auto choices = [](CLI::App* cmd, analysis::StatsChoice& c) {
         cmd->add_option("--kind", c.kind, "显示种类: 0 投资比例, 1 盈亏, 2 成交历史, 3 平仓记录");
         cmd->add_option("--content", c.content, "内容和方式: 0 详细记录, 1 按代码, 2 按类型, 3 按资金帐户");
-        cmd->add_option("--profit", c.profit, "盈亏类型: 0 总盈亏, 1 平仓盈亏, 2 浮动盈亏(减手续费), 3 浮动盈亏(按折扣率)");
+        cmd->add_option("--profit", c.profit,
+                        "盈亏类型: 0 总盈亏, 1 平仓盈亏, 2 浮动盈亏(减手续费), 3 浮动盈亏(按折扣率)");
     };
     CLI::App* stats = app.add_subcommand("stats", "投资组合和盈亏统计");
     choices(stats, a->choice);
@@ -418,7 +419,8 @@ void add_optimise_options(CLI::App* cmd, OptimiseArgs& a) {
     cmd->add_option("--margin", a.margin, "保证金比例%: a,b,c")->delimiter(',');
     cmd->add_option("--corr", a.corr, "相关系数: b12,b23[,b13]")->delimiter(',');
     for (size_t q = 0; q < 3; ++q)
-        cmd->add_option("--p" + std::to_string(q + 1), a.players[q], "玩家" + std::to_string(q + 1) + "的投资额: w,x,y,z")
+        cmd->add_option("--p" + std::to_string(q + 1), a.players[q],
+                        "玩家" + std::to_string(q + 1) + "的投资额: w,x,y,z")
             ->delimiter(',');
 }
 

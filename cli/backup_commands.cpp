@@ -14,8 +14,8 @@ struct CopyArgs {
 
 shell::CopyRequest request(Context& ctx, const CopyArgs& a) {
     shell::Session& s = ctx.session();
-    shell::CopyRequest r{s.installation_dir(), s.account_name(), s.data_dir().filename().string(), a.folder,
-                         a.shared, !a.no_account};
+    shell::CopyRequest r{s.installation_dir(), s.account_name(), s.data_dir().filename().string(), a.folder, a.shared,
+                         !a.no_account};
     ctx.log_out();
     return r;
 }

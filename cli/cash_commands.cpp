@@ -92,7 +92,9 @@ void add_cash_commands(CLI::App& app, Context& ctx) {
         fund::require_investor(ctx.session().db(), o->investor);
         const fund::CashFigures f = open_form(ctx, *o)->figures();
         if (ctx.options.json) {
-            std::cout << json_text({{"current", f.current}, {"maturity", f.maturity}, {"units_label", f.units_label},
+            std::cout << json_text({{"current", f.current},
+                                    {"maturity", f.maturity},
+                                    {"units_label", f.units_label},
                                     {"units", f.units}})
                       << "\n";
             return;

@@ -74,9 +74,10 @@ void perf(Context& ctx, const PerfArgs& a) {
         box = a.date;
         say(ctx, c.date_box_left(box));
     }
-    static const std::map<std::string, analysis::StartChoice> starts = {
-        {"all", analysis::StartChoice::FromStart}, {"year", analysis::StartChoice::ThisYear},
-        {"last-year", analysis::StartChoice::LastYear}, {"date", analysis::StartChoice::FromDate}};
+    static const std::map<std::string, analysis::StartChoice> starts = {{"all", analysis::StartChoice::FromStart},
+                                                                        {"year", analysis::StartChoice::ThisYear},
+                                                                        {"last-year", analysis::StartChoice::LastYear},
+                                                                        {"date", analysis::StartChoice::FromDate}};
     if (!a.start.empty()) {
         auto it = starts.find(a.start);
         if (it == starts.end()) throw std::invalid_argument("--start应为all, year, last-year或date: " + a.start);
@@ -94,17 +95,26 @@ void perf(Context& ctx, const PerfArgs& a) {
     if (ctx.options.json) {
         json primitives = json::array();
         for (const Primitive& p : pic.drawing) primitives.push_back(primitive_json(p));
-        json out{{"n", c.n()}, {"s", c.s()}, {"f", c.f()}, {"b", c.b()}, {"line", a.line}, {"s1name", names.s1name},
+        json out{{"n", c.n()},
+                 {"s", c.s()},
+                 {"f", c.f()},
+                 {"b", c.b()},
+                 {"line", a.line},
+                 {"s1name", names.s1name},
                  {"boxes",
-                  {{"s1", figure_row(f.s1)}, {"s2", figure_row(f.s2)}, {"price", figure_row(f.price)},
+                  {{"s1", figure_row(f.s1)},
+                   {"s2", figure_row(f.s2)},
+                   {"price", figure_row(f.price)},
                    {"fund", figure_row(f.fund)}}},
                  {"primitives", primitives}};
         std::cout << out.dump(1) << "\n";
         return;
     }
     std::cout << c.n() << "\t" << c.s() << "\t" << c.f() << "\t" << c.b() << "\n";
-    for (const auto& [label, row] : {std::pair{names.s1name, f.s1}, {std::string("上证指数"), f.s2},
-                                     {std::string("管理帐户"), f.price}, {std::string("总值"), f.fund}})
+    for (const auto& [label, row] : {std::pair{names.s1name, f.s1},
+                                     {std::string("上证指数"), f.s2},
+                                     {std::string("管理帐户"), f.price},
+                                     {std::string("总值"), f.fund}})
         std::cout << label << "\t" << row.start << "\t" << row.end << "\t" << row.rate << "\n";
 }
 
@@ -118,7 +128,10 @@ void settings_command(Context& ctx, analysis::IndexNames changes, const std::vec
     if (given[0] || given[1] || given[2] || given[3]) settings.confirm(now);
     now = settings.indices();
     if (ctx.options.json) {
-        std::cout << json{{"s1name", now.s1name}, {"s1code", now.s1code}, {"s2name", now.s2name}, {"s2code", now.s2code}}
+        std::cout << json{{"s1name", now.s1name},
+                          {"s1code", now.s1code},
+                          {"s2name", now.s2name},
+                          {"s2code", now.s2code}}
                          .dump(1)
                   << "\n";
         return;

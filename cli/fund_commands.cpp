@@ -107,16 +107,16 @@ void add_fund_commands(CLI::App& app, Context& ctx) {
     import->add_option("--old-version", *version, "旧版本号 (默认1.2; 只有1.2拷贝流水号)");
     import->callback([&ctx, version] {
         ctx.opened_fund();
-        shell::Session& s = ctx.session();
-        std::optional<fund::ImportCount> n = fund::import_old_ledger(s.db(), s.prompter(), s.data_dir(), *version);
-        if (!n) throw Stopped(fund::kImportQuestion);
-        std::cout << n->copied << "\t" << n->skipped << "\n";
-    });
+    shell::Session& s = ctx.session();
+    std::optional<fund::ImportCount> n = fund::import_old_ledger(s.db(), s.prompter(), s.data_dir(), *version);
+    if (!n) throw Stopped(fund::kImportQuestion);
+    std::cout << n->copied << "\t" << n->skipped << "\n";
+});
 
-    fund->add_subcommand("lower", "投资类型改为小写")->callback([&ctx] { ctx.opened_fund().lower(); });
-    fund->add_subcommand("codes", "代码解释")->callback([&ctx] { ctx.opened_fund().explain_codes(); });
-    add_fund_money_commands(*fund, ctx);
-    add_fund_management_commands(*fund, ctx);
-}
+fund->add_subcommand("lower", "投资类型改为小写")->callback([&ctx] { ctx.opened_fund().lower(); });
+fund->add_subcommand("codes", "代码解释")->callback([&ctx] { ctx.opened_fund().explain_codes(); });
+add_fund_money_commands(*fund, ctx);
+add_fund_management_commands(*fund, ctx);
+}  // namespace durafin::cli
 
 }  // namespace durafin::cli

@@ -16,8 +16,8 @@
 #include "core/fund/management.h"
 #include "core/fund/statements.h"
 #include "core/fund/valuation.h"
-#include "render/line_printer.h"
 #include "core/tables/catalogue.h"
+#include "render/line_printer.h"
 
 namespace durafin::cli {
 
@@ -66,9 +66,10 @@ void accounts(Context& ctx, const std::string& qsdm, const std::string& zjzh) {
     }
     const fund::AccountFigures f = fund::account_figures(db, qsdm, zjzh);
     if (ctx.options.json) {
-        std::cout << json_text({{"input", f.input}, {"cost3", f.cost3}, {"birate", f.birate}, {"diff", f.diff},
-                                {"lines", f.lines}})
-                  << "\n";
+        std::cout
+            << json_text(
+                   {{"input", f.input}, {"cost3", f.cost3}, {"birate", f.birate}, {"diff", f.diff}, {"lines", f.lines}})
+            << "\n";
         return;
     }
     std::cout << qsdm << "\t" << zjzh << "\t" << general_format(f.input) << "\n"
@@ -128,8 +129,8 @@ void write(Context& ctx, const ReportTarget& t, const std::string& stem, const s
         return;
     }
     shell::Session& s = ctx.session();
-    const std::filesystem::path file =
-        t.out.empty() ? fund::proposed_report_path(s.data_dir(), stem, s.clock().today()) : std::filesystem::path(t.out);
+    const std::filesystem::path file = t.out.empty() ? fund::proposed_report_path(s.data_dir(), stem, s.clock().today())
+                                                     : std::filesystem::path(t.out);
     write_report(file, lines);
     std::cout << file.string() << "\n";
 }
@@ -213,8 +214,9 @@ void add_fund_report_commands(CLI::App& report, Context& ctx) {
     account->callback([&ctx, t, qsdm, zjzh, detail] {
         tables::Database& db = valued(ctx);
         const std::string broker = ctx.session().lookups().qsdm_to_qs(*qsdm);
-        const fund::AccountReport a{*qsdm, broker, *zjzh, fund::account_figures(db, *qsdm, *zjzh),
-                                    fund::account_movements(db, *qsdm, *zjzh), *detail};
+        const fund::AccountReport a{
+            *qsdm,  broker, *zjzh, fund::account_figures(db, *qsdm, *zjzh), fund::account_movements(db, *qsdm, *zjzh),
+            *detail};
         write(ctx, *t, "Rep_" + *qsdm + "_" + *zjzh,
               fund::account_report_lines(fund::fund_name(db), a, ctx.session().clock().now()));
     });

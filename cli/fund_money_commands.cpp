@@ -153,8 +153,7 @@ void add_commission_commands(CLI::App& fund, Context& ctx) {
     search->add_option("--rate", *rate, "标准提成比例％ (默认12)");
     search->callback([&ctx, rate] {
         shell::Session& s = ctx.session();
-        fund::Commission(s.db(), s.prompter(), s.clock())
-            .search(fund::commission_rate(s.prompter(), rate_text(*rate)));
+        fund::Commission(s.db(), s.prompter(), s.clock()).search(fund::commission_rate(s.prompter(), rate_text(*rate)));
         print_tich(ctx);
     });
     auto investor = std::make_shared<std::string>();

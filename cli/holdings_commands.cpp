@@ -4,8 +4,8 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "core/common/numbers.h"
-#include "core/ledger/holdings_edit.h"
 #include "core/common/text_report.h"
+#include "core/ledger/holdings_edit.h"
 #include "core/ledger/holdings_report.h"
 #include "core/shell/holdings_view.h"
 
@@ -39,8 +39,7 @@ void show(Context& ctx, const HoldingsArgs& a) {
     shell::DisplayChoice c = choice_of(a.view);
     if (c == shell::DisplayChoice::ByCode && (!a.qsdm.empty() || !a.zjzh.empty()))
         throw std::invalid_argument("--qsdm/--zjzh只用于--view account");
-    if (c == shell::DisplayChoice::ByAccount && !a.code.empty())
-        throw std::invalid_argument("--code只用于--view code");
+    if (c == shell::DisplayChoice::ByAccount && !a.code.empty()) throw std::invalid_argument("--code只用于--view code");
     shell::HoldingsView view(ctx.session().db());
     view.set_choice(c);
     bool with_detail = c == shell::DisplayChoice::Pending;

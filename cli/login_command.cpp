@@ -12,8 +12,7 @@ void add_login_command(CLI::App& app, Context& ctx) {
         shell::Session& s = ctx.session();
         if (ctx.options.json)
             std::cout << json_text({{"account", s.account_name()}, {"data_dir", s.data_dir().string()}}) << "\n";
-        else
-            std::cout << s.data_dir().string() << "\n";
+        else std::cout << s.data_dir().string() << "\n";
     });
 }
 

@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     GlobalOptions& o = ctx.options;
     app.add_option("--home", o.home, "安装目录 (默认 $DURAFIN_HOME 或当前目录)");
     app.add_option("--account", o.account, "管理帐户名");
-    CLI::Option* password = app.add_option(
-        "--password", o.password, "口令 (其他本机用户能看到命令行; 可改用 $DURAFIN_PASSWORD 或终端提示)");
+    CLI::Option* password = app.add_option("--password", o.password,
+                                           "口令 (其他本机用户能看到命令行; 可改用 $DURAFIN_PASSWORD 或终端提示)");
     app.add_option("--today", o.today, "今天的日期 yyyy-mm-dd");
     app.add_option("--time", o.time, "现在的时间 hh:mm:ss (委托号由它产生)");
     app.add_flag("--yes", o.yes, "所有问题回答是");

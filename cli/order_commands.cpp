@@ -113,7 +113,8 @@ void add_pending_order(CLI::App* order, Context& ctx, const char* name, const ch
     o->callback([&ctx, a, confirming] {
         ledger::OrderFields f = pending_order(ctx, *a);
         ledger::Orders& orders = ctx.session().orders();
-        ledger::with_recalculation(ctx.session().holdings(), [&] { confirming ? orders.confirm(f) : orders.cancel(f); });
+        ledger::with_recalculation(ctx.session().holdings(),
+                                   [&] { confirming ? orders.confirm(f) : orders.cancel(f); });
     });
 }
 

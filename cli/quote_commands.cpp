@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "core/common/text.h"
 #include "core/common/numbers.h"
+#include "core/common/text.h"
 #include "core/ledger/revaluation.h"
 #include "core/marketdata/exchange_quotes.h"
 #include "core/marketdata/quote_sources.h"
@@ -58,7 +58,8 @@ void format_test(Context& ctx, const std::string& file) {
 }  // namespace
 
 void add_quote_commands(CLI::App& app, Context& ctx) {
-    CLI::App* quotes = app.add_subcommand("quotes", "行情数据更新: 交易所行情文件和行情软件文件")->require_subcommand(1);
+    CLI::App* quotes =
+        app.add_subcommand("quotes", "行情数据更新: 交易所行情文件和行情软件文件")->require_subcommand(1);
 
     auto sh = std::make_shared<std::string>(), sz = std::make_shared<std::string>();
     CLI::App* ex = quotes->add_subcommand("exchange", "根据交易所行情文件更新所有股票价格表, 再据总表更新价格");
@@ -91,7 +92,8 @@ void add_quote_commands(CLI::App& app, Context& ctx) {
         q.set_path(*arg);
         if (q.current()) print_source(*q.current());
     });
-    CLI::App* price = quotes->add_subcommand("price", "读价格函数: 一个代码的最近价格 (截到两位小数, -999999 为读不到)");
+    CLI::App* price =
+        quotes->add_subcommand("price", "读价格函数: 一个代码的最近价格 (截到两位小数, -999999 为读不到)");
     price->add_option("CODE", *arg, "代码")->required();
     price->callback([sources, arg] { std::cout << marketdata::cut_to_cents(sources().readprice(*arg)) << "\n"; });
     CLI::App* table = quotes->add_subcommand("code-table", "读代码表: 列出21字节记录的代码表 (代码 名称)");
@@ -132,7 +134,8 @@ void add_quote_commands(CLI::App& app, Context& ctx) {
 
     auto no_prices = std::make_shared<bool>(false), no_index = std::make_shared<bool>(false),
          codes = std::make_shared<bool>(false);
-    CLI::App* dbf = quotes->add_subcommand("dbf", "read dbf: 交易所dbf行情库 (股票价格, 业绩文件中指数, 股票代码价格表)");
+    CLI::App* dbf =
+        quotes->add_subcommand("dbf", "read dbf: 交易所dbf行情库 (股票价格, 业绩文件中指数, 股票代码价格表)");
     dbf->add_flag("--no-prices", *no_prices, "不更新股票价格");
     dbf->add_flag("--no-index", *no_index, "不更新业绩文件中指数");
     dbf->add_flag("--codes", *codes, "也更新股票代码价格表");

@@ -52,8 +52,8 @@ void currency_now(Context& ctx, const std::string& code) {
 }  // namespace
 
 void add_settings_commands(CLI::App& app, Context& ctx) {
-    CLI::App* settings =
-        app.add_subcommand("settings", "设置证券类型和代码等: 参考表和持仓文件 (打印写入的行数)")->require_subcommand(1);
+    CLI::App* settings = app.add_subcommand("settings", "设置证券类型和代码等: 参考表和持仓文件 (打印写入的行数)")
+                             ->require_subcommand(1);
     add_page(*settings, ctx, "types", "类型名表",
              {{"update", "补充和更新: 用类型表更新持仓文件中类型名", &Settings::update_types, true},
               {"append", "从持仓文件追加: 插入持仓文件中没有的类型", &Settings::append_types}});

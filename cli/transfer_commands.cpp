@@ -9,8 +9,7 @@ namespace {
 
 // The account of the transfer list with this number (and broker code); an account not in
 // the list is not chosen, and the command gives its own message for that.
-fund::FundAccount chosen(const std::vector<fund::FundAccount>& list, const std::string& zjzh,
-                           const std::string& qsdm) {
+fund::FundAccount chosen(const std::vector<fund::FundAccount>& list, const std::string& zjzh, const std::string& qsdm) {
     std::vector<fund::FundAccount> found;
     for (const fund::FundAccount& a : list)
         if (a.zjzh == zjzh && (qsdm.empty() || a.qsdm == qsdm)) found.push_back(a);

@@ -24,7 +24,9 @@ struct Secret {
     std::string value;
     CLI::Option* option = nullptr;
 
-    bool typed(const char* variable) const { return !option->count() && !std::getenv(variable) && isatty(STDIN_FILENO); }
+    bool typed(const char* variable) const {
+        return !option->count() && !std::getenv(variable) && isatty(STDIN_FILENO);
+    }
     std::string get(const char* variable, const std::string& prompt) const {
         if (option->count()) return value;
         if (const char* env = std::getenv(variable)) return env;
@@ -46,8 +48,8 @@ void change_password(Context& ctx, const UserArgs& a) {
     const bool typed = a.new_password.typed(shell::kNewPasswordVariable);
     const std::string fresh = a.new_password.get(shell::kNewPasswordVariable, "新口令: ");
     const std::string again = a.again.option->count() ? a.again.value
-                              : typed                  ? read_hidden_line("确认新口令: ")
-                                                       : fresh;
+                              : typed                 ? read_hidden_line("确认新口令: ")
+                                                      : fresh;
     accounts(ctx).change_password(old, fresh, again);
 }
 

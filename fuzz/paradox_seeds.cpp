@@ -24,10 +24,9 @@ int main() {
     fs::create_directories(dir);
     const std::vector<PxColumn> columns = {
         {"NAME", pxfAlpha, 8}, {"DT", pxfDate, 4}, {"AMT", pxfNumber, 8}, {"N", pxfLong, 4}};
-    const std::vector<std::vector<PxValue>> rows = {
-        {std::string("\xbc\xd7\xb9\xc9"), Date(2024, 1, 31), 12.5, 3L},
-        {std::string("B"), Date(1999, 12, 31), -0.25, -7L},
-        {std::string(""), 0L, 0.0, 0L}};
+    const std::vector<std::vector<PxValue>> rows = {{std::string("\xbc\xd7\xb9\xc9"), Date(2024, 1, 31), 12.5, 3L},
+                                                    {std::string("B"), Date(1999, 12, 31), -0.25, -7L},
+                                                    {std::string(""), 0L, 0.0, 0L}};
     durafin::test::write_paradox(dir / "table_v7.db", columns, rows);
     durafin::test::write_paradox_v3(dir / "table_v3.db", columns, rows);
     durafin::test::write_paradox(dir / "empty_v7.db", {{"NAME", pxfAlpha, 8}}, {});

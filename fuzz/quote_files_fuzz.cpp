@@ -19,7 +19,8 @@ namespace {
 
 struct ScratchFile {
     std::string path =
-        (std::filesystem::temp_directory_path() / ("durafin-fuzz-quotes-" + std::to_string(getpid()) + ".day")).string();
+        (std::filesystem::temp_directory_path() / ("durafin-fuzz-quotes-" + std::to_string(getpid()) + ".day"))
+            .string();
     ~ScratchFile() { std::remove(path.c_str()); }
 };
 

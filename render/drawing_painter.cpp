@@ -24,13 +24,12 @@ void paint(QPainter& painter, const Drawing& drawing) {
                 painter.setBrush(p.fill ? QBrush(colour(*p.fill)) : Qt::NoBrush);
                 painter.drawRect(corners(p.x1, p.y1, p.x2, p.y2));
                 break;
-            case Primitive::Kind::Line:
-                painter.drawLine(p.x1, p.y1, p.x2, p.y2);
-                break;
+            case Primitive::Kind::Line: painter.drawLine(p.x1, p.y1, p.x2, p.y2); break;
             case Primitive::Kind::Text:
                 font.setPointSize(p.size > 0 ? p.size : 9);
                 painter.setFont(font);
-                painter.drawText(QRect(p.x, p.y, 400, 40), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(p.text));
+                painter.drawText(QRect(p.x, p.y, 400, 40), Qt::AlignLeft | Qt::AlignTop,
+                                 QString::fromStdString(p.text));
                 break;
         }
     }

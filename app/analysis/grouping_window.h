@@ -46,7 +46,7 @@ public:
     GroupingModel& right() { return *right_; }
 
 public slots:
-    void regenerate();          // "从持仓文件再生"
+    void regenerate();           // "从持仓文件再生"
     void apply_right_to_left();  // "分组:由右确定左"
 
 signals:

@@ -43,8 +43,8 @@ const char* const kCorrelationHints[] = {"证券1与证券2之间的相关系数
                                          "证券2与证券3之间的相关系数(先改上两个，后改下一个)",
                                          "证券1与证券3之间的相关系数(先改上两个，后改下一个)"};
 const char* const kCosts[] = {"0", "0.1", "0.25", "0.5", "0.75", "1", "2", "3", "5"};
-const char* const kMargins[] = {"100", "90", "80", "70", "60", "50", "40", "30", "25", "20", "15", "10",
-                                "9",   "8",  "7",  "6",  "5",  "4",  "3.5", "3", "2.5", "2", "1.5", "1"};
+const char* const kMargins[] = {"100", "90", "80", "70", "60", "50", "40",  "30", "25",  "20", "15",  "10",
+                                "9",   "8",  "7",  "6",  "5",  "4",  "3.5", "3",  "2.5", "2",  "1.5", "1"};
 
 // The white triangle joining the three groups' circles, with the correlation boxes on its
 // sides: b12 on the left, b23 below, b13 on the right.
@@ -91,8 +91,7 @@ QComboBox* choice_box(const QString& name, const std::vector<const char*>& items
 
 }  // namespace
 
-TForm_yh1::TForm_yh1(shell::Session& session, QWidget* parent)
-    : QWidget(parent, Qt::Window), session_(session) {
+TForm_yh1::TForm_yh1(shell::Session& session, QWidget* parent) : QWidget(parent, Qt::Window), session_(session) {
     setObjectName("TForm_yh1");
     setWindowTitle(analysis::kOptimiseCaption);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -182,15 +181,18 @@ QWidget* TForm_yh1::build_forecast() {
     };
     label("假定初始价(%)");
     fixed("100");
-    for (int k = 0; k < 3; ++k) g->addWidget(ini_[static_cast<size_t>(k)] = percent_box(QString("ini%1").arg(k + 1)), row, k + 2);
+    for (int k = 0; k < 3; ++k)
+        g->addWidget(ini_[static_cast<size_t>(k)] = percent_box(QString("ini%1").arg(k + 1)), row, k + 2);
     ++row;
     label("预测期望价(%)");
     g->addWidget(e0_ = percent_box("e0"), row, 1);
-    for (int k = 0; k < 3; ++k) g->addWidget(e_[static_cast<size_t>(k)] = percent_box(QString("e%1").arg(k + 1)), row, k + 2);
+    for (int k = 0; k < 3; ++k)
+        g->addWidget(e_[static_cast<size_t>(k)] = percent_box(QString("e%1").arg(k + 1)), row, k + 2);
     ++row;
     label("上下偏差(%)", kDeviationNote);
     fixed("0");
-    for (int k = 0; k < 3; ++k) g->addWidget(d_[static_cast<size_t>(k)] = percent_box(QString("d%1").arg(k + 1)), row, k + 2);
+    for (int k = 0; k < 3; ++k)
+        g->addWidget(d_[static_cast<size_t>(k)] = percent_box(QString("d%1").arg(k + 1)), row, k + 2);
     ++row;
     label("(低/中/高)%");
     for (int k = 0; k < 4; ++k) {
@@ -206,12 +208,16 @@ QWidget* TForm_yh1::build_forecast() {
     label("交易成本%", kCostNote);
     fixed("0");
     for (int k = 0; k < 3; ++k)
-        g->addWidget(cost_[static_cast<size_t>(k)] = choice_box(QString("cost%1").arg(k + 1), {std::begin(kCosts), std::end(kCosts)}), row, k + 2);
+        g->addWidget(cost_[static_cast<size_t>(k)] =
+                         choice_box(QString("cost%1").arg(k + 1), {std::begin(kCosts), std::end(kCosts)}),
+                     row, k + 2);
     ++row;
     label("保证金比例%", kMarginNote);
     fixed("100");
     for (int k = 0; k < 3; ++k)
-        g->addWidget(margin_[static_cast<size_t>(k)] = choice_box(QString("margin%1").arg(k + 1), {std::begin(kMargins), std::end(kMargins)}), row, k + 2);
+        g->addWidget(margin_[static_cast<size_t>(k)] =
+                         choice_box(QString("margin%1").arg(k + 1), {std::begin(kMargins), std::end(kMargins)}),
+                     row, k + 2);
     ++row;
     label("透支比例(%)");
     g->addWidget(overdraft_ratio_ = box("overdraft_ratio", true), row, 1);
@@ -286,8 +292,9 @@ QWidget* TForm_yh1::build_players() {
     for (int q = 0; q < 3; ++q) {
         g->addWidget(new QLabel(q == 0 ? QString("玩 家 1\n(当前投资比例)") : rows[q]), q, 0);
         for (int k = 0; k < 4; ++k)
-            g->addWidget(players_[static_cast<size_t>(q)][static_cast<size_t>(k)] = box(QString("p%1_%2").arg(q + 1).arg(k)),
-                         q, k + 1);
+            g->addWidget(
+                players_[static_cast<size_t>(q)][static_cast<size_t>(k)] = box(QString("p%1_%2").arg(q + 1).arg(k)), q,
+                k + 1);
         auto* n = new QPushButton("归一化");
         n->setObjectName(QString("normalise%1").arg(q + 1));
         n->setToolTip(kNormaliseHint);
@@ -301,7 +308,8 @@ QWidget* TForm_yh1::build_players() {
     for (const auto& [caption, boxes] : outputs) {
         g->addWidget(new QLabel(caption), row, 0);
         for (int k = 0; k < 4; ++k)
-            g->addWidget((*boxes)[static_cast<size_t>(k)] = box(QString("%1%2").arg(names[row - 3]).arg(k), true), row, k + 1);
+            g->addWidget((*boxes)[static_cast<size_t>(k)] = box(QString("%1%2").arg(names[row - 3]).arg(k), true), row,
+                         k + 1);
         ++row;
     }
     return w;

@@ -43,11 +43,11 @@ public:
     std::function<QString()> choose_open_file;
 
 public slots:
-    void optimise();        // "电脑优化"
+    void optimise();  // "电脑优化"
     // "投资模拟": the game window made at creation when it is not on screen, else a further
     // one; nullptr when the optimisation found nothing to play.
     TForm_yh2* simulate();
-    void show_grouping();   // "分组操作"
+    void show_grouping();    // "分组操作"
     void save_parameters();  // "参数存盘"
     void load_parameters();  // "取出参数"
     void normalise(int player);

@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include "app/gui_prompter.h"
 #include "app/ledger/holdings_editor.h"
@@ -25,7 +25,6 @@
 #include "render/line_printer.h"
 
 namespace durafin::app {
-
 
 TForm_tj::TForm_tj(shell::Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window),

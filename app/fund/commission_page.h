@@ -32,11 +32,11 @@ signals:
     void booked();
 
 public slots:
-    void search();        // "搜索可提记录"
-    void book_selected(); // "指定代码类型提存"
-    void book_all();      // "所有记录提存"
-    void show_stats();    // "显示统计已撤资记录"
-    void show_help();     // "帮助"
+    void search();         // "搜索可提记录"
+    void book_selected();  // "指定代码类型提存"
+    void book_all();       // "所有记录提存"
+    void show_stats();     // "显示统计已撤资记录"
+    void show_help();      // "帮助"
 
 private:
     void reload();

@@ -18,8 +18,8 @@ namespace durafin::app {
 
 namespace {
 
-const std::vector<std::string> kSettledTitles = {"撤资号", "投资日期", "代码", "姓名", "类型", "市值", "撤资",
-                                                 "增值%", "提成", "保险费", "投入", "基金股数", "买价", "卖价"};
+const std::vector<std::string> kSettledTitles = {"撤资号", "投资日期", "代码",   "姓名", "类型",     "市值", "撤资",
+                                                 "增值%",  "提成",     "保险费", "投入", "基金股数", "买价", "卖价"};
 constexpr const char* kHelp =
     "开始日期是要显示的提成期间的开始日期－－可以修改，格式要正确；结束日期就是现在;标准提成比例是不要求保底的提成比例"
     "－－可以修改；这里假设：市值＝投资人提取额＋提成额＋保险额.本统计功能便于管理人报税。 也可以用来计算支付中介报酬。"
@@ -85,7 +85,8 @@ QString TForm_tb::totals_text() const { return totals_->text(); }
 void TForm_tb::show_settled() {
     fund::Commission& c = form_.commission();
     run_command(session_.prompter(), [&] {
-        const Date start = form_.start_date(year_->currentText().toStdString(), month_day_->currentText().toStdString());
+        const Date start =
+            form_.start_date(year_->currentText().toStdString(), month_day_->currentText().toStdString());
         const fund::CommissionTotals t = c.statistics(rate_text(), start);
         QStringList lines;
         for (const std::string& line : fund::totals_lines(t)) lines << QString::fromStdString(line);

@@ -32,11 +32,25 @@ namespace {
 constexpr const char* kDeleteQuestion = "删除这个记录吗？";
 
 std::vector<TableModel::Column> columns(const std::string& s1name) {
-    return {{"DT", "日期"},       {"Num", "流水号"},        {"PYCODE", "代码"},     {"NAME", "名称"},
-            {"QSDM", "券商代码"}, {"ZJZH", "资金帐号"},     {"INPUT", "投入金额"},  {"XABC", "投资类型"},
-            {"UNIT", "基金单位"}, {"FUND", "折扣总值"},     {"INC", "增值率"},      {"PRICE", "基金价格"},
-            {"SZ", QString::fromStdString(s1name)}, {"SHZ", "沪指"}, {"DMONEY", "可取资金"},
-            {"CZXH", "撤资序号"}, {"NOTE", "注释"},         {"B1", "标记"},         {"L_PRICE", "最终价"}};
+    return {{"DT", "日期"},
+            {"Num", "流水号"},
+            {"PYCODE", "代码"},
+            {"NAME", "名称"},
+            {"QSDM", "券商代码"},
+            {"ZJZH", "资金帐号"},
+            {"INPUT", "投入金额"},
+            {"XABC", "投资类型"},
+            {"UNIT", "基金单位"},
+            {"FUND", "折扣总值"},
+            {"INC", "增值率"},
+            {"PRICE", "基金价格"},
+            {"SZ", QString::fromStdString(s1name)},
+            {"SHZ", "沪指"},
+            {"DMONEY", "可取资金"},
+            {"CZXH", "撤资序号"},
+            {"NOTE", "注释"},
+            {"B1", "标记"},
+            {"L_PRICE", "最终价"}};
 }
 
 }  // namespace
@@ -76,7 +90,8 @@ QWidget* Tform_fund::build_buttons() {
         button->setParent(box), button->hide();  // on the window, not shown
         return button;
     };
-    add("重算基金价格", "recalculate", "从光标起始处开始计算,不足10个记录则从倒数第10个记录计算", &Tform_fund::recalculate);
+    add("重算基金价格", "recalculate", "从光标起始处开始计算,不足10个记录则从倒数第10个记录计算",
+        &Tform_fund::recalculate);
     add("压缩文件", "compress", "合并连续的来自市场的赢利(或亏损)的记录", &Tform_fund::compress);
     add("打印报告", "print_report", "从光标起始处开始打印, 光标位于底部则打印最后一页", &Tform_fund::print);
     add("删除", "delete_row", "", &Tform_fund::delete_row);
@@ -206,7 +221,8 @@ void Tform_fund::import_old() {
     QString version = QInputDialog::getText(this, "拷贝数据", "旧版本号:", QLineEdit::Normal, "1.2", &given);
     if (!given || version.trimmed().isEmpty()) version = "1.2";
     run_command(session_.prompter(), [&] {
-        fund::import_old_ledger(session_.db(), session_.prompter(), session_.data_dir(), version.trimmed().toStdString());
+        fund::import_old_ledger(session_.db(), session_.prompter(), session_.data_dir(),
+                                version.trimmed().toStdString());
     });
     reload(0);
 }

@@ -39,20 +39,20 @@ public:
     std::function<void()> open_transfer;
 
 public slots:
-    void recalculate();   // "重算基金价格"
-    void compress();      // "压缩文件"
-    void fill_names();    // "补充汉字"
-    void print();         // "打印报告"
-    void delete_row();    // "删除"
-    void show_chart();    // "看业绩比较"
-    void correct();       // "校正操作" (hidden)
-    void explain_codes(); // "代码解释" (hidden)
-    void lower();         // "lower" (hidden)
-    void add_num();       // "add num" (hidden)
-    void import_old();    // "拷贝数据" (hidden)
-    void reward();        // "奖励" (hidden)
-    void show_help();     // "帮助"
-    void show_management(); // "基金管理"
+    void recalculate();      // "重算基金价格"
+    void compress();         // "压缩文件"
+    void fill_names();       // "补充汉字"
+    void print();            // "打印报告"
+    void delete_row();       // "删除"
+    void show_chart();       // "看业绩比较"
+    void correct();          // "校正操作" (hidden)
+    void explain_codes();    // "代码解释" (hidden)
+    void lower();            // "lower" (hidden)
+    void add_num();          // "add num" (hidden)
+    void import_old();       // "拷贝数据" (hidden)
+    void reward();           // "奖励" (hidden)
+    void show_help();        // "帮助"
+    void show_management();  // "基金管理"
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -22,8 +22,8 @@ TForm_in_out::TForm_in_out(shell::Session& session, const std::string& pycode, s
     : QDialog(parent), session_(session) {
     setObjectName("TForm_in_out");
     setWindowTitle("注:进出资数据输入窗口");
-    form_ = std::make_unique<fund::InOutForm>(session.db(), session.prompter(), session.clock(), session.fund(),
-                                                pycode, record);
+    form_ = std::make_unique<fund::InOutForm>(session.db(), session.prompter(), session.clock(), session.fund(), pycode,
+                                              record);
     auto* fields = new QFormLayout;
     auto line = [&](const char* caption, const char* name) {
         QLineEdit* e = named_box(name);

@@ -88,13 +88,16 @@ QWidget* TypePage::build_box() {
         h->addStretch(1);
         g->addLayout(h, row++, 0);
     };
-    line(add_check("C5", "1.管理人保证年收益"), {add_edit("E9"), new QLabel(" %(e9), 不足部分赔偿      %(e10)"), add_edit("E10")});
-    line(add_check("C2", "2.按赢利提成,年超过"), {add_edit("E3"), new QLabel("%(e3)的部分提      %(e4)"), add_edit("E4")});
+    line(add_check("C5", "1.管理人保证年收益"),
+         {add_edit("E9"), new QLabel(" %(e9), 不足部分赔偿      %(e10)"), add_edit("E10")});
+    line(add_check("C2", "2.按赢利提成,年超过"),
+         {add_edit("E3"), new QLabel("%(e3)的部分提      %(e4)"), add_edit("E4")});
     line(add_check("C3", "3.年超过"), {add_edit("E5"), new QLabel(" %(e5)的部分增提      %(e6)"), add_edit("E6")});
     line(add_check("C4", "4.年超过"), {add_edit("E7"), new QLabel("%(e7)的部分再增提      %(e8)"), add_edit("E8")});
     line(add_check("C8", "5.时间不足一年时, 唯后两个底限(e5,e7)不按比例缩小"), {});
     g->addWidget(new QLabel(kNotes[2]), row++, 0);
-    line(add_check("C1", "6.有固定佣金,每天提基金价值的 "), {add_edit("E1"), new QLabel(" %(e1),相当年      %(e2)"), add_edit("E2")});
+    line(add_check("C1", "6.有固定佣金,每天提基金价值的 "),
+         {add_edit("E1"), new QLabel(" %(e1),相当年      %(e2)"), add_edit("E2")});
     g->addWidget(new QLabel(kNotes[0]), row++, 0);
     line(add_check("C9", "7.资金进出手续费(仅撤资时扣除)是基金价值的      %(e12)"), {add_edit("E12")});
     line(add_check("C6", "8.投资时间不短于        (e11) 天(打印阶段报告时用到)"), {add_edit("E11")});

@@ -31,11 +31,11 @@ public:
     QCheckBox* check(const std::string& field) const { return checks_.at(field); }
 
 public slots:
-    void open_page();   // the window is shown: the grid on type "x"
-    void leave_page();  // another page is chosen
-    void insert_type(); // "插入新类型"
-    void delete_type(); // "删除类型"
-    void check_type();  // "检测冲突"
+    void open_page();    // the window is shown: the grid on type "x"
+    void leave_page();   // another page is chosen
+    void insert_type();  // "插入新类型"
+    void delete_type();  // "删除类型"
+    void check_type();   // "检测冲突"
 
 private:
     QWidget* build_box();

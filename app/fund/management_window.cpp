@@ -23,9 +23,9 @@
 
 #include "app/fund/commission_page.h"
 #include "app/fund/fund_grids.h"
+#include "app/fund/in_out_window.h"
 #include "app/fund/investment_type_page.h"
 #include "app/gui_prompter.h"
-#include "app/fund/in_out_window.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/report_editor.h"
@@ -44,13 +44,13 @@ namespace durafin::app {
 
 namespace {
 
-const std::vector<std::string> kSummaryTitles = {"代码", "姓名", "类型", "投资数", "最终价值", "股数",
-                                                 "买均价", "增值%", "可取数"};
-const std::vector<std::string> kDetailTitles = {"日期", "代码", "名称", "类型", "投资数", "市值", "股数", "买价",
-                                                "最终价", "增值%", "可取资金", "撤资序号", "深指", "沪指",
-                                                "注释", "券商码", "资金帐号"};
-const std::vector<std::string> kAddressTitles = {"代码", "姓名", "介绍人", "奖励比例", "电话", "BB,Fax,Email",
-                                                 "邮码", "地址"};
+const std::vector<std::string> kSummaryTitles = {"代码", "姓名",   "类型",  "投资数", "最终价值",
+                                                 "股数", "买均价", "增值%", "可取数"};
+const std::vector<std::string> kDetailTitles = {"日期", "代码", "名称",   "类型",   "投资数",   "市值",
+                                                "股数", "买价", "最终价", "增值%",  "可取资金", "撤资序号",
+                                                "深指", "沪指", "注释",   "券商码", "资金帐号"};
+const std::vector<std::string> kAddressTitles = {"代码", "姓名",         "介绍人", "奖励比例",
+                                                 "电话", "BB,Fax,Email", "邮码",   "地址"};
 constexpr const char* kPrintOrFile = "打印到打印机(按Yes)还是文件中(按No)？";
 
 // A listing whose first column is the row id, turned to the pages' grids' form: row id last.
@@ -146,7 +146,8 @@ QWidget* TForm_fundreport::accounts_page() {
         const size_t row = holdings_model_.source_row(at.row());
         const tables::QueryResult& a = accounts_model_.result();
         for (size_t i = 0; i < a.rows.size(); ++i)
-            if (trim(a.text(i, "qsdm")) == trim(h.text(row, "qsdm")) && trim(a.text(i, "zjzh")) == trim(h.text(row, "zjzh")))
+            if (trim(a.text(i, "qsdm")) == trim(h.text(row, "qsdm")) &&
+                trim(a.text(i, "zjzh")) == trim(h.text(row, "zjzh")))
                 accounts_->setCurrentIndex(accounts_model_.index(accounts_model_.view_row(i), 0));
     });
     account_lines_ = named_label("account_lines");
@@ -173,7 +174,8 @@ QWidget* TForm_fundreport::settings_page() {
     fund_name_ = named_label("fund_name");
     connect(fund_names_, &QComboBox::activated, this, [this] {
         run_command(session_.prompter(), [&] {
-            fund_name_->setText(q(fund::mark_fund_name(session_.db(), fund_names_->currentData().toString().toStdString())));
+            fund_name_->setText(
+                q(fund::mark_fund_name(session_.db(), fund_names_->currentData().toString().toStdString())));
         });
     });
     auto* box = new QGroupBox("资金进出报告内容");
@@ -216,20 +218,20 @@ QWidget* TForm_fundreport::address_page() {
     address_order_->addItem("按邮政编码排序", fund::kByPostcode);
     connect(address_order_, &QComboBox::activated, this, [this] { reload_addresses(); });
     auto* buttons = new QHBoxLayout;
-    add_command(buttons, "按代码改姓名", "names_from_book", this,
-            [this] { address_command([this](std::int64_t) { fund::AddressBook(session_.db()).names_from_book(); }); });
+    add_command(buttons, "按代码改姓名", "names_from_book", this, [this] {
+        address_command([this](std::int64_t) { fund::AddressBook(session_.db()).names_from_book(); });
+    });
     add_command(buttons, "指定代码改姓名", "names_for_entry", this, [this] {
         address_command([this](std::int64_t e) { fund::AddressBook(session_.db()).names_for_entry(e); });
     });
     add_command(buttons, "从首页补充", "fill", this, [this] {
-        address_command([this](std::int64_t) {
-            fund::AddressBook(session_.db()).fill_from_summary(summary_model_.result());
-        });
+        address_command(
+            [this](std::int64_t) { fund::AddressBook(session_.db()).fill_from_summary(summary_model_.result()); });
     });
     add_command(buttons, "复制记录", "copy", this,
-            [this] { address_command([this](std::int64_t e) { fund::AddressBook(session_.db()).copy(e); }); });
+                [this] { address_command([this](std::int64_t e) { fund::AddressBook(session_.db()).copy(e); }); });
     add_command(buttons, "删除", "delete", this,
-            [this] { address_command([this](std::int64_t e) { fund::AddressBook(session_.db()).remove(e); }); });
+                [this] { address_command([this](std::int64_t e) { fund::AddressBook(session_.db()).remove(e); }); });
     add_command(buttons, "打印通讯录", "print_addresses", this, &TForm_fundreport::print_addresses);
     add_command(buttons, "帮助", "address_help", this, [this] { help("communication"); });
     buttons->addStretch(1);
@@ -291,7 +293,8 @@ void TForm_fundreport::reopen() {
     if (!code.empty()) find_investor(code);
     show_detail();
     accounts_model_.set_result(fund::account_money(session_.db()), {"券商代码", "资金帐号", "投入金额"});
-    holdings_model_.set_result(fund::holdings_by_account(session_.db()), {"券商代码", "资金账号", "汇率", "市值", "折扣市值"});
+    holdings_model_.set_result(fund::holdings_by_account(session_.db()),
+                               {"券商代码", "资金账号", "汇率", "市值", "折扣市值"});
     const auto [qsdm, zjzh] = fund::opening_account(accounts_model_.result());
     const tables::QueryResult& a = accounts_model_.result();
     for (size_t i = 0; i < a.rows.size(); ++i)
@@ -339,10 +342,12 @@ void TForm_fundreport::cash_in_out() {
     if (code.empty()) return;
     const std::int64_t record = current_row_id(*detail_, detail_model_);
     std::unique_ptr<TForm_in_out> window;
-    if (!run_command(session_.prompter(), [&] { window = std::make_unique<TForm_in_out>(session_, code, record, this); }))
+    if (!run_command(session_.prompter(),
+                     [&] { window = std::make_unique<TForm_in_out>(session_, code, record, this); }))
         return;
     bool withdrawn = false;
-    connect(window.get(), &TForm_in_out::recorded, this, [&](std::int64_t, bool withdrawal) { withdrawn = withdrawal; });
+    connect(window.get(), &TForm_in_out::recorded, this,
+            [&](std::int64_t, bool withdrawal) { withdrawn = withdrawal; });
     run_cash_window(*window);
     window.reset();
     if (withdrawn) display_ = fund::Display::AllRows, choice_->setCurrentIndex(1);
@@ -354,8 +359,9 @@ void TForm_fundreport::print_voucher() {
     const std::int64_t row = current_row_id(*detail_, detail_model_);
     if (row == 0 || !session_.prompter().ask(fund::kVoucherQuestion)) return;
     fund::Voucher v;
-    if (!run_command(session_.prompter(),
-                     [&] { v = fund::voucher(session_.db(), session_.prompter(), row, display_, session_.clock().now()); }))
+    if (!run_command(session_.prompter(), [&] {
+            v = fund::voucher(session_.db(), session_.prompter(), row, display_, session_.clock().now());
+        }))
         return;
     if (v.settled) return set_display(fund::Display::AllRows);
     print_report(v.lines, "Receipt_" + fund::investor_name(session_.db(), investor()));
@@ -395,17 +401,21 @@ void TForm_fundreport::print_account() {
     const tables::QueryResult& a = accounts_model_.result();
     const size_t row = accounts_model_.source_row(at.row());
     const std::string qsdm = trim(a.text(row, "qsdm")), zjzh = trim(a.text(row, "zjzh"));
-    const fund::AccountReport r{qsdm, session_.lookups().qsdm_to_qs(qsdm), zjzh, fund::account_figures(db, qsdm, zjzh),
-                                fund::account_movements(db, qsdm, zjzh), account_detail_->isChecked()};
+    const fund::AccountReport r{qsdm,
+                                session_.lookups().qsdm_to_qs(qsdm),
+                                zjzh,
+                                fund::account_figures(db, qsdm, zjzh),
+                                fund::account_movements(db, qsdm, zjzh),
+                                account_detail_->isChecked()};
     print_report(fund::account_report_lines(fund::fund_name(db), r, session_.clock().now()), "");
 }
 
 void TForm_fundreport::print_addresses() {
     tables::Database& db = session_.db();
     const std::string order = address_order_->currentData().toString().toStdString();
-    print_report(fund::address_report_lines(fund::fund_name(db), fund::AddressBook(db).entries(order),
-                                            session_.clock().now()),
-                 "");
+    print_report(
+        fund::address_report_lines(fund::fund_name(db), fund::AddressBook(db).entries(order), session_.clock().now()),
+        "");
 }
 
 // The question, then the printer, or a text file chosen in report/ (created when missing).

@@ -112,7 +112,8 @@ void TForm_move::fill_lists() {
     for (QComboBox* c : {from_, to_, account_, investor_, type_}) c->clear();
     for (const fund::FundAccount& a : form_.accounts)
         for (QComboBox* c : {from_, to_, account_}) c->addItem(QString::fromStdString(a.zjzh + "  " + a.qsdm));
-    for (const fund::Investor& i : form_.investors) investor_->addItem(QString::fromStdString(i.pycode + "  " + i.name));
+    for (const fund::Investor& i : form_.investors)
+        investor_->addItem(QString::fromStdString(i.pycode + "  " + i.name));
     for (const fund::InvestmentType& t : form_.types)
         type_->addItem(QString::fromStdString(t.xabc + ";" + t.note), QString::fromStdString(t.xabc));
     for (QComboBox* c : {from_, to_, account_, investor_, type_}) c->setCurrentIndex(-1);
@@ -121,7 +122,7 @@ void TForm_move::fill_lists() {
 fund::FundAccount TForm_move::account_of(const QComboBox* list) const {
     const int i = list->currentIndex();
     return i < 0 || static_cast<size_t>(i) >= form_.accounts.size() ? fund::FundAccount{}
-                                                                     : form_.accounts[static_cast<size_t>(i)];
+                                                                    : form_.accounts[static_cast<size_t>(i)];
 }
 
 void TForm_move::transfer() {

@@ -12,19 +12,19 @@
 
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/ledger/revaluation.h"
 #include "core/tables/installation.h"
-#include "app/widgets/controls.h"
 
 namespace durafin::app {
 
 namespace {
 
 std::vector<TableModel::Column> columns() {
-    return {{"Dj_date", "股权登记日"}, {"Code", "代码"},   {"Name", "名称"},       {"Sph", "类型"},
-            {"Num", "数量"},         {"Price", "配股价"}, {"Tax", "所得税率"},    {"Amt1", "原有数"},
-            {"Amt2", "增加数"},      {"Amt12", "现有数"}};
+    return {{"Dj_date", "股权登记日"}, {"Code", "代码"},    {"Name", "名称"},    {"Sph", "类型"},
+            {"Num", "数量"},           {"Price", "配股价"}, {"Tax", "所得税率"}, {"Amt1", "原有数"},
+            {"Amt2", "增加数"},        {"Amt12", "现有数"}};
 }
 
 }  // namespace

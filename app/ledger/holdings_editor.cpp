@@ -22,12 +22,12 @@
 #include <type_traits>
 
 #include "app/gui_prompter.h"
-#include "app/shell/help_window.h"
 #include "app/reference/new_fund_account_window.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
-#include "core/ledger/holdings.h"
 #include "core/common/text_report.h"
+#include "core/ledger/holdings.h"
 #include "core/ledger/holdings_report.h"
 #include "core/tables/special_codes.h"
 #include "render/line_printer.h"
@@ -47,12 +47,12 @@ constexpr int kMeasuredRows = 50;  // rows whose texts set the column widths
 
 const std::vector<TableModel::Column>& columns() {
     static const std::vector<TableModel::Column> all = {
-        {"WTH", "委托号"},   {"QSDM", "券商码"},    {"QS", "券商"},       {"ZJZH", "资金帐号"},
-        {"GDDM", "股东代码"}, {"LX", "类型码"},      {"CODE", "代码"},     {"NAME", "名称"},
-        {"BS", "多/空"},     {"AMT", "数量", -1, true},       {"BIRATE", "货币比率"}, {"PRICE1", "价格1"},
-        {"DATE1", "日期1"},  {"PRICE2", "价格2"},    {"DATE2", "日期2"},    {"COST1", "价值1", 2},
-        {"COST2", "价值2", 2}, {"SXF", "手续费", 2},  {"YHS", "印花税", 2},  {"INCOME", "增值", 2},
-        {"INC", "增值率"},   {"PER", "投资比例"},   {"ZK_RATE", "折扣率"}, {"LXM", "类型名"},
+        {"WTH", "委托号"},     {"QSDM", "券商码"},        {"QS", "券商"},         {"ZJZH", "资金帐号"},
+        {"GDDM", "股东代码"},  {"LX", "类型码"},          {"CODE", "代码"},       {"NAME", "名称"},
+        {"BS", "多/空"},       {"AMT", "数量", -1, true}, {"BIRATE", "货币比率"}, {"PRICE1", "价格1"},
+        {"DATE1", "日期1"},    {"PRICE2", "价格2"},       {"DATE2", "日期2"},     {"COST1", "价值1", 2},
+        {"COST2", "价值2", 2}, {"SXF", "手续费", 2},      {"YHS", "印花税", 2},   {"INCOME", "增值", 2},
+        {"INC", "增值率"},     {"PER", "投资比例"},       {"ZK_RATE", "折扣率"},  {"LXM", "类型名"},
         {"NOTE", "注释"}};
     return all;
 }
@@ -68,8 +68,7 @@ public:
 
 }  // namespace
 
-TForm2::TForm2(shell::Session& session, QWidget* parent)
-    : QWidget(parent, Qt::Window), session_(session) {
+TForm2::TForm2(shell::Session& session, QWidget* parent) : QWidget(parent, Qt::Window), session_(session) {
     setObjectName("TForm2");
     setWindowTitle(kCaption);
 
@@ -253,9 +252,7 @@ void TForm2::copy_row() {
     grid_->setFocus();
 }
 
-void TForm2::insert_row() {
-    append_and_edit(*grid_, model());
-}
+void TForm2::insert_row() { append_and_edit(*grid_, model()); }
 
 void TForm2::fill_names() {
     if (!model().commit()) return;

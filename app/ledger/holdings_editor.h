@@ -57,15 +57,15 @@ public:
 
 public slots:
     void set_view(ledger::EditorView view);  // "显示持仓记录" / "显示平仓记录"
-    void delete_row();        // "删除"
-    void copy_row();          // "复制记录"
-    void insert_row();        // "插入空白"
-    void fill_names();        // "补充汉字"
-    void up_calc();           // "更新计算"
-    void print();             // "打印报告"
-    void new_fund_account();  // "新建资金帐户"
-    void import_old();        // "拷贝数据"
-    void show_help();         // "帮助"
+    void delete_row();                       // "删除"
+    void copy_row();                         // "复制记录"
+    void insert_row();                       // "插入空白"
+    void fill_names();                       // "补充汉字"
+    void up_calc();                          // "更新计算"
+    void print();                            // "打印报告"
+    void new_fund_account();                 // "新建资金帐户"
+    void import_old();                       // "拷贝数据"
+    void show_help();                        // "帮助"
 
 signals:
     // The window has closed after its recalculation: the main window reopens its lists.

@@ -16,8 +16,8 @@
 #include <algorithm>
 
 #include "app/gui_prompter.h"
-#include "app/shell/help_window.h"
 #include "app/reference/stock_code_window.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/picker.h"
 #include "app/widgets/placement.h"
@@ -344,11 +344,17 @@ void TForm_chuli::run_and_close(const std::function<void()>& command) {
     if (done) close();
 }
 
-void TForm_chuli::buy() { run_and_close([&] { form_.buy(); }); }
+void TForm_chuli::buy() {
+    run_and_close([&] { form_.buy(); });
+}
 
-void TForm_chuli::sell() { run_and_close([&] { form_.sell(); }); }
+void TForm_chuli::sell() {
+    run_and_close([&] { form_.sell(); });
+}
 
-void TForm_chuli::cancel_order() { run_and_close([&] { form_.cancel(); }); }
+void TForm_chuli::cancel_order() {
+    run_and_close([&] { form_.cancel(); });
+}
 
 // A confirmation closes the window whatever its outcome.
 void TForm_chuli::confirm() {

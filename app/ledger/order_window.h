@@ -40,21 +40,21 @@ public:
     void open(const shell::OrderRequest& request);
 
 public slots:
-    void toggle_mode();          // "<" / ">"
-    void new_order_mode();       // a double click on the order number or the code
-    void choose_side(int id);    // the long/short choice
-    void choose_broker();        // the broker picker
-    void choose_account();       // the fund-account picker
-    void choose_type(int index); // the type list
+    void toggle_mode();           // "<" / ">"
+    void new_order_mode();        // a double click on the order number or the code
+    void choose_side(int id);     // the long/short choice
+    void choose_broker();         // the broker picker
+    void choose_account();        // the fund-account picker
+    void choose_type(int index);  // the type list
     void code_typed(const QString& code);
     void price_typed(const QString& price);
-    void query();                // "查询": the stock code window
+    void query();  // "查询": the stock code window
     void stock_chosen(const QString& code, const QString& name, const QString& price);
-    void buy();                  // "买入或做多开仓" / "卖空开仓"
-    void sell();                 // "卖出或做多平仓" / "卖空平仓"
-    void cancel_order();         // "取消委托"
-    void confirm();              // "确认结算"
-    void show_help();            // "帮助"
+    void buy();           // "买入或做多开仓" / "卖空开仓"
+    void sell();          // "卖出或做多平仓" / "卖空平仓"
+    void cancel_order();  // "取消委托"
+    void confirm();       // "确认结算"
+    void show_help();     // "帮助"
 
 signals:
     // The window has closed after its recalculation: the main window refreshes its lists

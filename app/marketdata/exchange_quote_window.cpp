@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/ledger/revaluation.h"
 #include "core/marketdata/exchange_quotes.h"
-#include "app/widgets/controls.h"
 
 namespace durafin::app {
 

@@ -29,9 +29,9 @@ constexpr const char* kTypes = "(浮点0，胜龙1,建功2，钱龙3)";
 // of rows shows it. `NOW` is set by choosing a source, not typed.
 const std::vector<std::string>& form_fields() {
     static const std::vector<std::string> fields{
-        "HQCODE",   "HQNAME",     "PATH",   "NOTE",   "SHSUBPATH", "SZSUBPATH", "SHHEAD", "SZHEAD", "TAIL",
-        "LENGTH",   "TYPE",       "SZSUBTAB", "SZCODEFILE", "SZC1", "SZCLEN", "SZN1",  "SZNLEN", "SZLEN",
-        "SHSUBTAB", "SHCODEFILE", "SHC1",   "SHCLEN", "SHN1",      "SHNLEN",    "SHLEN"};
+        "HQCODE",   "HQNAME",     "PATH",     "NOTE",       "SHSUBPATH", "SZSUBPATH", "SHHEAD", "SZHEAD", "TAIL",
+        "LENGTH",   "TYPE",       "SZSUBTAB", "SZCODEFILE", "SZC1",      "SZCLEN",    "SZN1",   "SZNLEN", "SZLEN",
+        "SHSUBTAB", "SHCODEFILE", "SHC1",     "SHCLEN",     "SHN1",      "SHNLEN",    "SHLEN"};
     return fields;
 }
 
@@ -134,8 +134,8 @@ QGroupBox* QuoteSourceWindow::code_table_box(const char* caption, const char* pr
     auto* grid = new QGridLayout(box);
     const std::string p = prefix;
     const std::pair<std::string, const char*> fields[] = {
-        {p + "SUBTAB", "路径"},     {p + "CODEFILE", "文件名"}, {p + "C1", "代码起点"}, {p + "CLEN", "代码长度"},
-        {p + "N1", "名称起点"},     {p + "NLEN", "名称长度"},   {p + "LEN", "记录长度"}};
+        {p + "SUBTAB", "路径"}, {p + "CODEFILE", "文件名"}, {p + "C1", "代码起点"}, {p + "CLEN", "代码长度"},
+        {p + "N1", "名称起点"}, {p + "NLEN", "名称长度"},   {p + "LEN", "记录长度"}};
     int row = 0;
     for (const auto& [field, label] : fields) {
         QLineEdit* edit = named_box(field.c_str());
@@ -172,7 +172,8 @@ bool QuoteSourceWindow::take_boxes() {
     // Every box is read first: each value taken refreshes all boxes from the row.
     std::vector<std::pair<int, QString>> typed;
     for (int column = 0; column < model_->columnCount(); ++column)
-        if (auto* box = qobject_cast<QLineEdit*>(mapper_->mappedWidgetAt(column))) typed.emplace_back(column, box->text());
+        if (auto* box = qobject_cast<QLineEdit*>(mapper_->mappedWidgetAt(column)))
+            typed.emplace_back(column, box->text());
     bool taken = true;
     for (const auto& [column, text] : typed) taken = model_->setData(model_->index(row, column), text) && taken;
     return taken;

@@ -62,7 +62,8 @@ QuoteUpdateWindow::QuoteUpdateWindow(shell::Session& session, QWidget* parent)
     }
     display_->button(static_cast<int>(md::Display::Both))->setChecked(true);
     connect(display_, &QButtonGroup::idClicked, this, [this] { fit_height(); });
-    prices_ = new QCheckBox("股票价格"), index_ = new QCheckBox("业绩文件中指数"), codes_ = new QCheckBox("股票代码价格表");
+    prices_ = new QCheckBox("股票价格"), index_ = new QCheckBox("业绩文件中指数"),
+    codes_ = new QCheckBox("股票代码价格表");
     prices_->setChecked(true);
     index_->setChecked(true);
     choices->addWidget(prices_);
@@ -196,7 +197,9 @@ void QuoteUpdateWindow::supplement_codes() {
 
 void QuoteUpdateWindow::read_dbf() {
     run_command(session_.prompter(), [&] {
-        auto read = [&] { session_.quote_sources().read_dbf(prices_->isChecked(), index_->isChecked(), codes_->isChecked()); };
+        auto read = [&] {
+            session_.quote_sources().read_dbf(prices_->isChecked(), index_->isChecked(), codes_->isChecked());
+        };
         if (!prices_->isChecked()) read();
         else ledger::with_revaluation(session_.holdings(), read);
     });

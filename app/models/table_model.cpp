@@ -202,7 +202,8 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     const std::string& field = column.field;
     if (role == Qt::DisplayRole && r.def().field(field).type == tables::FieldType::Float) {
         if (column.decimals >= 0) return QString::fromStdString(grouped(r.number(field), column.decimals));
-        if (column.money_on_cash_rows && is_cash_or_total(r)) return QString::fromStdString(grouped(r.number(field), 2));
+        if (column.money_on_cash_rows && is_cash_or_total(r))
+            return QString::fromStdString(grouped(r.number(field), 2));
     }
     if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(r.text(field));
     if (role == Qt::TextAlignmentRole) {
@@ -231,7 +232,7 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const std::string& field = column.field;
     std::string text = value.toString().toStdString();
     if (column.decimals >= 0 || column.money_on_cash_rows) std::erase(text, ',');  // typed as shown: "1,000"
-    if (text == shown(row).text(field)) return true;  // a closed editor, nothing typed
+    if (text == shown(row).text(field)) return true;                               // a closed editor, nothing typed
     if (editing_row_ >= 0 && editing_row_ != row && !commit()) return false;
     if (row >= rowCount()) return false;  // the row was an empty appended row, now dropped
     bool starting = editing_row_ != row;

@@ -30,7 +30,7 @@ public:
     struct Column {
         std::string field;
         QString title;
-        int decimals = -1;  // a number field shown with this many decimals (money: 2); -1 general format
+        int decimals = -1;                // a number field shown with this many decimals (money: 2); -1 general format
         bool money_on_cash_rows = false;  // a quantity that is money on cash and total rows ("xj", "zzc", "zzz")
     };
 
@@ -85,11 +85,11 @@ private:
     tables::Database& db_;
     Prompter& prompter_;
     std::vector<Column> columns_;
-    std::vector<std::int64_t> ids_;        // the rows in the cursor's order
-    mutable std::list<Block> blocks_;      // rows read for the grid, the most recently shown first
-    std::optional<tables::Record> edited_; // the values of the row being edited or appended
-    int editing_row_ = -1;   // the row whose edit or append is pending
-    bool modified_ = false;  // something was typed into it
+    std::vector<std::int64_t> ids_;         // the rows in the cursor's order
+    mutable std::list<Block> blocks_;       // rows read for the grid, the most recently shown first
+    std::optional<tables::Record> edited_;  // the values of the row being edited or appended
+    int editing_row_ = -1;                  // the row whose edit or append is pending
+    bool modified_ = false;                 // something was typed into it
 };
 
 // Binds a grid to the model so that leaving a row writes its edits.

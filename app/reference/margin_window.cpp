@@ -78,7 +78,8 @@ void TForm_bzj::read_inputs() {
 
 void TForm_bzj::calculate() {
     read_inputs();
-    if (run_command(session_.prompter(), [&] { form_.calculate(); })) ratio_->setText(QString::fromStdString(form_.ratio));
+    if (run_command(session_.prompter(), [&] { form_.calculate(); }))
+        ratio_->setText(QString::fromStdString(form_.ratio));
 }
 
 void TForm_bzj::store() {

@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
-#include "core/shell/session.h"
 #include "core/reference/margin.h"
+#include "core/shell/session.h"
 
 class QLineEdit;
 class QSpinBox;

@@ -109,15 +109,17 @@ void TForm_xjzh::choose_broker(int index) {
     if (index < 0) return;
     const std::string qsdm = broker_list_->itemText(index).toStdString();
     qsdm_->setText(QString::fromStdString(qsdm));
-    run_command(session_.prompter(), [&] { qs_->setText(QString::fromStdString(session_.lookups().qsdm_to_qs(qsdm))); });
+    run_command(session_.prompter(),
+                [&] { qs_->setText(QString::fromStdString(session_.lookups().qsdm_to_qs(qsdm))); });
 }
 
 void TForm_xjzh::create() {
     reference::NewFundAccount account{qsdm_->text().toStdString(), qs_->text().toStdString(),
-                                   zjzh_->text().toStdString(), cash_->text().toStdString(),
-                                   currency_->currentData().toString().toStdString()};
-    if (run_command(session_.prompter(),
-                    [&] { reference::create_fund_account(session_.db(), session_.lookups(), session_.prompter(), account); }))
+                                      zjzh_->text().toStdString(), cash_->text().toStdString(),
+                                      currency_->currentData().toString().toStdString()};
+    if (run_command(session_.prompter(), [&] {
+            reference::create_fund_account(session_.db(), session_.lookups(), session_.prompter(), account);
+        }))
         emit created();
 }
 

@@ -22,7 +22,7 @@ public slots:
     void create();                  // "确定"
 
 signals:
-    void created();  // an account was created: its cash row is in the holdings
+    void created();                      // an account was created: its cash row is in the holdings
     void currency_settings_requested();  // "新定义": the settings window on its currency page
 
 private:

@@ -1,9 +1,9 @@
 #include "app/reference/settings_window.h"
 
-#include <QHideEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/reference/margin_window.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
-#include "app/reference/margin_window.h"
 #include "core/ledger/revaluation.h"
 
 namespace durafin::app {
@@ -42,20 +42,26 @@ TForm_set::TForm_set(shell::Session& session, QWidget* parent)
     pages_ = new QTabWidget;
     pages_->setObjectName("pages");
 
-    Grid* types = add_grid("lx", "", {{"Lx", "类型码"}, {"Lxm", "类型名"}, {"Zk_rate", "折扣率"}, {"Sxf_rate", "手续费"},
-                                      {"Yhs_rate", "印花税"}, {"Bzj_rate", "保证金比率"}, {"Oversell", "可卖空"}}, true);
+    Grid* types = add_grid("lx", "",
+                           {{"Lx", "类型码"},
+                            {"Lxm", "类型名"},
+                            {"Zk_rate", "折扣率"},
+                            {"Sxf_rate", "手续费"},
+                            {"Yhs_rate", "印花税"},
+                            {"Bzj_rate", "保证金比率"},
+                            {"Oversell", "可卖空"}},
+                           true);
     QWidget* margin = button("计算保证金比率", "margin", "", [this, types] {
         const QModelIndex at = types->view->currentIndex();
         if (!at.isValid()) return;
         TForm_bzj* calculator = open_margin_calculator(session_, types->model->record(at.row()).text("Lx"), this);
         connect(calculator, &TForm_bzj::stored, this, &TForm_set::reload);
     });
-    pages_->addTab(build_page({types},
-                              {button("补充和更新   ", "update_types", "用本窗口数据更新持仓文件中类型名",
-                                      [this] { run([](Settings& s) { s.update_types(); }, true); }),
-                               button("从持仓文件追加", "append_types", "插入持仓文件中本窗口没有的类型",
-                                      [this] { run([](Settings& s) { s.append_types(); }, false); }),
-                               margin, help_button("setform"), close_button()}),
+    pages_->addTab(build_page({types}, {button("补充和更新   ", "update_types", "用本窗口数据更新持仓文件中类型名",
+                                               [this] { run([](Settings& s) { s.update_types(); }, true); }),
+                                        button("从持仓文件追加", "append_types", "插入持仓文件中本窗口没有的类型",
+                                               [this] { run([](Settings& s) { s.append_types(); }, false); }),
+                                        margin, help_button("setform"), close_button()}),
                    "类型名表");
 
     Grid* codes = add_grid("code_n_p", "CODE", {{"CODE", "代码"}, {"NAME", "名称"}, {"PRICE2", "最近价"}}, true);
@@ -81,45 +87,44 @@ TForm_set::TForm_set(shell::Session& session, QWidget* parent)
         "代码价格表");
 
     Grid* brokers = add_grid("qs", "", {{"Qsdm", "券商代码"}, {"Qs", "券商"}}, true);
-    pages_->addTab(build_page({brokers},
-                              {button("从持仓文件追加", "append_brokers", "",
-                                      [this] { run([](Settings& s) { s.append_brokers(); }, false); }),
-                               button("补充券商名   ", "broker_names", "用本窗口数据更新持仓文件中券商名",
-                                      [this] { run([](Settings& s) { s.update_broker_names(); }, true); }),
-                               button("从持仓文件再生", "regenerate_brokers", "",
-                                      [this] { run([](Settings& s) { s.regenerate_brokers(); }, false); }),
-                               help_button("set_qs"), close_button()}),
+    pages_->addTab(build_page({brokers}, {button("从持仓文件追加", "append_brokers", "",
+                                                 [this] { run([](Settings& s) { s.append_brokers(); }, false); }),
+                                          button("补充券商名   ", "broker_names", "用本窗口数据更新持仓文件中券商名",
+                                                 [this] { run([](Settings& s) { s.update_broker_names(); }, true); }),
+                                          button("从持仓文件再生", "regenerate_brokers", "",
+                                                 [this] { run([](Settings& s) { s.regenerate_brokers(); }, false); }),
+                                          help_button("set_qs"), close_button()}),
                    "券商代码表");
 
-    Grid* ranges = add_grid("code_to_lx", "ORDER",
-                            {{"Order", "匹配序号"}, {"Code1", "起始代码"}, {"Code2", "终止代码"}, {"Lx", "类型代码"},
-                             {"Lxm", "类型名"}},
-                            true);
-    pages_->addTab(build_page({ranges},
-                              {button("从持仓追加类型", "append_range_types", "",
-                                      [this] { run([](Settings& s) { s.append_range_types(); }, false); }),
-                               button("补持仓纪录类型", "holding_types", "用本窗口代码范围更新持仓文件中股票类型",
-                                      [this] { run([](Settings& s) { s.update_holding_types(); }, true); }),
-                               help_button("set_code_lx"), close_button()}),
-                   "代码->类型表");
+    Grid* ranges = add_grid(
+        "code_to_lx", "ORDER",
+        {{"Order", "匹配序号"}, {"Code1", "起始代码"}, {"Code2", "终止代码"}, {"Lx", "类型代码"}, {"Lxm", "类型名"}},
+        true);
+    pages_->addTab(
+        build_page({ranges}, {button("从持仓追加类型", "append_range_types", "",
+                                     [this] { run([](Settings& s) { s.append_range_types(); }, false); }),
+                              button("补持仓纪录类型", "holding_types", "用本窗口代码范围更新持仓文件中股票类型",
+                                     [this] { run([](Settings& s) { s.update_holding_types(); }, true); }),
+                              help_button("set_code_lx"), close_button()}),
+        "代码->类型表");
 
     Grid* currencies =
         add_grid("bi", "", {{"Code", "代码"}, {"Name", "货币名"}, {"Rate", "相对比例"}, {"Now", "结算货币"}}, false);
     Grid* accounts = add_grid("zh_bi", "", {{"Qsdm", "券商代码"}, {"Zjzh", "资金帐号"}, {"Bicode", "货币代码"}}, false);
     settlement_ = new QLabel;
     settlement_->setObjectName("settlement");
-    pages_->addTab(build_page({currencies, accounts},
-                              {button("更改结算货币为光标所指", "settlement_currency", "",
-                                      [this] { make_settlement_currency(); }),
-                               button("从持仓文件追加帐户", "append_accounts", "",
-                                      [this] { run([](Settings& s) { s.append_accounts(); }, false); }),
-                               button("更新持仓文件货币比率", "currency_rates", "",
-                                      [this] { run([](Settings& s) { s.update_currency_rates(); }, true); }),
-                               button("从持仓文件再生", "regenerate_accounts", "",
-                                      [this] { run([](Settings& s) { s.regenerate_accounts(); }, false); }),
-                               help_button("bi"), close_button()},
-                              settlement_),
-                   "货币定义");
+    pages_->addTab(
+        build_page({currencies, accounts},
+                   {button("更改结算货币为光标所指", "settlement_currency", "", [this] { make_settlement_currency(); }),
+                    button("从持仓文件追加帐户", "append_accounts", "",
+                           [this] { run([](Settings& s) { s.append_accounts(); }, false); }),
+                    button("更新持仓文件货币比率", "currency_rates", "",
+                           [this] { run([](Settings& s) { s.update_currency_rates(); }, true); }),
+                    button("从持仓文件再生", "regenerate_accounts", "",
+                           [this] { run([](Settings& s) { s.regenerate_accounts(); }, false); }),
+                    help_button("bi"), close_button()},
+                   settlement_),
+        "货币定义");
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_);
@@ -156,7 +161,9 @@ QWidget* TForm_set::help_button(const char* topic) {
     });
 }
 
-QWidget* TForm_set::close_button() { return button("关闭", "close", "", [this] { close(); }); }
+QWidget* TForm_set::close_button() {
+    return button("关闭", "close", "", [this] { close(); });
+}
 
 // A page: its grids (a shared table marked as such) beside a column of buttons.
 QWidget* TForm_set::build_page(const std::vector<Grid*>& grids, const std::vector<QWidget*>& buttons, QWidget* top) {

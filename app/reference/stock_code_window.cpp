@@ -30,9 +30,8 @@ TForm_gpdm::TForm_gpdm(tables::Database& db, Prompter& prompter, QWidget* parent
     : QWidget(parent, Qt::Window), prompter_(prompter), table_(db, "allstocks", "CODE") {
     setObjectName("TForm_gpdm");
     setWindowTitle("查股票代码价格表");
-    model_ = std::make_unique<TableModel>(table_, db, prompter,
-                                          std::vector<TableModel::Column>{{"CODE", "代码"}, {"NAME", "名称"},
-                                                                          {"PRICE", "价格"}});
+    model_ = std::make_unique<TableModel>(
+        table_, db, prompter, std::vector<TableModel::Column>{{"CODE", "代码"}, {"NAME", "名称"}, {"PRICE", "价格"}});
     build();
     resize(380, 520);
     remember_layout(this, Remember::Everything);  // its place is set each time it opens
@@ -92,13 +91,9 @@ void TForm_gpdm::filter_changed(const QString& text) {
     if (model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, 0));
 }
 
-void TForm_gpdm::delete_row() {
-    model_->remove_row(current_row());
-}
+void TForm_gpdm::delete_row() { model_->remove_row(current_row()); }
 
-void TForm_gpdm::insert_row() {
-    append_and_edit(*grid_, *model_);
-}
+void TForm_gpdm::insert_row() { append_and_edit(*grid_, *model_); }
 
 void TForm_gpdm::choose() {
     if (!model_->commit()) return;

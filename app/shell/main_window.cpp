@@ -14,11 +14,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
-#include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -29,18 +29,18 @@
 #include "app/analysis/optimise_window.h"
 #include "app/analysis/statistics_window.h"
 #include "app/gui_prompter.h"
+#include "app/ledger/corporate_action_window.h"
 #include "app/marketdata/exchange_quote_window.h"
 #include "app/marketdata/quote_update_window.h"
 #include "app/models/query_model.h"
-#include "app/ledger/corporate_action_window.h"
+#include "app/reference/stock_code_window.h"
 #include "app/shell/account_window.h"
 #include "app/shell/copy_window.h"
 #include "app/shell/help_window.h"
 #include "app/shell/password_window.h"
-#include "app/widgets/report_editor.h"
-#include "app/reference/stock_code_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/placement.h"
+#include "app/widgets/report_editor.h"
 #include "core/ledger/revaluation.h"
 #include "core/tables/installation.h"
 
@@ -216,7 +216,8 @@ void TForm7::build_speed_buttons() {
     add(QStyle::SP_DialogSaveButton, "拷贝文件，和Ctrl+C相同", "speed_copy", &TForm7::copy_files);
     add(QStyle::SP_MessageBoxQuestion, "按钮说明", "speed_explain", &TForm7::explain_buttons);
     add(QStyle::SP_DirHomeIcon, "一步进入基金管理窗口", "speed_fund", nullptr);
-    add(QStyle::SP_ArrowRight, "管理帐户中各资金帐户之间转帐, 及投资人资金出入帐", "speed_transfer", &TForm7::show_transfer);
+    add(QStyle::SP_ArrowRight, "管理帐户中各资金帐户之间转帐, 及投资人资金出入帐", "speed_transfer",
+        &TForm7::show_transfer);
 }
 
 // F9 belongs to "读行情软件收市价", the first entry with that key in menu order; "资金转帐"
@@ -309,9 +310,8 @@ int TForm7::detail_row() const {
 
 std::optional<shell::OrderRequest> TForm7::order_request_for_current_row() {
     std::optional<shell::OrderRequest> request;
-    run_command(session_->prompter(), [&] {
-        request = view_->order_request(static_cast<size_t>(detail_row()), session_->prompter());
-    });
+    run_command(session_->prompter(),
+                [&] { request = view_->order_request(static_cast<size_t>(detail_row()), session_->prompter()); });
     if (!request) show_lists();
     return request;
 }
@@ -327,8 +327,9 @@ void TForm7::show_order(const ledger::OrderFields& order, const std::string& wth
     });
     show_lists();
     std::optional<size_t> detail;
-    run_command(session_->prompter(),
-                [&] { detail = find_row(view_->detail(), {{"委托号", wth}, {"代码", order.code}}); });
+    run_command(session_->prompter(), [&] {
+        detail = find_row(view_->detail(), {{"委托号", wth}, {"代码", order.code}});
+    });
     if (detail) detail_->setCurrentIndex(detail_model_->index(detail_model_->view_row(*detail), 0));
 }
 
@@ -456,8 +457,12 @@ void TForm7::change_password() {
 
 // The copy runs with no table of the account open: this window and its session go first.
 void TForm7::copy_files() {
-    shell::CopyRequest request{session_->installation_dir(), session_->account_name(),
-                               session_->data_dir().filename().string(), {}, false, true};
+    shell::CopyRequest request{session_->installation_dir(),
+                               session_->account_name(),
+                               session_->data_dir().filename().string(),
+                               {},
+                               false,
+                               true};
     Prompter& prompter = session_->prompter();
     close();
     (new TForm_copy(request, prompter))->show();

@@ -11,12 +11,12 @@
 
 #include "app/analysis/performance_chart_window.h"
 #include "app/fund/fund_ledger_window.h"
+#include "app/fund/transfer_window.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
-#include "app/fund/transfer_window.h"
-#include "app/shell/order_program_window.h"
 #include "app/reference/settings_window.h"
 #include "app/reference/stock_code_window.h"
+#include "app/shell/order_program_window.h"
 #include "core/shell/holdings_view.h"
 #include "core/shell/session.h"
 
@@ -65,23 +65,24 @@ public slots:
     void log_out();  // "退出系统" button: back to the login window
     void quit();     // menu "退出系统": ends the program
     void show_help();
-    void explain_buttons();    // "按钮说明"
-    void manage_accounts();    // "添加删除管理帐户"
-    void edit_report();        // "用写字板编辑业绩报告"
-    void edit_holdings();      // "持仓编辑"
-    void process_order();      // "委托记录处理"
-    void show_fund();          // "基金计算管理"
-    void show_performance();   // "看业绩比较"
-    void show_statistics();    // "看组合和盈亏": a new statistics window
-    void show_optimisation();  // "组合优化模拟": a new optimisation window
-    void show_transfer();      // "资金转帐": the transfer window, created once
-    void show_corporate_actions();  // "分红配股处理"
-    void change_password();    // "改口令"
-    void copy_files();         // "拷贝文件": this window closes, then the file copy window opens
+    void explain_buttons();              // "按钮说明"
+    void manage_accounts();              // "添加删除管理帐户"
+    void edit_report();                  // "用写字板编辑业绩报告"
+    void edit_holdings();                // "持仓编辑"
+    void process_order();                // "委托记录处理"
+    void show_fund();                    // "基金计算管理"
+    void show_performance();             // "看业绩比较"
+    void show_statistics();              // "看组合和盈亏": a new statistics window
+    void show_optimisation();            // "组合优化模拟": a new optimisation window
+    void show_transfer();                // "资金转帐": the transfer window, created once
+    void show_corporate_actions();       // "分红配股处理"
+    void change_password();              // "改口令"
+    void copy_files();                   // "拷贝文件": this window closes, then the file copy window opens
     void show_order_program_settings();  // "设置链接程序名和路径"
     void start_order_program();          // "软件链接"
-    void update_prices();      // F8 and its speed button: the fund's recalculation, the list prices into the holdings, the lists again
-    void show_settings();      // "设置证券类型和代码等" (F5)
+    void update_prices();  // F8 and its speed button: the fund's recalculation, the list prices into the holdings, the
+                           // lists again
+    void show_settings();  // "设置证券类型和代码等" (F5)
     void show_exchange_quotes();  // "根据交易所行情文件更新价格" (F7)
     void show_quote_update();     // "更新价格" and "读行情软件收市价" (F9)
 

@@ -71,7 +71,8 @@ void TForm_wt::fill() {
 void TForm_wt::save_edits() {
     if (row_ == 0) return;
     run_command(session_.prompter(), [&] {
-        programs_.save({row_, path_->text().toStdString(), name_->text().toStdString(), wtrj_->text().toStdString(), true});
+        programs_.save(
+            {row_, path_->text().toStdString(), name_->text().toStdString(), wtrj_->text().toStdString(), true});
     });
 }
 
@@ -83,8 +84,8 @@ void TForm_wt::choose(int index) {
 }
 
 void TForm_wt::change_program() {
-    const QString file = QFileDialog::getOpenFileName(this, "委托程序", QDir::homePath(),
-                                                      "程序 (*.exe *.bat *.com);;所有文件 (*)");
+    const QString file =
+        QFileDialog::getOpenFileName(this, "委托程序", QDir::homePath(), "程序 (*.exe *.bat *.com);;所有文件 (*)");
     if (!file.isEmpty()) program_chosen(file);
 }
 

@@ -15,7 +15,8 @@ QString key(const QWidget* window, const QString& what) { return "windows/" + wi
 class LayoutMemory : public QObject {
 public:
     LayoutMemory(QWidget* window, Remember what) : QObject(window), window_(window), what_(what) {
-        if (what_ == Remember::Everything) window_->restoreGeometry(QSettings().value(key(window_, "geometry")).toByteArray());
+        if (what_ == Remember::Everything)
+            window_->restoreGeometry(QSettings().value(key(window_, "geometry")).toByteArray());
         window_->installEventFilter(this);
     }
 

@@ -64,8 +64,8 @@ std::optional<GameScale> fitting_scale(const std::array<std::vector<double>, N>&
     return std::nullopt;
 }
 
-void background(Drawing& d, GameDrawing mode, const GameScale& sc, const char* title, int title_y,
-                const Series* series, size_t count) {
+void background(Drawing& d, GameDrawing mode, const GameScale& sc, const char* title, int title_y, const Series* series,
+                size_t count) {
     const int y0 = origin(mode);
     d.push_back(Primitive::rect(kFormColour, std::string(kFormColour), 0, 0, kGameChartWidth, kGameChartHeight));
     d.push_back(Primitive::rect(kWhite, std::string(kWhite), kLeft, 0, kGameChartWidth, kGameChartHeight));
@@ -99,8 +99,8 @@ void background(Drawing& d, GameDrawing mode, const GameScale& sc, const char* t
 }
 
 template <size_t N>
-void curves(Drawing& d, const std::array<std::vector<double>, N>& v, GameDrawing mode, const GameScale& sc,
-            int upto, const Series* series) {
+void curves(Drawing& d, const std::array<std::vector<double>, N>& v, GameDrawing mode, const GameScale& sc, int upto,
+            const Series* series) {
     for (size_t q = 0; q < N; ++q)
         for (int r = 1; r <= upto; ++r)
             d.push_back(Primitive::line(series[q].colour, x_of(r - 1, sc.s),

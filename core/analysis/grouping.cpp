@@ -35,7 +35,8 @@ GroupRow group_row(const Record& r) {
     return {r.row_id(), static_cast<int>(r.integer("Group")), r.text("Code"), r.text("Name"), r.text("Lx")};
 }
 DevisionRow devision_row(const Record& r) {
-    return {r.row_id(), r.text("Lx"), r.text("Lxm"), r.text("Code"), r.text("Name"), static_cast<int>(r.integer("Group"))};
+    return {r.row_id(),     r.text("Lx"),   r.text("Lxm"),
+            r.text("Code"), r.text("Name"), static_cast<int>(r.integer("Group"))};
 }
 
 void write_group(tables::Database& db, const tables::TableDef& t, std::int64_t row_id, int group) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/common/prompter.h"
-#include "core/tables/database.h"
 #include "core/reference/lookups.h"
+#include "core/tables/database.h"
 
 namespace durafin::analysis {
 

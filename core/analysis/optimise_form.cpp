@@ -28,7 +28,8 @@ struct GroupOfCode {
 // The group of a code; a code without a record, or with a group outside 0..3, counts where
 // a new record would put it.
 GroupOfCode group_of(tables::Database& db, const std::string& code) {
-    SQLite::Statement& st = db.statement("SELECT \"Group\", \"Name\", \"Lx\" FROM groups WHERE \"Code\" = ? ORDER BY rowid");
+    SQLite::Statement& st =
+        db.statement("SELECT \"Group\", \"Name\", \"Lx\" FROM groups WHERE \"Code\" = ? ORDER BY rowid");
     st.bind(1, code);
     if (!st.executeStep()) return {default_group(code, ""), ""};
     const int g = st.getColumn(0).getInt();

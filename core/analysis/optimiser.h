@@ -10,14 +10,13 @@
 
 namespace durafin::analysis {
 
-inline constexpr const char* kNoPositiveAllocation =
-    "找不到使各种结果下资金都为正的投资比例，请检查预测参数。";
+inline constexpr const char* kNoPositiveAllocation = "找不到使各种结果下资金都为正的投资比例，请检查预测参数。";
 
 // Four ratios: the riskless group 0, then groups 1 to 3 (negative: short).
 using Allocation = std::array<double, 4>;
 
 struct OptimiseResult {
-    Allocation y{};         // the best allocation
+    Allocation y{};            // the best allocation
     double expected_log2 = 0;  // its expected base-2 logarithm of the final wealth
 };
 

@@ -34,16 +34,14 @@ std::string growth(double base, double end) {
 struct Layout {
     int width, height, y0;
     double xs, ys, fs;
-    int nf;  // days of the first point shown
+    int nf;                                // days of the first point shown
     std::array<std::vector<double>, 3> q;  // price, first index, second index
     std::array<bool, 3> drawn;             // a series with a zero base is not drawn
 
     int x(const ChartPoint& p) const { return whole(xs * (p.n - nf)) + 20; }
     int y(double v) const { return y0 - whole(ys * v); }
     // Height of a series' value at point i (1-based), the bottom line when not drawn.
-    int y_of(int series, int i) const {
-        return drawn[series] ? y(q[series][static_cast<size_t>(i - 1)]) : y0;
-    }
+    int y_of(int series, int i) const { return drawn[series] ? y(q[series][static_cast<size_t>(i - 1)]) : y0; }
 };
 
 }  // namespace

@@ -24,32 +24,38 @@ std::vector<std::string> head_lines(const StatsChoice& c) {
     };
     std::vector<std::string> l;
     if (c.kind >= 2) {
-        l.push_back("select date1 as 成交日期,wth as 记录标记,qsdm as 券商代码, qs as 券商, zjzh as 资金帐户, lx as 资产类型, code as 代码, name as 名称,");
+        l.push_back(
+            "select date1 as 成交日期,wth as 记录标记,qsdm as 券商代码, qs as 券商, zjzh as 资金帐户, lx as 资产类型, code as 代码, name as 名称,");
         l.push_back("AMT as  数量, price1 as 成交价,  price1*amt as 成交金额");
     } else if (c.kind == 0) {
         l.push_back(heads[c.content]);
         if (c.content == 0) {
             l.push_back("AMT as  数量, price1 as 价格1,price2 as 价格2,  cost1+yhs+sxf as 成本,  cost2 as 市值,");
-            l.push_back("per as 市值百分比, cost2*birate*zk_rate/( select sum(cost2*birate) from \"tr2.dbf\" where lx='zzz')*100 as 折扣百分比");
+            l.push_back(
+                "per as 市值百分比, cost2*birate*zk_rate/( select sum(cost2*birate) from \"tr2.dbf\" where lx='zzz')*100 as 折扣百分比");
         } else {
             l.push_back("SUM(AMT) as  数量, sum(price1*amt)/sum(amt) as 均价1,sum(price2*amt)/sum(amt) as 均价2, ");
             l.push_back("sum((cost1+yhs+sxf)*birate) as 成本, sum(cost2*birate) as 市值, ");
             l.push_back("avg(birate) as 货币比率,");
-            l.push_back("sum(per) as 市值百分比, sum(cost2*zk_rate*birate)/( select sum(cost2*birate) from \"tr2.dbf\" where lx='zzz')*100 as 折扣百分比");
+            l.push_back(
+                "sum(per) as 市值百分比, sum(cost2*zk_rate*birate)/( select sum(cost2*birate) from \"tr2.dbf\" where lx='zzz')*100 as 折扣百分比");
         }
     } else {
         l.push_back(heads[c.content]);
         const bool discount = c.profit == 3;
         if (c.content == 0) {
             l.push_back("AMT as  数量, price1 as 价格1, price2 as 价格2, cost1+yhs+sxf as 成本, cost2 as 市值,");
-            l.push_back(discount ? "cost2*zk_rate as 折扣价值,zk_rate as 折扣率, (cost2*zk_rate-cost1)*100/(cost1) as 增值率"
-                                 : "sxf+yhs as 交易费,(cost2-cost1-sxf-yhs)*100/(cost1) as 增值率");
+            l.push_back(discount
+                            ? "cost2*zk_rate as 折扣价值,zk_rate as 折扣率, (cost2*zk_rate-cost1)*100/(cost1) as 增值率"
+                            : "sxf+yhs as 交易费,(cost2-cost1-sxf-yhs)*100/(cost1) as 增值率");
         } else {
             l.push_back("SUM(AMT) as  数量, sum(price1*amt)/sum(amt) as 均价1, ");
             l.push_back("sum(price2*amt)/sum(amt) as 均价2,sum((cost1+yhs+sxf)*birate) as 成本,");
             l.push_back("avg(birate) as 货币比率,");
-            l.push_back(discount ? "sum(cost2*zk_rate*birate) as 折扣价值,avg(zk_rate) as 折扣率, sum(cost2*zk_rate-cost1)*100/sum(cost1) as 增值率"
-                                 : "sum(cost2*birate) as  市值,sum(sxf+yhs) as 交易费,sum(cost2-cost1-sxf-yhs)*100/sum(cost1) as 增值率");
+            l.push_back(
+                discount
+                    ? "sum(cost2*zk_rate*birate) as 折扣价值,avg(zk_rate) as 折扣率, sum(cost2*zk_rate-cost1)*100/sum(cost1) as 增值率"
+                    : "sum(cost2*birate) as  市值,sum(sxf+yhs) as 交易费,sum(cost2-cost1-sxf-yhs)*100/sum(cost1) as 增值率");
         }
     }
     l.push_back("from \"tr2.DBf\" ");
@@ -141,12 +147,13 @@ std::optional<StatsChart> chart_of(const StatsChoice& c) {
     ch.label_column = c.content <= 1 ? "名称" : c.content == 2 ? "类型" : "资金帐户";
     if (c.kind == 0) {
         ch.title = "投资比例条形图";
-        ch.series = {ChartSeries{"市值百分比", "市值百分比", kFuchsia}, ChartSeries{"折扣百分比", "折扣百分比", kLightBlue}};
+        ch.series = {ChartSeries{"市值百分比", "市值百分比", kFuchsia},
+                     ChartSeries{"折扣百分比", "折扣百分比", kLightBlue}};
     } else {
         ch.title = "投资成本和现值条形图";
-        ch.series = {ChartSeries{"成 本", "成本", kFuchsia},
-                     c.profit == 3 ? ChartSeries{"折扣价值", "折扣价值", kLightBlue}
-                                   : ChartSeries{"市 值", "市值", kLightBlue}};
+        ch.series = {ChartSeries{"成 本", "成本", kFuchsia}, c.profit == 3
+                                                                 ? ChartSeries{"折扣价值", "折扣价值", kLightBlue}
+                                                                 : ChartSeries{"市 值", "市值", kLightBlue}};
     }
     return ch;
 }
@@ -157,7 +164,8 @@ ChartData chart_data(const StatsChart& chart, const tables::QueryResult& rows) {
         d.labels.push_back(rows.text(i, chart.label_column));
         for (size_t s = 0; s < 2; ++s) {
             const std::string t = rows.text(i, chart.series[s].column);
-            d.values[s].push_back(t.empty() ? std::nullopt : std::optional<double>(rows.number(i, chart.series[s].column)));
+            d.values[s].push_back(t.empty() ? std::nullopt
+                                            : std::optional<double>(rows.number(i, chart.series[s].column)));
         }
     }
     return d;
@@ -185,9 +193,9 @@ std::optional<std::vector<std::string>> Statistics::report(const StatsChoice& c,
         return std::nullopt;
     }
     const bool history = c.kind >= 2;
-    const std::string question = std::string("本操作将根据显示选择打印报告,") +
-                                 (history ? "打印成交历史和平仓报告需用光标指定起始记录,唯选最下面的记录将打印一页最新内容;" : "") +
-                                 "继续吗？";
+    const std::string question =
+        std::string("本操作将根据显示选择打印报告,") +
+        (history ? "打印成交历史和平仓报告需用光标指定起始记录,唯选最下面的记录将打印一页最新内容;" : "") + "继续吗？";
     if (!prompter_.ask(question)) return std::nullopt;
 
     size_t first = 0;
@@ -201,8 +209,8 @@ std::optional<std::vector<std::string>> Statistics::report(const StatsChoice& c,
 
     std::string titles;
     for (size_t col = 0; col < grid.columns.size(); ++col) titles += cell(grid.columns[col], width(col));
-    std::string header = std::string(21, ' ') + (history ? "历史记录" : "统计报告") + "--显示种类:" +
-                         kind_items()[static_cast<size_t>(c.kind)];
+    std::string header = std::string(21, ' ') + (history ? "历史记录" : "统计报告") +
+                         "--显示种类:" + kind_items()[static_cast<size_t>(c.kind)];
     if (c.kind == 1) header += "; 盈亏类型:" + profit_items()[static_cast<size_t>(c.profit)];
     header += "; 内容和方式:" + content_items()[static_cast<size_t>(c.content)];
     const std::string stamp = report_stamp(clock_.now());
@@ -216,7 +224,8 @@ std::optional<std::vector<std::string>> Statistics::report(const StatsChoice& c,
         const size_t from = first + (page - 1) * kRowsPerPage;
         for (size_t r = from; r < std::min(from + kRowsPerPage, grid.rows.size()); ++r) {
             std::string line;
-            for (size_t col = 0; col < grid.columns.size(); ++col) line += cell(cell_text(grid.rows[r][col]), width(col));
+            for (size_t col = 0; col < grid.columns.size(); ++col)
+                line += cell(cell_text(grid.rows[r][col]), width(col));
             out.push_back(line);
         }
         out.push_back(report_rule());

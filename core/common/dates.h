@@ -16,12 +16,12 @@ public:
 // A calendar date, or the empty date (a date field nobody filled in).
 class Date {
 public:
-    Date() = default;                      // the empty date
-    Date(int year, int month, int day);    // throws DateError for an impossible date
-    static Date from_serial(int days);     // days since 1970-01-01
+    Date() = default;                    // the empty date
+    Date(int year, int month, int day);  // throws DateError for an impossible date
+    static Date from_serial(int days);   // days since 1970-01-01
 
     bool empty() const { return empty_; }
-    int serial() const;                    // days since 1970-01-01; throws for the empty date
+    int serial() const;  // days since 1970-01-01; throws for the empty date
     int year() const;
     int month() const;
     int day() const;

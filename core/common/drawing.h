@@ -19,8 +19,8 @@ inline constexpr const char* kPurple = "#800080";
 struct Primitive {
     enum class Kind { Rect, Line, Text };
     Kind kind = Kind::Line;
-    std::string color;                // pen (lines, outlines) or text colour, "#rrggbb"
-    std::optional<std::string> fill;  // rectangles: fill colour, none when empty
+    std::string color;                   // pen (lines, outlines) or text colour, "#rrggbb"
+    std::optional<std::string> fill;     // rectangles: fill colour, none when empty
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // rectangles and lines
     int x = 0, y = 0;                    // texts: top-left
     std::string text;

@@ -1,13 +1,13 @@
 #include "core/common/numbers.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <cctype>
 #include <limits>
 
 namespace durafin {
@@ -87,10 +87,12 @@ namespace {
 std::string general_format_of(double x, char* buf, char* end) {
     auto r = std::to_chars(buf, end, x, std::chars_format::scientific);
     const char* e = std::find(buf, r.ptr, 'e');
-    const int digits = static_cast<int>(std::count_if(static_cast<const char*>(buf), e, [](char c) { return c >= '0' && c <= '9'; }));
+    const int digits =
+        static_cast<int>(std::count_if(static_cast<const char*>(buf), e, [](char c) { return c >= '0' && c <= '9'; }));
     int exponent = 0;
     std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exponent);
-    if (exponent < -5 || exponent >= 15) return std::string(buf, static_cast<size_t>(r.ptr - buf));  // exponent form, as for huge or tiny values
+    if (exponent < -5 || exponent >= 15)
+        return std::string(buf, static_cast<size_t>(r.ptr - buf));  // exponent form, as for huge or tiny values
     r = std::to_chars(buf, end, x, std::chars_format::fixed, std::max(0, digits - 1 - exponent));
     return std::string(buf, static_cast<size_t>(r.ptr - buf));
 }

@@ -19,8 +19,8 @@ const ScriptedPrompter::Step& ScriptedPrompter::next(bool question, const std::s
     if (expected_.empty()) throw Unexpected(std::string("unexpected ") + kind + ": " + text);
     const Step& step = expected_.front();
     if (step.question != question || step.text != text)
-        throw Unexpected(std::string("expected ") + (step.question ? "question" : "message") + " \"" +
-                         step.text + "\", got " + kind + " \"" + text + "\"");
+        throw Unexpected(std::string("expected ") + (step.question ? "question" : "message") + " \"" + step.text +
+                         "\", got " + kind + " \"" + text + "\"");
     return step;
 }
 

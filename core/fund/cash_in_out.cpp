@@ -5,9 +5,9 @@
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/fund/management.h"
+#include "core/fund/transfers.h"
 #include "core/fund/withdrawals.h"
 #include "core/ledger/holdings.h"
-#include "core/fund/transfers.h"
 #include "core/tables/local_sql.h"
 #include "core/tables/rows.h"
 

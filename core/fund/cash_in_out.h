@@ -15,8 +15,7 @@
 
 namespace durafin::fund {
 
-inline constexpr const char* kCashQuestion =
-    "本操作将增加一个投资或撤资记录,并改变持仓文件相应帐户资金数目,继续吗?";
+inline constexpr const char* kCashQuestion = "本操作将增加一个投资或撤资记录,并改变持仓文件相应帐户资金数目,继续吗?";
 inline constexpr const char* kInvestmentAdded = "一个投资记录已经追加! 如要修改请退回到基金管理窗口。";
 inline constexpr const char* kWithdrawalAdded = "一个撤资记录已经追加, 将运行撤资处理!";
 inline constexpr const char* kCashEntryNoCashRow =

@@ -4,12 +4,12 @@
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/fund/cash_in_out.h"
 #include "core/fund/fund_ledger.h"
 #include "core/fund/investment_types.h"
 #include "core/fund/management.h"
 #include "core/fund/valuation.h"
 #include "core/fund/withdrawals.h"
-#include "core/fund/cash_in_out.h"
 #include "core/tables/rows.h"
 
 namespace durafin::fund {

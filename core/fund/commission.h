@@ -35,8 +35,7 @@ struct TichRow {
     std::int64_t row_id = 0;
     Date dt;
     std::string pycode, xabc, name;
-    double input = 0, unit = 0, price = 0, l_price = 0, fund = 0, per = 0, dmoney = 0, tich = 0, bxfund = 0,
-           czxh = 0;
+    double input = 0, unit = 0, price = 0, l_price = 0, fund = 0, per = 0, dmoney = 0, tich = 0, bxfund = 0, czxh = 0;
 
     static const tables::TableDef& def();
     static TichRow from_record(const tables::Record& r);

@@ -12,8 +12,8 @@ using tables::Fund2Row;
 
 namespace {
 
-constexpr int kShortRun = 15;      // rows a recalculation always covers at the end
-constexpr int kNumberBack = 20;    // rows the numbering looks back
+constexpr int kShortRun = 15;             // rows a recalculation always covers at the end
+constexpr int kNumberBack = 20;           // rows the numbering looks back
 constexpr double kWholeUnits = 10000000;  // payments above this buy whole units
 
 const Date kFirstDate(1960, 1, 1);

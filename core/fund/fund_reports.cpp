@@ -102,13 +102,15 @@ std::vector<std::string> account_report_lines(const std::string& name, const Acc
     const AccountFigures& f = a.figures;
     std::vector<std::string> out{
         report_centre(name + "资金帐户报告", 66),
-        report_centre("券商代码:" + a.qsdm + " 券商:" + a.broker + " 资金帐号" + a.zjzh + " 打印时间:" + report_stamp(at),
-                      90),
-        "投资总结：", report_rule(),
+        report_centre(
+            "券商代码:" + a.qsdm + " 券商:" + a.broker + " 资金帐号" + a.zjzh + " 打印时间:" + report_stamp(at), 90),
+        "投资总结：",
+        report_rule(),
         report_right("投资金额", 10) + report_right("市值", 10) + report_right("增值率%", 10) +
             report_right("折扣价值", 10) + report_right("折扣增值率%", 10),
-        report_right(whole(f.input), 10) + report_right(whole(f.cost2), 10) + report_right(rate(f.cost2 - f.input, f.input), 10) +
-            report_right(whole(f.cost3 * f.birate), 10) + report_right(rate(f.diff, f.input), 10),
+        report_right(whole(f.input), 10) + report_right(whole(f.cost2), 10) +
+            report_right(rate(f.cost2 - f.input, f.input), 10) + report_right(whole(f.cost3 * f.birate), 10) +
+            report_right(rate(f.diff, f.input), 10),
         report_rule()};
     if (a.detail) {
         out.push_back("资金进出记录：");
@@ -130,8 +132,9 @@ std::vector<std::string> address_report_lines(const std::string& name, const std
                        report_right(e.text("TEL"), 20) + report_right(e.text("TEL2"), 16) +
                        report_right(e.text("PC"), 7) + " " + trim(e.text("ADDR")));
     std::vector<std::string> out{std::string(37, ' ') + name + "投资人通讯录"};
-    add_pages(out, report_right("代码", 6) + report_right("姓名", 8) + report_right("电话", 20) +
-                       report_right("BB,Fax,Email", 16) + report_right("邮码", 7) + " 地址",
+    add_pages(out,
+              report_right("代码", 6) + report_right("姓名", 8) + report_right("电话", 20) +
+                  report_right("BB,Fax,Email", 16) + report_right("邮码", 7) + " 地址",
               rows, at);
     return out;
 }

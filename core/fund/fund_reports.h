@@ -42,8 +42,7 @@ struct AccountReport {
     tables::QueryResult movements;
     bool detail = true;
 };
-std::vector<std::string> account_report_lines(const std::string& fund_name, const AccountReport& a,
-                                              const DateTime& at);
+std::vector<std::string> account_report_lines(const std::string& fund_name, const AccountReport& a, const DateTime& at);
 
 // "打印通讯录": the entries in the order shown.
 std::vector<std::string> address_report_lines(const std::string& fund_name, const std::vector<tables::Record>& entries,

@@ -5,11 +5,11 @@
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/fund/cash_in_out.h"
 #include "core/fund/investment_types.h"
 #include "core/fund/management.h"
-#include "core/fund/valuation.h"
-#include "core/fund/cash_in_out.h"
 #include "core/fund/transfers.h"
+#include "core/fund/valuation.h"
 #include "core/tables/local_sql.h"
 #include "core/tables/rows.h"
 
@@ -24,8 +24,9 @@ using tables::QueryResult;
 tables::Fund2Row record_of(tables::Database& db, const std::string& pycode, std::int64_t row_id) {
     if (row_id == 0) {
         const QueryResult r = tables::run_query(
-            db, "select rowid as id from \"fund2.DB\" where PYCODE = :code order by DT desc, Num desc, CZXH desc, "
-                "rowid desc limit 1",
+            db,
+            "select rowid as id from \"fund2.DB\" where PYCODE = :code order by DT desc, Num desc, CZXH desc, "
+            "rowid desc limit 1",
             {{"code", pycode}});
         if (r.rows.empty()) return {};
         row_id = static_cast<std::int64_t>(r.number(0, "id"));
@@ -33,7 +34,8 @@ tables::Fund2Row record_of(tables::Database& db, const std::string& pycode, std:
     const std::optional<tables::Record> found = db.read(tables::Fund2Row::def(), row_id);
     if (!found) throw std::invalid_argument("基金文件中没有行" + std::to_string(row_id));
     tables::Fund2Row r = tables::Fund2Row::from_record(*found);
-    if (trim(r.pycode) != pycode) throw std::invalid_argument("行" + std::to_string(row_id) + "不是投资人" + pycode + "的记录");
+    if (trim(r.pycode) != pycode)
+        throw std::invalid_argument("行" + std::to_string(row_id) + "不是投资人" + pycode + "的记录");
     return r;
 }
 
@@ -45,8 +47,8 @@ Date parse_date(const std::string& text) {
 
 }  // namespace
 
-InOutForm::InOutForm(tables::Database& db, Prompter& prompter, Clock& clock, FundLedger& ledger,
-                     std::string code, std::int64_t record)
+InOutForm::InOutForm(tables::Database& db, Prompter& prompter, Clock& clock, FundLedger& ledger, std::string code,
+                     std::int64_t record)
     : pycode(trim(code)), db_(db), prompter_(prompter), clock_(clock), ledger_(ledger) {
     // The window is opened from the fund window, which has opened the ledger: a new fund
     // gets its manager row, and with it the first unit price of 1.
@@ -161,8 +163,8 @@ void InOutForm::open_figures() {
         const double dmoney = rows.number(i, "dmoney");
         figures_.maturity += dmoney;
         const std::string type = rows.text(i, "xabc");
-        const bool free = !find_type(db_, type) ||
-                          !(Date::parse(rows.text(i, "dt")).plus_days(xabc_to_days(db_, type)) > today);
+        const bool free =
+            !find_type(db_, type) || !(Date::parse(rows.text(i, "dt")).plus_days(xabc_to_days(db_, type)) > today);
         if (free) current += dmoney;
         if (type_key(type) == type_key(xabc)) units += rows.number(i, "unit");
     }

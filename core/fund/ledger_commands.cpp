@@ -46,9 +46,9 @@ void FundLedger::compress() {
             i = next;
         }
         const size_t after = rows().size();
-        const std::string report = "合并记录成功，原记录数:" + std::to_string(before) + ", 现在记录数:" +
-                                   std::to_string(after) + "; 减少记录数" + std::to_string(before - after) +
-                                   ". 从头计算基金价格？";
+        const std::string report = "合并记录成功，原记录数:" + std::to_string(before) +
+                                   ", 现在记录数:" + std::to_string(after) + "; 减少记录数" +
+                                   std::to_string(before - after) + ". 从头计算基金价格？";
         if (!prompter_.ask(report)) return;
         std::vector<Fund2Row> left = rows();
         if (left.empty()) return;

@@ -25,8 +25,7 @@ std::string heading() {
 
 std::string row_line(const Fund2Row& r) {
     const std::string input = r.input >= 0 ? " " + report_cell(cut(r.input), 7) : report_cell(cut(r.input), 8);
-    const std::string unit =
-        r.unit >= 0 ? " " + report_cell(cut(r.unit), 9) : report_cell(general_format(r.unit), 10);
+    const std::string unit = r.unit >= 0 ? " " + report_cell(cut(r.unit), 9) : report_cell(general_format(r.unit), 10);
     return report_cell(r.dt.iso(), 11) + report_cell(r.qsdm, 6) + report_cell(r.zjzh, 9) + report_cell(r.pycode, 4) +
            report_pad(" " + r.xabc, 6) + report_cell(r.name, 8) + input + unit +
            report_cell(general_format(r.price), 7) + report_cell(cut(r.fund), 9) + report_cell(r.note, 20);

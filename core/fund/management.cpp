@@ -32,8 +32,7 @@ std::string summary_sql(Display d) {
 std::string detail_sql(Display d) {
     return join({"select dt, pycode, name, xabc, input,unit*l_price as asset,",
                  "unit, price,l_price,(l_price/price-1)*100 as zzl, ", "dmoney,czxh, sz, shz, note,qsdm,zjzh",
-                 "From \"fund2.DB\"",
-                 "where \"fund2.DB\".\"pycode\" =:\"pycode\"  and (price<>0) and (pycode<>'***')",
+                 "From \"fund2.DB\"", "where \"fund2.DB\".\"pycode\" =:\"pycode\"  and (price<>0) and (pycode<>'***')",
                  kDetailLine6[static_cast<size_t>(d)], "order by dt,czxh"});
 }
 
@@ -87,8 +86,9 @@ tables::QueryResult holdings_by_account(tables::Database& db) { return tables::r
 
 std::pair<double, double> last_fund_and_price(tables::Database& db) {
     const tables::QueryResult r = tables::run_query(
-        db, "select FUND, PRICE from \"fund2.DB\" order by DT desc, PYCODE desc, Num desc, CZXH desc, XABC desc, "
-            "B1 desc, rowid desc limit 1");
+        db,
+        "select FUND, PRICE from \"fund2.DB\" order by DT desc, PYCODE desc, Num desc, CZXH desc, XABC desc, "
+        "B1 desc, rowid desc limit 1");
     if (r.rows.empty()) return {0, 0};
     return {r.number(0, "FUND"), r.number(0, "PRICE")};
 }

@@ -32,8 +32,9 @@ std::string decimals(const QueryResult& q, size_t i, const char* column, int k) 
 // telephones, postcode and address.
 std::vector<std::string> header(tables::Database& db, const std::string& title, const std::string& code,
                                 const std::string& name, const DateTime& at) {
-    std::vector<std::string> out{report_centre(title, 67),
-                                 report_centre("代码:" + code + " 投资人:" + name + " 打印时间:" + report_stamp(at), 90)};
+    std::vector<std::string> out{
+        report_centre(title, 67),
+        report_centre("代码:" + code + " 投资人:" + name + " 打印时间:" + report_stamp(at), 90)};
     for (const tables::Record& e : AddressBook(db).entries())
         if (trim(e.text("PYCODE")) == trim(code)) {
             out.push_back(report_centre(" 电话:" + trim(e.text("TEL")) + " BB机,传真,email:" + trim(e.text("TEL2")) +
@@ -64,8 +65,8 @@ void investor_summary_lines(std::vector<std::string>& out, tables::Database& db,
     for (size_t i = 0; i < s.rows.size(); ++i) {
         if (trim(s.text(i, "pycode")) != trim(pycode)) continue;
         const std::string final_price = latest_final_price(detail, s.text(i, "xabc"));
-        const double input =
-            d == Display::Unsettled ? s.number(i, "input") : total_input(totals, s.text(i, "pycode"), s.text(i, "xabc"));
+        const double input = d == Display::Unsettled ? s.number(i, "input")
+                                                     : total_input(totals, s.text(i, "pycode"), s.text(i, "xabc"));
         const double unit = s.number(i, "unit");
         out.push_back(report_right(s.text(i, "pycode"), 5) + report_right(s.text(i, "name"), 8) +
                       report_right(s.text(i, "xabc"), 2) + report_right(whole(std::fabs(input) < 1 ? 0 : input), 10) +
@@ -105,8 +106,7 @@ void manager_summary_lines(std::vector<std::string>& out, tables::Database& db) 
 bool paired(const QueryResult& q, size_t i) {
     const std::int64_t a = round_half_even(q.number(i, "input"));
     for (size_t j = 0; j < q.rows.size(); ++j)
-        if (j != i && q.text(j, "dt") == q.text(i, "dt") &&
-            std::llabs(a + round_half_even(q.number(j, "input"))) <= 1)
+        if (j != i && q.text(j, "dt") == q.text(i, "dt") && std::llabs(a + round_half_even(q.number(j, "input"))) <= 1)
             return true;
     return false;
 }
@@ -142,11 +142,11 @@ std::string units_cell(double unit, int width) {
 // The offsetting investments of a settled withdrawal: what each was worth and what the
 // manager kept of it.
 std::vector<std::string> offset_lines(const tables::Fund2Row& w, const QueryResult& detail, const TypeTable& types) {
-    std::vector<std::string> out{
-        "投资记录冲销如下(撤资序号相同,股数正负相等):",
-        report_right("日期", 11) + report_right("投资数", 9) + report_right("类型", 5) + report_right("基金股数", 10) +
-            report_right("投资价", 8) + report_right("撤资价", 8) + report_right("市值", 9) + report_right("佣金", 7) +
-            report_right("手续费", 7) + report_right("提成", 7) + report_right("可取资金", 9)};
+    std::vector<std::string> out{"投资记录冲销如下(撤资序号相同,股数正负相等):",
+                                 report_right("日期", 11) + report_right("投资数", 9) + report_right("类型", 5) +
+                                     report_right("基金股数", 10) + report_right("投资价", 8) +
+                                     report_right("撤资价", 8) + report_right("市值", 9) + report_right("佣金", 7) +
+                                     report_right("手续费", 7) + report_right("提成", 7) + report_right("可取资金", 9)};
     for (size_t i = 0; i < detail.rows.size(); ++i) {
         if (detail.number(i, "czxh") != w.czxh || detail.number(i, "input") <= 0) continue;
         const InvestmentType* t = types.find(detail.text(i, "xabc"));
@@ -156,14 +156,16 @@ std::vector<std::string> offset_lines(const tables::Fund2Row& w, const QueryResu
         // Days held up to the withdrawal, as the valuation counts them.
         const int days = std::max(0, w.dt.serial() - dt.serial());
         const double fixed_fee =
-            t && t->c1 ? static_cast<double>(round_half_even((price + l_price) * 0.5 * unit * t->e2 * days * 0.01 / 365))
-                       : 0;
+            t && t->c1
+                ? static_cast<double>(round_half_even((price + l_price) * 0.5 * unit * t->e2 * days * 0.01 / 365))
+                : 0;
         const double out_fee = t && t->c9 ? to_decimals(unit * l_price * t->e12 * 0.01, 1) : 0;
         const double value = static_cast<double>(round_half_even(detail.number(i, "asset")));
         out.push_back(report_right(dt.iso(), 11) + report_right(num(detail.number(i, "input")), 9) +
                       report_right(detail.text(i, "xabc"), 5) + units_cell(unit, 10) +
                       report_right(fixed(price, 3), 8) + report_right(fixed(l_price, 3), 8) +
-                      report_right(whole(value), 9) + report_right(whole(fixed_fee), 7) + report_right(whole(out_fee), 7) +
+                      report_right(whole(value), 9) + report_right(whole(fixed_fee), 7) +
+                      report_right(whole(out_fee), 7) +
                       report_right(whole(std::max(value - fixed_fee - out_fee - dmoney, 0.0)), 7) +
                       report_right(whole(dmoney), 9));
     }
@@ -173,8 +175,8 @@ std::vector<std::string> offset_lines(const tables::Fund2Row& w, const QueryResu
 }  // namespace
 
 std::string investor_name(tables::Database& db, const std::string& pycode) {
-    const QueryResult r = tables::run_query(db, "select NAME from \"fund2.DB\" where PYCODE = :code order by rowid limit 1",
-                                            {{"code", trim(pycode)}});
+    const QueryResult r = tables::run_query(
+        db, "select NAME from \"fund2.DB\" where PYCODE = :code order by rowid limit 1", {{"code", trim(pycode)}});
     return r.rows.empty() ? "" : trim(r.text(0, "NAME"));
 }
 
@@ -253,9 +255,9 @@ Voucher voucher(tables::Database& db, Prompter& prompter, std::int64_t row_id, D
     for (size_t i = 0; i < s.rows.size(); ++i)
         if (trim(s.text(i, "pycode")) == trim(w.pycode) && type_key(s.text(i, "xabc")) == type_key(w.xabc))
             balance = s.number(i, "unit");
-    out.push_back(report_right("日期", 11) + report_right(withdrawal ? "撤资数" : "投资数", 9) + report_right("类型", 5) +
-                  report_right("基金价格", 9) + report_right("撤资序号", 9) + report_right("基金股数", 10) +
-                  report_right("结存股数", 10) + "  注释");
+    out.push_back(report_right("日期", 11) + report_right(withdrawal ? "撤资数" : "投资数", 9) +
+                  report_right("类型", 5) + report_right("基金价格", 9) + report_right("撤资序号", 9) +
+                  report_right("基金股数", 10) + report_right("结存股数", 10) + "  注释");
     out.push_back(report_right(w.dt.iso(), 11) + report_right(num(w.input), 9) + report_right(w.xabc, 5) +
                   report_right(fixed(w.price, 3), 9) + report_right(std::to_string(w.czxh), 9) +
                   units_cell(w.unit, 10) + units_cell(balance, 10) + " " + trim(w.note));

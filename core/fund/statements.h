@@ -22,7 +22,7 @@ inline constexpr const char* kUnsettledFirst = "是撤资记录，但未做撤�
 // "投资报告单定义": what the statement prints besides the figures.
 struct StatementSettings {
     std::string title = kDefaultTitle;
-    bool all_records = true;                 // "同时打印所有记录"
+    bool all_records = true;                        // "同时打印所有记录"
     std::optional<std::vector<std::string>> brief;  // "简要文字报告:" when ticked, its lines
 };
 

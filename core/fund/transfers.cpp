@@ -31,7 +31,8 @@ inline constexpr const char* kTransferCode = "y";
 // and the transfer codes ("$" + account) would move the unit price or pose as a transfer.
 bool is_investor_code(const std::string& code) {
     if (code == kManagerCode) return true;
-    return !code.empty() && std::isalpha(static_cast<unsigned char>(code[0])) && static_cast<unsigned char>(code[0]) < 0x80;
+    return !code.empty() && std::isalpha(static_cast<unsigned char>(code[0])) &&
+           static_cast<unsigned char>(code[0]) < 0x80;
 }
 
 }  // namespace
@@ -65,7 +66,8 @@ std::vector<Investor> transfer_investors(tables::Database& db) {
 bool known_investment_type(tables::Database& db, const std::string& xabc) {
     const std::string code = trim(xabc);
     const std::vector<InvestmentType> types = investment_types(db);
-    return !code.empty() && std::any_of(types.begin(), types.end(), [&](const InvestmentType& t) { return t.xabc == code; });
+    return !code.empty() &&
+           std::any_of(types.begin(), types.end(), [&](const InvestmentType& t) { return t.xabc == code; });
 }
 
 double parse_money(const std::string& text) {

@@ -64,8 +64,7 @@ struct Deposit {
 
 class Transfers {
 public:
-    Transfers(tables::Database& db, FundLedger& fund, reference::Lookups& lookups, Prompter& prompter,
-              Clock& clock);
+    Transfers(tables::Database& db, FundLedger& fund, reference::Lookups& lookups, Prompter& prompter, Clock& clock);
 
     // "资金转帐操作": `amount` in the source account's currency leaves its cash row and
     // arrives converted through the two currency ratios, to cents; two ledger rows carry

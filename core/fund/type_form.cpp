@@ -72,7 +72,8 @@ void TypeForm::remove() {
 void TypeForm::leave_page() {
     db_.command([&] {
         std::vector<InvestmentType> all = types();
-        if (std::none_of(all.begin(), all.end(), [](const InvestmentType& t) { return type_key(t.xabc) == kDefaultType; })) {
+        if (std::none_of(all.begin(), all.end(),
+                         [](const InvestmentType& t) { return type_key(t.xabc) == kDefaultType; })) {
             InvestmentType y;
             y.xabc = std::string(kDefaultType);
             tables::save_row(db_, y);

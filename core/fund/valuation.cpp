@@ -26,8 +26,7 @@ bool is_market(const Fund2Row& r) { return trim(r.pycode) == kMarketCode; }
 
 // The value of the row after what its type keeps: steps of the guarantee, the commission
 // tiers and the two fees, each working value a 32-bit float.
-float value_by_type(const Fund2Row& row, const InvestmentType& ty, float a, float r, float t, float t2,
-                    const Date& d) {
+float value_by_type(const Fund2Row& row, const InvestmentType& ty, float a, float r, float t, float t2, const Date& d) {
     float v = static_cast<float>(row.unit * a);
     bool commission = true;
     if (ty.c5) {
@@ -134,7 +133,8 @@ int calc(tables::Database& db, Prompter& prompter) {
         const TypeTable types(db);
         const Valuation valuation(types, prompter);
         // Only the open rows that are not market rows are read.
-        for (Fund2Row& row : tables::load_rows<Fund2Row>(db, "", {"\"CZXH\" <= 0 AND \"PYCODE\" <> ?", {std::string(kMarketCode)}})) {
+        for (Fund2Row& row :
+             tables::load_rows<Fund2Row>(db, "", {"\"CZXH\" <= 0 AND \"PYCODE\" <> ?", {std::string(kMarketCode)}})) {
             if (is_market(row)) continue;
             const Fund2Row before = row;
             if (row.xabc < "ZZZZ") row.xabc = to_lower_ascii(row.xabc);

@@ -9,9 +9,9 @@
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/fund/cash_in_out.h"
 #include "core/fund/fund_ledger.h"
 #include "core/fund/valuation.h"
-#include "core/fund/cash_in_out.h"
 #include "core/tables/local_sql.h"
 
 namespace durafin::fund {
@@ -60,8 +60,8 @@ public:
     int run() {
         // Settled rows take no part: only the open ones are read, and the largest serial
         // (0 at least, so that every serial given marks a row settled).
-        const int m = std::max(
-            0, static_cast<int>(tables::run_query(db_, "select max(CZXH) as m from fund2").number(0, "m")));
+        const int m =
+            std::max(0, static_cast<int>(tables::run_query(db_, "select max(CZXH) as m from fund2").number(0, "m")));
         rows_ = tables::load_rows<Fund2Row>(db_, "", {"\"CZXH\" <= 0", {}});
         std::vector<size_t> withdrawals;
         for (size_t i = 0; i < rows_.size(); ++i) {
@@ -270,7 +270,8 @@ private:
 
 int price_settled_withdrawals(tables::Database& db) {
     int written = 0;
-    for (Fund2Row& w : tables::load_rows<Fund2Row>(db, "", {"\"CZXH\" > 0 AND \"INPUT\" < 0 AND \"L_PRICE\" = 0", {}})) {
+    for (Fund2Row& w :
+         tables::load_rows<Fund2Row>(db, "", {"\"CZXH\" > 0 AND \"INPUT\" < 0 AND \"L_PRICE\" = 0", {}})) {
         w.l_price = settled_price(static_cast<float>(w.price));
         tables::save_row(db, w);
         ++written;

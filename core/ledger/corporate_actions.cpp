@@ -56,7 +56,10 @@ tables::Record ActionRow::to_record() const {
 
 CorporateActions::CorporateActions(tables::Database& db, reference::StockList& stocks, Prompter& prompter,
                                    fs::path installation_dir, std::string subdir)
-    : db_(db), stocks_(stocks), prompter_(prompter), installation_dir_(std::move(installation_dir)),
+    : db_(db),
+      stocks_(stocks),
+      prompter_(prompter),
+      installation_dir_(std::move(installation_dir)),
       subdir_(std::move(subdir)) {}
 
 std::vector<ActionRow> CorporateActions::rows() { return tables::load_rows<ActionRow>(db_, "primary"); }

@@ -26,8 +26,8 @@ using tables::is_total_code;
 using Values = tables::Tr2Values;
 
 Values values_of(const Tr2Row& r) {
-    return {r.row_id, r.price1, r.price2, r.cost1, r.cost2, r.income, r.inc, r.per, r.sxf, r.yhs,
-            r.zk_rate, r.birate, r.bs};
+    return {r.row_id, r.price1, r.price2, r.cost1,   r.cost2,  r.income, r.inc,
+            r.per,    r.sxf,    r.yhs,    r.zk_rate, r.birate, r.bs};
 }
 
 void set_values(Tr2Row& r, const Values& v) {
@@ -81,19 +81,19 @@ private:
     std::vector<bool> marked_;
     tables::Record check_;
     size_t index_[std::size(tables::kValueFieldNames)] = {};  // of each value field in the record
-    tables::ValueFields fields_ = 0;  // the fields any added row changes
+    tables::ValueFields fields_ = 0;                          // the fields any added row changes
 };
 
 // What the second pass needs of a row besides its value fields. Rows whose text fields the
 // first pass filled in, and the total rows, are kept whole instead.
 struct Valued {
     double amt = 0;
-    double share_rate = 1;  // the currency rate of its share of the portfolio
-    std::uint32_t type = 0;       // its type code, in Walk::types
-    float rate = 1;               // the currency rate of its fund account
-    std::int32_t whole = -1;      // its place in Walk::whole, if kept whole
-    bool first_changed = false;   // the first pass changed a stored value
-    bool cash_changed = false;    // a cash row's stored values differ from its cash values
+    double share_rate = 1;                                  // the currency rate of its share of the portfolio
+    std::uint32_t type = 0;                                 // its type code, in Walk::types
+    float rate = 1;                                         // the currency rate of its fund account
+    std::int32_t whole = -1;                                // its place in Walk::whole, if kept whole
+    bool first_changed = false;                             // the first pass changed a stored value
+    bool cash_changed = false;                              // a cash row's stored values differ from its cash values
     tables::ValueFields first_fields = 0, cash_fields = 0;  // the bits that differ in each
 };
 
@@ -208,8 +208,8 @@ struct Holdings::Walk {
         auto [it, added] = type_index.try_emplace(std::string(lx), static_cast<std::uint32_t>(types.size()));
         if (added) {
             const std::string& t = types.emplace_back(lx);
-            type_rates.push_back(lookups.has_type(t) ? TypeRates{true, lookups.lx_bzj_rate(t), lookups.lx_to_sxf_rate(t),
-                                                                 lookups.lx_to_yhs_rate(t)}
+            type_rates.push_back(lookups.has_type(t) ? TypeRates{true, lookups.lx_bzj_rate(t),
+                                                                 lookups.lx_to_sxf_rate(t), lookups.lx_to_yhs_rate(t)}
                                                      : TypeRates{});
         }
         return last_type = it->second;
@@ -239,7 +239,8 @@ Places places_by_row_id(const std::vector<std::int64_t>& ids) {
     }
     constexpr auto kNone = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> place_of(static_cast<size_t>(span) + 1, kNone);
-    for (size_t i = 0; i < ids.size(); ++i) place_of[static_cast<size_t>(ids[i] - first)] = static_cast<std::uint32_t>(i);
+    for (size_t i = 0; i < ids.size(); ++i)
+        place_of[static_cast<size_t>(ids[i] - first)] = static_cast<std::uint32_t>(i);
     size_t k = 0;
     for (size_t d = 0; d < place_of.size(); ++d)
         if (place_of[d] != kNone) places[k++] = {first + static_cast<std::int64_t>(d), place_of[d]};
@@ -257,8 +258,8 @@ void value_costs(Tr2Row& r, float m, float p2) {
     const float a = static_cast<float>(r.amt);
     const float p1 = static_cast<float>(r.price1);
     r.cost1 = a * p1 * m;
-    r.cost2 = static_cast<double>(
-        round_half_even(r.cost1 + r.bs * static_cast<double>(a) * (static_cast<double>(p2) - p1)));
+    r.cost2 =
+        static_cast<double>(round_half_even(r.cost1 + r.bs * static_cast<double>(a) * (static_cast<double>(p2) - p1)));
 }
 
 void value_gains(Tr2Row& r, float c, float s) {
@@ -290,8 +291,7 @@ bool Holdings::first_pass(Tr2Row& r, bool texts, float rate, const TypeRates* ra
     if (is_total_code(r.qsdm)) return false;
     if (r.bs != -1) r.bs = 1;
     if (r.lx == kCashCode) r.price1 = r.price2 = 1;  // cash is worth its amount, whatever its row says
-    if (r.price2 == 0 &&
-        prompter_.ask("发现一个名为" + r.name + "的证券当前价(价格2)是0，改为和买入价(价格1)相同吗？"))
+    if (r.price2 == 0 && prompter_.ask("发现一个名为" + r.name + "的证券当前价(价格2)是0，改为和买入价(价格1)相同吗？"))
         r.price2 = static_cast<float>(r.price1);
     value_costs(r, rates && rates->known ? rates->bzj : lookups_.lx_bzj_rate(r.lx), static_cast<float>(r.price2));
     if (r.zk_rate == 0) r.zk_rate = 1;
@@ -334,16 +334,14 @@ bool Holdings::fill_texts(Tr2Row& r) {
 // a Tr2Row or a Tr2Brief.
 template <class Row>
 bool lacks_texts(const Row& r) {
-    return (r.date1.empty() && r.code != kCashCode && !is_total_code(r.code)) || r.name.empty() ||
-           r.qs.empty() || r.lxm.empty() || (r.lx < "z" && (r.zjzh.empty() || r.gddm.empty())) ||
+    return (r.date1.empty() && r.code != kCashCode && !is_total_code(r.code)) || r.name.empty() || r.qs.empty() ||
+           r.lxm.empty() || (r.lx < "z" && (r.zjzh.empty() || r.gddm.empty())) ||
            (r.code == kCashCode && r.gddm != kCashCode);
 }
 
 double share_rate_of(const Tr2Row& r, float rate) { return r.birate > 0 ? r.birate : rate; }
 
-double Holdings::share_rate(const Tr2Row& r) {
-    return share_rate_of(r, lookups_.zjzh_to_birate(r.qsdm, r.zjzh));
-}
+double Holdings::share_rate(const Tr2Row& r) { return share_rate_of(r, lookups_.zjzh_to_birate(r.qsdm, r.zjzh)); }
 
 void Holdings::second_pass(Tr2Row& r, double share_rate, const TypeRates* rates) {
     if (r.lx == kCashCode) {

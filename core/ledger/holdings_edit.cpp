@@ -82,8 +82,8 @@ namespace {
 
 // The fields tr0.dbf shares with the holdings table, copied by name.
 constexpr std::array<const char*, 24> kTr0Fields = {
-    "wth", "qsdm", "qs", "gddm", "zjzh", "code", "name", "lx", "lxm", "amt", "price1", "date1",
-    "price2", "date2", "cost1", "cost2", "income", "inc", "per", "sxf", "yhs", "cj_dh", "zk_rate", "note"};
+    "wth",    "qsdm",  "qs",    "gddm",  "zjzh",   "code", "name", "lx",  "lxm", "amt",   "price1",  "date1",
+    "price2", "date2", "cost1", "cost2", "income", "inc",  "per",  "sxf", "yhs", "cj_dh", "zk_rate", "note"};
 
 // The file of that name (compared in lower case) in the directory.
 std::optional<fs::path> find_file(const fs::path& dir, const std::string& lower_name) {

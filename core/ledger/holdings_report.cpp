@@ -72,8 +72,7 @@ std::vector<Tr2Row> report_rows(tables::Database& db, EditorView view, std::opti
     auto at = rows.empty() ? rows.end() : rows.end() - 1;
     if (current_row) {
         at = std::find_if(rows.begin(), rows.end(), [&](const Tr2Row& r) { return r.row_id == *current_row; });
-        if (at == rows.end())
-            throw std::invalid_argument("平仓文件中没有第" + std::to_string(*current_row) + "号记录");
+        if (at == rows.end()) throw std::invalid_argument("平仓文件中没有第" + std::to_string(*current_row) + "号记录");
     }
     if (at == rows.end()) return rows;  // no closed rows
     size_t start = static_cast<size_t>(at - rows.begin());
@@ -100,7 +99,8 @@ std::vector<std::string> report_lines(const std::vector<Tr2Row>& rows, EditorVie
         }
         page_header(lines, view, page, pages, printed_at);
         const int end = std::min(count, page * kReportPageRows);
-        for (int i = (page - 1) * kReportPageRows; i < end; ++i) lines.push_back(row_line(rows[static_cast<size_t>(i)]));
+        for (int i = (page - 1) * kReportPageRows; i < end; ++i)
+            lines.push_back(row_line(rows[static_cast<size_t>(i)]));
     }
     lines.push_back(report_rule());
     return lines;

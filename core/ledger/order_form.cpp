@@ -123,7 +123,15 @@ void OrderForm::toggle() { set_mode(mode_ == OrderMode::NewOrder ? OrderMode::Co
 
 OrderForm::Enabled OrderForm::enabled() const {
     const bool fresh = mode_ == OrderMode::NewOrder;
-    return {fresh, fresh, fresh, fresh, fresh, fresh && long_side_, fresh && !long_side_, !fresh, !fresh,
+    return {fresh,
+            fresh,
+            fresh,
+            fresh,
+            fresh,
+            fresh && long_side_,
+            fresh && !long_side_,
+            !fresh,
+            !fresh,
             fresh ? ">" : "<"};
 }
 
@@ -150,8 +158,7 @@ void OrderForm::show() {
 void OrderForm::refresh_broker() {
     broker_label = "券商:" + orders_.lookups().qsdm_to_qs(fields.qsdm);
     account_list = accounts(fields.qsdm);
-    if (!account_list.empty() &&
-        std::find(account_list.begin(), account_list.end(), fields.zjzh) == account_list.end())
+    if (!account_list.empty() && std::find(account_list.begin(), account_list.end(), fields.zjzh) == account_list.end())
         fields.zjzh = account_list.front();
 }
 
@@ -198,9 +205,7 @@ void OrderForm::type_chosen(const std::string& lx) {
     margin_label = margin_text(orders_.lookups().lx_bzj_rate(lx));
 }
 
-std::vector<std::string> OrderForm::brokers() {
-    return distinct_open(orders_.db(), "QSDM", "\"QSDM\" < 'zzc'", {});
-}
+std::vector<std::string> OrderForm::brokers() { return distinct_open(orders_.db(), "QSDM", "\"QSDM\" < 'zzc'", {}); }
 
 std::vector<TypeChoice> OrderForm::types() {
     std::vector<TypeChoice> out;
@@ -216,9 +221,10 @@ std::vector<std::string> OrderForm::accounts(const std::string& qsdm) {
 std::vector<std::string> OrderForm::shareholder_codes(const std::string& qsdm, const std::string& zjzh) {
     std::vector<std::string> out;
     const tables::TableDef& tr2 = Tr2Row::def();
-    SQLite::Statement& st = orders_.db().statement(
-        "SELECT \"GDDM\" FROM " + tables::sql_name(tr2.name) + " WHERE \"QSDM\" = ? AND \"ZJZH\" = ? AND \"LX\" <> 'xj' AND " +
-        tr2.order("No_PC").where + " ORDER BY \"WTH\", \"CODE\", \"DATE1\", rowid");
+    SQLite::Statement& st =
+        orders_.db().statement("SELECT \"GDDM\" FROM " + tables::sql_name(tr2.name) +
+                               " WHERE \"QSDM\" = ? AND \"ZJZH\" = ? AND \"LX\" <> 'xj' AND " +
+                               tr2.order("No_PC").where + " ORDER BY \"WTH\", \"CODE\", \"DATE1\", rowid");
     st.bind(1, qsdm);
     st.bind(2, zjzh);
     while (st.executeStep()) {

@@ -45,8 +45,8 @@ public:
 
     OrderForm(Orders& orders, Holdings& holdings, reference::StockList& stocks, Clock& clock);
 
-    OrderFields fields;           // the window's boxes
-    std::string name_label;       // the security's name
+    OrderFields fields;                     // the window's boxes
+    std::string name_label;                 // the security's name
     std::vector<std::string> account_list;  // the fund-account picker's list, as last walked
     std::vector<std::string> shareholders;  // the shareholder picker's list, as last walked
     std::string broker_label;               // "券商:" + the broker's name

@@ -50,8 +50,12 @@ Orders::Orders(tables::Database& db, reference::Lookups& lookups, reference::Sto
 
 OrderValues Orders::read(const OrderFields& f) {
     const tables::TableDef& t = Tr2Row::def();
-    for (const auto& [field, text] : {std::pair{"QSDM", &f.qsdm}, {"ZJZH", &f.zjzh}, {"GDDM", &f.gddm},
-                                      {"WTH", &f.wth}, {"CODE", &f.code}, {"LX", &f.lx}})
+    for (const auto& [field, text] : {std::pair{"QSDM", &f.qsdm},
+                                      {"ZJZH", &f.zjzh},
+                                      {"GDDM", &f.gddm},
+                                      {"WTH", &f.wth},
+                                      {"CODE", &f.code},
+                                      {"LX", &f.lx}})
         tables::check_fits(t, field, *text);  // a longer value would be cut into another account's
     OrderValues v;
     v.qsdm = trim(f.qsdm);
@@ -158,12 +162,12 @@ std::optional<Tr2Row> Orders::find_row(const std::string& wth, const std::string
 }
 
 std::optional<Tr2Row> Orders::frozen_of(const Tr2Row& order) {
-    auto rows = tables::load_rows<Tr2Row>(
-        db_, "No_PC",
-        {"\"WTH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ? AND \"CODE\" = 'xj'", {order.wth, order.qsdm, order.date1.iso()}});
+    auto rows = tables::load_rows<Tr2Row>(db_, "No_PC",
+                                          {"\"WTH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ? AND \"CODE\" = 'xj'",
+                                           {order.wth, order.qsdm, order.date1.iso()}});
     if (rows.empty()) return std::nullopt;
-    const float frozen = lookups_.lx_bzj_rate(order.lx) *
-                         (-static_cast<float>(order.amt) * static_cast<float>(order.price1));
+    const float frozen =
+        lookups_.lx_bzj_rate(order.lx) * (-static_cast<float>(order.amt) * static_cast<float>(order.price1));
     for (const Tr2Row& r : rows)
         if (r.amt == static_cast<double>(frozen)) return r;
     return rows.front();

@@ -17,8 +17,8 @@ struct OrderFields {
     std::string wth;         // order number; empty makes one
     std::string trade_date;  // "yyyy-mm-dd"
     std::string code, price, quantity, lx;
-    int bs = 1;              // 1 long, -1 short
-    Date order_date;         // "日期1" of the order list's current row
+    int bs = 1;       // 1 long, -1 short
+    Date order_date;  // "日期1" of the order list's current row
 };
 
 // The working record every command reads first. Quantity, price, value and currency rate

@@ -78,10 +78,8 @@ private:
     }
 
     void remove_frozen_funds() {
-        if (std::optional<Tr2Row> frozen = o_.frozen_of(order_))
-            tables::delete_row(db_, *frozen);
-        else if (!p_.ask(kFrozenMissing))
-            throw Stopped(kFrozenMissing);
+        if (std::optional<Tr2Row> frozen = o_.frozen_of(order_)) tables::delete_row(db_, *frozen);
+        else if (!p_.ask(kFrozenMissing)) throw Stopped(kFrozenMissing);
     }
 
     void open_holding() {
@@ -157,7 +155,8 @@ private:
     // frozen funds (the value of the rest, margin applied).
     void book_surplus(float left) {
         p_.inform(v_.qsdm + " " + v_.gddm + " " + v_.code + "多空参数为" + std::to_string(v_.bs) +
-                  "的持仓数量不足, 卖出多余记录将被移入平仓文件(" + "在手工处理窗口选<看平仓文件>可见并修改)。此记录将带有0???.");
+                  "的持仓数量不足, 卖出多余记录将被移入平仓文件(" +
+                  "在手工处理窗口选<看平仓文件>可见并修改)。此记录将带有0???.");
         order_.gddm = v_.gddm;
         order_.amt = -left;
         order_.wth = kOversold;

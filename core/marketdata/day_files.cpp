@@ -114,7 +114,8 @@ std::pair<int, int> day_layout(const QuoteSource& s) {
         throw SourceLayoutError("行情数据源" + s.hqcode + "的K线文件记录长度" + general_format(s.length) +
                                 "不对(至少20字节)，请先做K线文件格式测试");
     if (type.size() != 1 || type[0] < '0' || type[0] > '3')
-        throw SourceLayoutError("行情数据源" + s.hqcode + "的价格数据类型\"" + type + "\"不对(0到3)，请先做K线文件格式测试");
+        throw SourceLayoutError("行情数据源" + s.hqcode + "的价格数据类型\"" + type +
+                                "\"不对(0到3)，请先做K线文件格式测试");
     return {static_cast<int>(s.length), type[0] - '0'};
 }
 

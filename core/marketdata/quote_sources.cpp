@@ -43,10 +43,15 @@ struct QuoteSources::DbfTables {
           zs(file_ignoring_case(dir, "z_zs.dbf").string()),
           zqxx(file_ignoring_case(dir, "z_zqxx.dbf").string()),
           show(file_ignoring_case(dir, "show128.dbf").string()),
-          hq_code(field_of(hq, "FZQDM")), hq_price(field_of(hq, "FZJCJ")),
-          zs_name(field_of(zs, "FZSMC")), zs_level(field_of(zs, "FZJZS")),
-          zqxx_code(field_of(zqxx, "FZQDM")), zqxx_name(field_of(zqxx, "FZQJC")),
-          s1(field_of(show, "S1")), s2(field_of(show, "S2")), s8(field_of(show, "S8")) {}
+          hq_code(field_of(hq, "FZQDM")),
+          hq_price(field_of(hq, "FZJCJ")),
+          zs_name(field_of(zs, "FZSMC")),
+          zs_level(field_of(zs, "FZJZS")),
+          zqxx_code(field_of(zqxx, "FZQDM")),
+          zqxx_name(field_of(zqxx, "FZQJC")),
+          s1(field_of(show, "S1")),
+          s2(field_of(show, "S2")),
+          s8(field_of(show, "S8")) {}
 
     DbaseReader hq, zs, zqxx, show;
     int hq_code, hq_price, zs_name, zs_level, zqxx_code, zqxx_name, s1, s2, s8;
@@ -157,7 +162,8 @@ std::vector<std::string> QuoteSources::update_prices(const QuoteSource& s, const
 
 void QuoteSources::write_index_levels(const QuoteSource& s) {
     const reference::IndexCodes codes = levels_.codes();
-    levels_.write(one_decimal(marketdata::readprice(s, codes.first)), one_decimal(marketdata::readprice(s, codes.second)));
+    levels_.write(one_decimal(marketdata::readprice(s, codes.first)),
+                  one_decimal(marketdata::readprice(s, codes.second)));
 }
 
 std::vector<std::string> QuoteSources::update_holdings(Display d) {
@@ -258,7 +264,8 @@ void QuoteSources::dbf_prices(const DbfTables& t) {
 
 void QuoteSources::dbf_codes(const DbfTables& t) {
     std::unordered_map<std::string, std::string> names;
-    for (int i = 0; i < t.zqxx.record_count(); ++i) names.try_emplace(t.zqxx.text(i, t.zqxx_code), t.zqxx.text(i, t.zqxx_name));
+    for (int i = 0; i < t.zqxx.record_count(); ++i)
+        names.try_emplace(t.zqxx.text(i, t.zqxx_code), t.zqxx.text(i, t.zqxx_name));
     StockListWriter list(db_);
     int added = 0;
     for (int i = 0; i < t.hq.record_count(); ++i) {

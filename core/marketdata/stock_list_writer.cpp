@@ -14,13 +14,19 @@ bool has_upper(std::string_view code) {
     return std::any_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-size_t field_position(const tables::TableDef& t, const char* field) { return static_cast<size_t>(t.field_index(field)); }
+size_t field_position(const tables::TableDef& t, const char* field) {
+    return static_cast<size_t>(t.field_index(field));
+}
 
 }  // namespace
 
 StockListWriter::StockListWriter(tables::Database& db)
-    : db_(db), def_(tables::table_def("allstocks")), code_(field_position(def_, "CODE")),
-      name_(field_position(def_, "NAME")), price_(field_position(def_, "PRICE")), row_(def_) {
+    : db_(db),
+      def_(tables::table_def("allstocks")),
+      code_(field_position(def_, "CODE")),
+      name_(field_position(def_, "NAME")),
+      price_(field_position(def_, "PRICE")),
+      row_(def_) {
     db.each(def_, "CODE", {}, [&](const tables::Record& r) {
         remember(std::get<std::string>(r.cell(code_)), r.row_id(), std::get<double>(r.cell(price_)));
     });

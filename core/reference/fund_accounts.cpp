@@ -19,8 +19,8 @@ std::string known_currency(Lookups& lookups, const std::string& bicode) {
         if (to_lower_ascii(c.code) == to_lower_ascii(bicode)) return c.code;
         known += (known.empty() ? "" : ", ") + c.code;
     }
-    throw std::invalid_argument(std::string(kNoCurrency) + " 货币代码\"" + bicode + "\"不在货币定义表中, 可用的货币代码: " +
-                                known);
+    throw std::invalid_argument(std::string(kNoCurrency) + " 货币代码\"" + bicode +
+                                "\"不在货币定义表中, 可用的货币代码: " + known);
 }
 
 }  // namespace

@@ -18,18 +18,18 @@ std::string account_key(const std::string& qsdm, const std::string& zjzh) {
 std::unordered_map<std::string, std::string> text_map(tables::Database& db, const char* table, const char* order,
                                                       const char* key, const char* value) {
     std::unordered_map<std::string, std::string> m;
-    for (const tables::Record& r : db.select(tables::table_def(table), order)) m.try_emplace(r.text(key), r.text(value));
+    for (const tables::Record& r : db.select(tables::table_def(table), order))
+        m.try_emplace(r.text(key), r.text(value));
     return m;
 }
 
 std::unordered_map<std::string, Lookups::Type> load_types(tables::Database& db) {
     std::unordered_map<std::string, Lookups::Type> m;
     for (const tables::Record& r : db.select(tables::table_def("lx")))
-        m.try_emplace(r.text("Lx"), Lookups::Type{static_cast<float>(r.number("Zk_rate")),
-                                                   static_cast<float>(r.number("Sxf_rate")),
-                                                   static_cast<float>(r.number("Yhs_rate")),
-                                                   static_cast<float>(r.number("Bzj_rate")), r.boolean("Oversell"),
-                                                   r.text("Lxm")});
+        m.try_emplace(r.text("Lx"),
+                      Lookups::Type{static_cast<float>(r.number("Zk_rate")), static_cast<float>(r.number("Sxf_rate")),
+                                    static_cast<float>(r.number("Yhs_rate")), static_cast<float>(r.number("Bzj_rate")),
+                                    r.boolean("Oversell"), r.text("Lxm")});
     return m;
 }
 
@@ -60,8 +60,10 @@ Lookups::Lookups(tables::Database& db, Prompter& prompter, StockList& stocks)
     : prompter_(prompter),
       stocks_(stocks),
       types_(db, tables::table_def("lx"), load_types),
-      brokers_(db, tables::table_def("qs"), [](tables::Database& d) { return text_map(d, "qs", tables::kNaturalOrder, "Qsdm", "Qs"); }),
-      names_(db, tables::table_def("code_n_p"), [](tables::Database& d) { return text_map(d, "code_n_p", "CODE", "CODE", "NAME"); }),
+      brokers_(db, tables::table_def("qs"),
+               [](tables::Database& d) { return text_map(d, "qs", tables::kNaturalOrder, "Qsdm", "Qs"); }),
+      names_(db, tables::table_def("code_n_p"),
+             [](tables::Database& d) { return text_map(d, "code_n_p", "CODE", "CODE", "NAME"); }),
       ranges_(db, tables::table_def("code_to_lx"), load_ranges),
       account_currency_(db, tables::table_def("zh_bi"), load_account_currency),
       currencies_(db, tables::table_def("bi"), load_currencies) {}

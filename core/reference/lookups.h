@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/common/prompter.h"
-#include "core/tables/cached_table.h"
 #include "core/reference/stock_list.h"
+#include "core/tables/cached_table.h"
 
 namespace durafin::reference {
 

@@ -18,7 +18,8 @@ std::string margin_ratio_text(double ratio) {
 
 void MarginForm::show_type(const std::string& lx) {
     type_label.clear();
-    for (const tables::Record& r : db_.select(tables::table_def("lx"), "", {"\"Lx\" = ?", {lx}})) type_label = r.text("Lxm") + r.text("Lx");
+    for (const tables::Record& r : db_.select(tables::table_def("lx"), "", {"\"Lx\" = ?", {lx}}))
+        type_label = r.text("Lxm") + r.text("Lx");
 }
 
 void MarginForm::calculate() {

@@ -21,7 +21,9 @@ namespace {
 inline constexpr const char* kDiscountedType = "dss";
 
 std::vector<tables::Tr2Row> open_rows(tables::Database& db) { return tables::load_rows<tables::Tr2Row>(db, "No_PC"); }
-std::vector<tables::Tr2Row> every_row(tables::Database& db) { return tables::load_rows<tables::Tr2Row>(db, tables::kNaturalOrder); }
+std::vector<tables::Tr2Row> every_row(tables::Database& db) {
+    return tables::load_rows<tables::Tr2Row>(db, tables::kNaturalOrder);
+}
 
 // Writes a holdings row whose fields differ from the row as read; gives 1 when it did.
 int store_changed(tables::Database& db, const tables::Tr2Row& row, const tables::Tr2Row& before) {
@@ -38,7 +40,8 @@ std::string holdings_row(const tables::Tr2Row& r) {
 // The trimmed values of one field over every row of a table.
 std::set<std::string> values_of(tables::Database& db, const char* table, const char* field) {
     std::set<std::string> out;
-    for (const tables::Record& r : db.select(tables::table_def(table), tables::kNaturalOrder)) out.insert(trim(r.text(field)));
+    for (const tables::Record& r : db.select(tables::table_def(table), tables::kNaturalOrder))
+        out.insert(trim(r.text(field)));
     return out;
 }
 
@@ -138,7 +141,8 @@ int Settings::update_types() {
         const std::vector<tables::Tr2Row> rows = open_rows(db_);
         // The pass ends at the first row whose type the table lacks (the totals come last
         // and have none); a real type missing stops the command before any row is written.
-        auto end = std::find_if(rows.begin(), rows.end(), [&](const tables::Tr2Row& r) { return !types.count(trim(r.lx)); });
+        auto end =
+            std::find_if(rows.begin(), rows.end(), [&](const tables::Tr2Row& r) { return !types.count(trim(r.lx)); });
         if (end != rows.end() && trim(end->lx) != tables::kMarketTotalCode)
             stop_with(prompter_, "一个代码" + end->lx + kUnknownType + holdings_row(*end));
         for (auto it = rows.begin(); it != end; ++it) {
@@ -206,7 +210,8 @@ int Settings::regenerate_codes() {
     int count = 0;
     db_.command([&] {
         count = delete_unused(
-            db_, "code_n_p", values_of(db_, "tr2", "CODE"), [](const tables::Record& r) { return trim(r.text("CODE")); },
+            db_, "code_n_p", values_of(db_, "tr2", "CODE"),
+            [](const tables::Record& r) { return trim(r.text("CODE")); },
             [](const std::string& code) { return code >= "99"; });
         count += append_codes_in_command(nullptr);
     });
@@ -245,14 +250,17 @@ int Settings::update_holding_prices() {
     return count;
 }
 
-std::optional<tables::Record> Settings::list_entry(const std::string& code) { return first_of_code(db_, "code_n_p", code); }
+std::optional<tables::Record> Settings::list_entry(const std::string& code) {
+    return first_of_code(db_, "code_n_p", code);
+}
 
 // The stock list is read a code at a time, not through its cache: after an exchange import
 // it holds every listed security, far more rows than the code/price list asks for.
 int Settings::update_list_prices() {
     int count = 0;
     db_.command([&] {
-        for (const tables::Record& before : db_.select(tables::table_def("code_n_p"), "CODE", {"\"CODE\" <= '999999'", {}})) {
+        for (const tables::Record& before :
+             db_.select(tables::table_def("code_n_p"), "CODE", {"\"CODE\" <= '999999'", {}})) {
             const std::optional<tables::Record> stock = first_of_code(db_, "allstocks", before.text("CODE"));
             if (!stock) continue;
             tables::Record r = before;

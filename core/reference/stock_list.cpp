@@ -32,7 +32,7 @@ const StockList::Entry* StockList::find(const std::string& code) {
 
 const std::vector<std::string>& StockList::code_filters() {
     static const std::vector<std::string> items = {"0*", "00*", "05*", "07*", "08*", "1*", "2*", "3*", "4*",
-                                                   "5*", "6*", "60*", "7*", "70*", "8*", "9*", "*", ""};
+                                                   "5*", "6*",  "60*", "7*",  "70*", "8*", "9*", "*",  ""};
     return items;
 }
 

@@ -24,7 +24,8 @@ inline constexpr const char* kReservedAccount = "'示范帐户'和'我的帐户'
 inline constexpr const char* kAccountNotFound = "帐户名没找到，退出重来!";
 inline constexpr const char* kNotTheAccountsPassword = "口令不对(需要该帐户管理人的口令)；退出重来!";
 inline constexpr const char* kAccountDeleted = "已经删除。";
-inline constexpr const char* kSubdirHoldsFiles = "子目录里已有文件(可能是没完成的添加或删除留下的)，请移走或换一个子目录: ";
+inline constexpr const char* kSubdirHoldsFiles =
+    "子目录里已有文件(可能是没完成的添加或删除留下的)，请移走或换一个子目录: ";
 inline constexpr const char* kConfirmDeletePrefix = "删除帐户";
 inline constexpr const char* kConfirmDeleteSuffix = "及其全部数据文件，不能恢复。确定删除吗？";
 inline constexpr const char* kAccountWindowClosing = "退出程序，要运行请重新登录。";
@@ -64,8 +65,7 @@ public:
 
     // "确认新口令" for the logged-in account. True when the password changed, which ends
     // the session.
-    bool change_password(const std::string& old_password, const std::string& new_password,
-                         const std::string& again);
+    bool change_password(const std::string& old_password, const std::string& new_password, const std::string& again);
 
 private:
     void require_owner();

@@ -174,8 +174,8 @@ void check_copy(const fs::path& copy, const fs::path& live, Prompter& prompter) 
 
 // The copies to restore, staged inside the installation and brought to this version, must
 // hold exactly the live tables and columns; anything else is not one of our copies.
-void check_staged_schema(SQLite::Database& db, const std::string& live, const std::string& staged,
-                         const fs::path& copy, Prompter& prompter) {
+void check_staged_schema(SQLite::Database& db, const std::string& live, const std::string& staged, const fs::path& copy,
+                         Prompter& prompter) {
     if (schema_of(db, live) != schema_of(db, staged)) stop_with(prompter, kForeignCopy + copy.string());
 }
 
@@ -184,8 +184,8 @@ void replace_tables(SQLite::Database& db, const std::string& live, const std::st
         std::string list;
         for (const std::string& c : columns) list += (list.empty() ? "\"" : ", \"") + c + "\"";
         db.exec("DELETE FROM " + live + ".\"" + table + "\"");
-        db.exec("INSERT INTO " + live + ".\"" + table + "\" (" + list + ") SELECT " + list + " FROM " + staged +
-                ".\"" + table + "\"");
+        db.exec("INSERT INTO " + live + ".\"" + table + "\" (" + list + ") SELECT " + list + " FROM " + staged + ".\"" +
+                table + "\"");
     }
 }
 
@@ -254,7 +254,8 @@ void with_file_errors(F&& f) {
     try {
         f();
     } catch (const fs::filesystem_error& e) {
-        throw tables::DatabaseError("文件操作失败: " + e.path1().string() + " (" + std::strerror(e.code().value()) + ")");
+        throw tables::DatabaseError("文件操作失败: " + e.path1().string() + " (" + std::strerror(e.code().value()) +
+                                    ")");
     }
 }
 

@@ -27,11 +27,11 @@ std::string restore_question(const std::string& account);
 
 struct CopyRequest {
     std::filesystem::path installation_dir;
-    std::string account;  // the logged-in account's name
-    std::string subdir;   // and its data subdirectory
+    std::string account;           // the logged-in account's name
+    std::string subdir;            // and its data subdirectory
     std::filesystem::path folder;  // DIR
-    bool shared = false;   // "拷贝公用文件"
-    bool account_files = true;  // "拷贝本管理帐户文件"
+    bool shared = false;           // "拷贝公用文件"
+    bool account_files = true;     // "拷贝本管理帐户文件"
 };
 
 // Copies the chosen sets into a new folder beside the backup folder (each database by the

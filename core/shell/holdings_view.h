@@ -25,9 +25,9 @@ struct OrderRequest {
     bool long_side = true;  // "做多" (1), or "卖空(只适合期货)" (0) when 多空 is -1
     std::string gddm, qsdm, qs, zjzh, lx, name, code;
     double amt = 0;
-    double price = 0;       // 价格1 for an unconfirmed order, else 价格2
-    std::string wth;        // 委托号
-    Date order_date;        // 日期1
+    double price = 0;  // 价格1 for an unconfirmed order, else 价格2
+    std::string wth;   // 委托号
+    Date order_date;   // 日期1
 
     // The order window's fields as this row fills them.
     ledger::OrderFields fields() const;

@@ -3,11 +3,11 @@
 // settings close, and the start of the chosen program with no arguments in its own folder.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "core/common/prompter.h"

@@ -14,12 +14,12 @@
 #include "core/ledger/holdings.h"
 #include "core/ledger/orders.h"
 #include "core/marketdata/quote_sources.h"
-#include "core/tables/database.h"
 #include "core/reference/index_levels.h"
 #include "core/reference/lookups.h"
-#include "core/tables/rows.h"
 #include "core/reference/settings.h"
 #include "core/reference/stock_list.h"
+#include "core/tables/database.h"
+#include "core/tables/rows.h"
 
 namespace durafin::shell {
 
@@ -44,8 +44,8 @@ public:
 
     const std::filesystem::path& installation_dir() const { return dir_; }
     std::vector<std::string> account_names();
-    std::string offered_account();                  // the account flagged `Now`, else the first
-    void choose_account(const std::string& name);   // moves the `Now` flag to that account
+    std::string offered_account();                 // the account flagged `Now`, else the first
+    void choose_account(const std::string& name);  // moves the `Now` flag to that account
     // False when the account has an empty password (or there is no such account, so that a
     // caller does not learn which names exist).
     bool needs_password(const std::string& name);

@@ -14,9 +14,9 @@ namespace durafin::tables {
 namespace {
 
 // The columns each_brief hands to its function after the row id, in this order.
-constexpr const char* kBriefFields[] = {"QSDM",  "QS",     "GDDM", "ZJZH", "CODE", "NAME",    "AMT", "PRICE1",
-                                        "DATE1", "PRICE2", "COST1", "COST2", "INCOME", "INC", "PER",  "SXF",
-                                        "YHS",   "ZK_RATE", "LXM", "BS",   "BIRATE", "LX"};
+constexpr const char* kBriefFields[] = {"QSDM",  "QS",      "GDDM",  "ZJZH",  "CODE",   "NAME", "AMT", "PRICE1",
+                                        "DATE1", "PRICE2",  "COST1", "COST2", "INCOME", "INC",  "PER", "SXF",
+                                        "YHS",   "ZK_RATE", "LXM",   "BS",    "BIRATE", "LX"};
 constexpr const char* kBriefRow = "durafin_tr2_brief";
 
 std::string brief_sql(const std::string& where) {
@@ -81,7 +81,7 @@ sqlite3_stmt* prepare_with_functions(sqlite3* db, const std::string& sql);
 void each_brief(Database& db, const std::string& where, const std::function<void(const Tr2Brief&)>& row) {
     sqlite3* h = db.sql().getHandle();
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_with_functions(h, brief_sql(where)),
-                                                              sqlite3_finalize);
+                                                             sqlite3_finalize);
     BriefWalk walk{row, nullptr};
     check(h, sqlite3_bind_pointer(st.get(), 1, &walk, kBriefRow, nullptr));
     int rc = SQLITE_ROW;
@@ -165,7 +165,8 @@ sqlite3_stmt* prepare_with_functions(sqlite3* db, const std::string& sql) {
                      {"durafin_tr2_listed", 2, listed_function},
                      {"durafin_tr2_value", 3, value_function}};
     for (const auto& f : functions)
-        check(db, sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8, nullptr, f.body, nullptr, nullptr, nullptr));
+        check(db,
+              sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8, nullptr, f.body, nullptr, nullptr, nullptr));
     check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
     return st;
 }
@@ -183,10 +184,12 @@ ValueFields differing_fields(const Tr2Values& a, const Tr2Values& b) {
 void write_values(Database& db, const std::vector<const Tr2Values*>& rows, ValueFields fields) {
     fields &= kAllValueFields;
     if (rows.empty() || fields == 0) return;
-    if (!std::is_sorted(rows.begin(), rows.end(), [](const Tr2Values* a, const Tr2Values* b) { return a->row_id < b->row_id; }))
+    if (!std::is_sorted(rows.begin(), rows.end(),
+                        [](const Tr2Values* a, const Tr2Values* b) { return a->row_id < b->row_id; }))
         throw std::invalid_argument("write_values: rows not in row-id order");
     sqlite3* h = db.sql().getHandle();
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_with_functions(h, write_values_sql(fields)), sqlite3_finalize);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_with_functions(h, write_values_sql(fields)),
+                                                             sqlite3_finalize);
     ValuesList list{rows};
     check(h, sqlite3_bind_pointer(st.get(), 1, &list, kValuesList, nullptr));
     check(h, sqlite3_bind_int64(st.get(), 2, rows.front()->row_id));

@@ -16,8 +16,8 @@ enum class FieldType { Text, Float, Date, SmallInt, Integer, Boolean };
 struct FieldDef {
     std::string name;
     FieldType type;
-    int width = 0;              // text fields: width in GBK bytes
-    double default_value = 0;   // numeric and boolean fields
+    int width = 0;             // text fields: width in GBK bytes
+    double default_value = 0;  // numeric and boolean fields
     // Floats written from 32-bit working values (prices, costs, fees, ratios): shown in
     // their 32-bit shortest form (11.24, not 11.2399997711182).
     bool single = false;
@@ -38,15 +38,15 @@ struct OrderDef {
 };
 
 struct TableDef {
-    std::string name;         // SQLite table name
-    std::string file;         // documented file name, e.g. "tr2.dbf"
+    std::string name;  // SQLite table name
+    std::string file;  // documented file name, e.g. "tr2.dbf"
     Alias alias;
     std::vector<FieldDef> fields;
     std::vector<OrderDef> orders;  // the first is the table's default order
     std::string always_where;      // rows the table never shows (lx.DB hides its totals' types)
     std::vector<std::vector<std::string>> query_indexes = {};  // more indexes, for the program's queries
 
-    int field_index(std::string_view field) const;  // case-insensitive; -1 when unknown
+    int field_index(std::string_view field) const;        // case-insensitive; -1 when unknown
     const FieldDef& field(std::string_view field) const;  // throws for an unknown field
     const OrderDef& order(std::string_view name) const;   // "" = default; throws when unknown
     std::string column_list() const;                      // "\"F1\", \"F2\", ..."

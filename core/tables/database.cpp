@@ -150,7 +150,8 @@ const fs::path& Database::account_dir() const {
 }
 
 void Database::ensure_schema(Alias alias, const std::string& schema, bool create) {
-    const std::string file = (schema == "main" ? installation_dir_ / kSharedFile : *account_dir_ / kAccountFile).string();
+    const std::string file =
+        (schema == "main" ? installation_dir_ / kSharedFile : *account_dir_ / kAccountFile).string();
     bool has_version = false;
     {
         SQLite::Statement q(db_, "SELECT count(*) FROM " + schema + ".sqlite_master WHERE name = 'schema_version'");
@@ -304,8 +305,8 @@ std::vector<Record> Database::select(const TableDef& t, std::string_view order, 
 
 void Database::each(const TableDef& t, std::string_view order, const Condition& where,
                     const std::function<void(const Record&)>& row) {
-    SQLite::Statement& st =
-        statement("SELECT rowid, " + t.column_list() + " FROM " + sql_name(t.name) + membership(t, t.order(order), where));
+    SQLite::Statement& st = statement("SELECT rowid, " + t.column_list() + " FROM " + sql_name(t.name) +
+                                      membership(t, t.order(order), where));
     for (size_t i = 0; i < where.values.size(); ++i) bind(st, static_cast<int>(i + 1), where.values[i]);
     Record r(t);
     while (st.executeStep()) {
@@ -421,9 +422,12 @@ Database::Writes& Database::writes(const TableDef& t) {
         marks += i ? ", ?" : "?";
         sets += (i ? ", " : "") + sql_name(t.fields[i].name) + " = ?";
     }
-    auto w = std::unique_ptr<Writes>(new Writes{
-        SQLite::Statement(db_, "INSERT INTO " + table + " (" + t.column_list() + ") VALUES (" + marks + ")"),
-        SQLite::Statement(db_, "UPDATE " + table + " SET " + sets + " WHERE rowid = ?"), std::nullopt, {}, {}});
+    auto w = std::unique_ptr<Writes>(
+        new Writes{SQLite::Statement(db_, "INSERT INTO " + table + " (" + t.column_list() + ") VALUES (" + marks + ")"),
+                   SQLite::Statement(db_, "UPDATE " + table + " SET " + sets + " WHERE rowid = ?"),
+                   std::nullopt,
+                   {},
+                   {}});
     const std::vector<bool> indexed = indexed_fields(db_, t);
     for (size_t i = 0; i < t.fields.size(); ++i) (indexed[i] ? w->keyed_fields : w->unkeyed_fields).push_back(i);
     if (!w->keyed_fields.empty() && !w->unkeyed_fields.empty()) {

@@ -55,9 +55,7 @@ SAFile hook_open(const char* name, const char* access) {
     return reinterpret_cast<SAFile>(std::fopen(name, access));
 }
 
-SAOffset hook_read(void* p, SAOffset size, SAOffset count, SAFile f) {
-    return std::fread(p, size, count, file_of(f));
-}
+SAOffset hook_read(void* p, SAOffset size, SAOffset count, SAFile f) { return std::fread(p, size, count, file_of(f)); }
 
 SAOffset hook_write(void* p, SAOffset size, SAOffset count, SAFile f) {
     SAOffset written = std::fwrite(p, size, count, file_of(f));
@@ -124,8 +122,7 @@ constexpr std::string_view readable_types = "CNFDL";
 constexpr std::string_view other_known_types = "MIYBTGP0VQW";  // memo and binary fields
 
 bool supported_version(unsigned char v) {
-    constexpr std::array<unsigned char, 10> versions{0x02, 0x03, 0x30, 0x31, 0x32,
-                                                     0x83, 0x8B, 0xCB, 0xF5, 0xFB};
+    constexpr std::array<unsigned char, 10> versions{0x02, 0x03, 0x30, 0x31, 0x32, 0x83, 0x8B, 0xCB, 0xF5, 0xFB};
     return std::find(versions.begin(), versions.end(), v) != versions.end();
 }
 
@@ -156,8 +153,7 @@ std::uintmax_t checked_size(const std::string& path) {
     if (!fs::is_regular_file(status)) throw DbaseError(path, "不是普通文件");
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) throw DbaseError(path, "无法取得文件长度: " + ec.message());
-    if (size < header_size)
-        throw DbaseError(path, "文件只有" + std::to_string(size) + "字节, 不足32字节的文件头");
+    if (size < header_size) throw DbaseError(path, "文件只有" + std::to_string(size) + "字节, 不足32字节的文件头");
     return size;
 }
 
@@ -168,8 +164,7 @@ std::string read_header(const std::string& path, std::uintmax_t size, Layout& l)
     if (!in.read(head.data(), header_size)) throw DbaseError(path, "无法读取文件头");
 
     const auto version = static_cast<unsigned char>(head[0]);
-    if (version == 0x8C || version == 0x04)
-        throw DbaseError(path, "dBASE 7格式(版本字节" + hex(version) + ")不受支持");
+    if (version == 0x8C || version == 0x04) throw DbaseError(path, "dBASE 7格式(版本字节" + hex(version) + ")不受支持");
     if (!supported_version(version)) throw DbaseError(path, "版本字节" + hex(version) + "不是支持的dBASE格式");
 
     const unsigned records = le(head, 4, 4);
@@ -183,8 +178,7 @@ std::string read_header(const std::string& path, std::uintmax_t size, Layout& l)
     if (l.header_length < header_size + 1) throw DbaseError(path, header_length + "太小");
 
     head.resize(static_cast<size_t>(l.header_length));
-    if (!in.read(head.data() + header_size, l.header_length - header_size))
-        throw DbaseError(path, "无法读取字段描述");
+    if (!in.read(head.data() + header_size, l.header_length - header_size)) throw DbaseError(path, "无法读取字段描述");
     return head;
 }
 
@@ -253,12 +247,11 @@ const Charset utf8{DbaseEncoding::Utf8, "UTF-8"};
 // machines that write files for this program is GBK.
 Charset charset_of_mark(int mark) {
     static const std::map<int, std::string> pages{
-        {0x01, "CP437"},  {0x02, "CP850"},  {0x03, "CP1252"}, {0x13, "CP932"},  {0x26, "CP866"},
-        {0x4E, "CP949"},  {0x4F, "CP950"},  {0x58, "CP1252"}, {0x59, "CP1252"}, {0x64, "CP852"},
-        {0x65, "CP866"},  {0x66, "CP865"},  {0x67, "CP861"},  {0x6A, "CP737"},  {0x6B, "CP857"},
-        {0x78, "CP950"},  {0x79, "CP949"},  {0x7B, "CP932"},  {0x7C, "CP874"},  {0x7D, "CP1255"},
-        {0x7E, "CP1256"}, {0xC8, "CP1250"}, {0xC9, "CP1251"}, {0xCA, "CP1254"}, {0xCB, "CP1253"},
-        {0xCC, "CP1257"}};
+        {0x01, "CP437"},  {0x02, "CP850"},  {0x03, "CP1252"}, {0x13, "CP932"},  {0x26, "CP866"},  {0x4E, "CP949"},
+        {0x4F, "CP950"},  {0x58, "CP1252"}, {0x59, "CP1252"}, {0x64, "CP852"},  {0x65, "CP866"},  {0x66, "CP865"},
+        {0x67, "CP861"},  {0x6A, "CP737"},  {0x6B, "CP857"},  {0x78, "CP950"},  {0x79, "CP949"},  {0x7B, "CP932"},
+        {0x7C, "CP874"},  {0x7D, "CP1255"}, {0x7E, "CP1256"}, {0xC8, "CP1250"}, {0xC9, "CP1251"}, {0xCA, "CP1254"},
+        {0xCB, "CP1253"}, {0xCC, "CP1257"}};
     if (mark == 0xF0) return utf8;
     auto it = pages.find(mark);
     if (it == pages.end()) return gbk;  // 0x4D, 0x7A, 0x57, and marks nobody documents
@@ -378,8 +371,7 @@ std::string DbaseReader::where(int record, int field) const {
 }
 
 bool DbaseReader::deleted(int record) const {
-    if (record < 0 || record >= record_count_)
-        throw std::out_of_range("记录号" + std::to_string(record) + "超出范围");
+    if (record < 0 || record >= record_count_) throw std::out_of_range("记录号" + std::to_string(record) + "超出范围");
     ShapelibCall call;
     const bool flagged = DBFIsRecordDeleted(handle_->dbf, record) != 0;
     if (call.failed()) throw DbaseError(path_, "第" + std::to_string(record + 1) + "条记录读取失败: " + call.errors());
@@ -389,14 +381,13 @@ bool DbaseReader::deleted(int record) const {
 // The cell's bytes as shapelib gives them (blanks at both ends trimmed, cut at a NUL), for
 // a field whose type is one of `types`.
 std::string DbaseReader::raw(int record, int field, std::string_view types) const {
-    if (record < 0 || record >= record_count_)
-        throw std::out_of_range("记录号" + std::to_string(record) + "超出范围");
+    if (record < 0 || record >= record_count_) throw std::out_of_range("记录号" + std::to_string(record) + "超出范围");
     if (field < 0 || field >= static_cast<int>(fields_.size()))
         throw std::out_of_range("字段号" + std::to_string(field) + "超出范围");
     const DbaseField& f = fields_[static_cast<size_t>(field)];
     if (types.find(f.type) == std::string_view::npos)
-        throw DbaseError(path_, field_label(f) + "是" + std::string(1, f.type) + "类型, 这里只能读" +
-                                    std::string(types) + "类型");
+        throw DbaseError(
+            path_, field_label(f) + "是" + std::string(1, f.type) + "类型, 这里只能读" + std::string(types) + "类型");
     ShapelibCall call;
     const char* value = DBFReadStringAttribute(handle_->dbf, record, field);
     if (value == nullptr || call.failed()) throw DbaseError(path_, where(record, field) + "读取失败: " + call.errors());
@@ -410,9 +401,7 @@ std::string DbaseReader::decode(std::string_view bytes) const {
     return charset_to_utf8(bytes, charset_, true);
 }
 
-std::string DbaseReader::text(int record, int field) const {
-    return decode(raw(record, field, readable_types));
-}
+std::string DbaseReader::text(int record, int field) const { return decode(raw(record, field, readable_types)); }
 
 std::optional<double> DbaseReader::number(int record, int field) const {
     return parse_decimal(raw(record, field, "NF"));
@@ -433,9 +422,15 @@ std::optional<bool> DbaseReader::boolean(int record, int field) const {
     const std::string s = raw(record, field, "L");
     if (s.empty()) return std::nullopt;
     switch (s[0]) {
-    case 'T': case 't': case 'Y': case 'y': return true;
-    case 'F': case 'f': case 'N': case 'n': return false;
-    default: return std::nullopt;
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y': return true;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n': return false;
+        default: return std::nullopt;
     }
 }
 
@@ -447,14 +442,14 @@ namespace {
 std::string field_problem(const DbaseField& f, const std::string& gbk_name) {
     if (gbk_name.empty() || gbk_name.size() > 10) return "字段名应为1到10个GBK字节";
     switch (f.type) {
-    case 'C': return f.width >= 1 && f.width <= 254 ? "" : "C字段宽度应为1到254";
-    case 'N':
-    case 'F':
-        if (f.width < 1 || f.width > 20) return "数值字段宽度应为1到20";
-        return f.decimals >= 0 && (f.decimals == 0 || f.decimals <= f.width - 2) ? "" : "小数位数与宽度不符";
-    case 'D': return f.width == 8 ? "" : "D字段宽度应为8";
-    case 'L': return f.width == 1 ? "" : "L字段宽度应为1";
-    default: return "不能写入类型" + std::string(1, f.type);
+        case 'C': return f.width >= 1 && f.width <= 254 ? "" : "C字段宽度应为1到254";
+        case 'N':
+        case 'F':
+            if (f.width < 1 || f.width > 20) return "数值字段宽度应为1到20";
+            return f.decimals >= 0 && (f.decimals == 0 || f.decimals <= f.width - 2) ? "" : "小数位数与宽度不符";
+        case 'D': return f.width == 8 ? "" : "D字段宽度应为8";
+        case 'L': return f.width == 1 ? "" : "L字段宽度应为1";
+        default: return "不能写入类型" + std::string(1, f.type);
     }
 }
 
@@ -540,8 +535,8 @@ std::string DbaseWriter::cell(int row, int field, const DbaseValue& value) const
 void DbaseWriter::append(const std::vector<DbaseValue>& row) {
     if (!handle_) throw DbaseError(path_, "写入已经结束");
     if (row.size() != fields_.size())
-        throw DbaseError(path_, "一条记录应有" + std::to_string(fields_.size()) + "个值, 给了" +
-                                    std::to_string(row.size()) + "个");
+        throw DbaseError(
+            path_, "一条记录应有" + std::to_string(fields_.size()) + "个值, 给了" + std::to_string(row.size()) + "个");
     std::vector<std::string> cells;
     for (size_t i = 0; i < row.size(); ++i) cells.push_back(cell(rows_, static_cast<int>(i), row[i]));
 

@@ -41,7 +41,8 @@ std::string translate_sql(std::string_view s) {
         char c = s[i];
         if (c == '\'') {  // a string literal is copied untouched
             size_t j = i + 1;
-            while (j < s.size() && !(s[j] == '\'' && (j + 1 >= s.size() || s[j + 1] != '\''))) j += s[j] == '\'' ? 2 : 1;
+            while (j < s.size() && !(s[j] == '\'' && (j + 1 >= s.size() || s[j + 1] != '\'')))
+                j += s[j] == '\'' ? 2 : 1;
             out.append(s.substr(i, j + 1 - i));
             i = j + 1;
         } else if (c == ':' && i + 1 < s.size() && s[i + 1] == '"') {  // :"Code" -> :Code

@@ -86,7 +86,8 @@ public:
         for (int i = 0; i < count; ++i) {
             const int type = static_cast<unsigned char>(fields[i].px_ftype), length = fields[i].px_flen;
             const int expected = expected_length(type);
-            if (expected == -2 || (expected == -1 && (length < 1 || length > 255)) || (expected > 0 && length != expected))
+            if (expected == -2 || (expected == -1 && (length < 1 || length > 255)) ||
+                (expected > 0 && length != expected))
                 fail("的字段" + std::string(fields[i].px_fname ? fields[i].px_fname : "?") + "类型或长度不对");
             t.fields.push_back({fields[i].px_fname ? fields[i].px_fname : "", type, length});
             size += length;
@@ -195,7 +196,8 @@ void check_header(std::string_view b, const std::string& name) {
     // An encrypted table's blocks cannot be walked; it is refused as such.
     // (the first word of the header, or from version 4 the one of the data header at 0x5C)
     const unsigned long encryption = word(b, 0x25) | static_cast<unsigned long>(word(b, 0x27)) << 16;
-    const unsigned long encryption2 = version >= 4 ? word(b, 0x5C) | static_cast<unsigned long>(word(b, 0x5E)) << 16 : 0;
+    const unsigned long encryption2 =
+        version >= 4 ? word(b, 0x5C) | static_cast<unsigned long>(word(b, 0x5E)) << 16 : 0;
     if ((encryption != 0 && encryption != 0xFF00FF00ul) || encryption2 != 0)
         throw ParadoxError("Paradox文件" + name + "有密码保护, 不能读取");
     // The chain of data blocks, from the first: inside the file, each block once.

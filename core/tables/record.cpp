@@ -26,8 +26,7 @@ std::int64_t checked_integer(const TableDef& t, const FieldDef& f, std::int64_t 
     std::int64_t lo = f.type == FieldType::SmallInt ? -32768 : INT32_MIN;
     std::int64_t hi = f.type == FieldType::SmallInt ? 32767 : INT32_MAX;
     if (f.type == FieldType::Boolean) lo = 0, hi = 1;
-    if (v < lo || v > hi)
-        throw FieldValueError("字段" + where(t, f) + "的值超出范围: " + std::to_string(v));
+    if (v < lo || v > hi) throw FieldValueError("字段" + where(t, f) + "的值超出范围: " + std::to_string(v));
     return v;
 }
 
@@ -144,7 +143,7 @@ bool stored_date(std::string_view s) {
 void Record::set_cell(size_t i, Cell value) {
     const FieldDef& f = def_->fields.at(i);
     if (auto s = std::get_if<std::string>(&value)) {
-        const bool as_stored = f.type == FieldType::Text ? stored_form(*s, f.width)
+        const bool as_stored = f.type == FieldType::Text   ? stored_form(*s, f.width)
                                : f.type == FieldType::Date ? stored_date(*s)
                                                            : false;
         if (as_stored) cells_[i] = std::move(*s);

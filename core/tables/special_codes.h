@@ -16,8 +16,6 @@ inline constexpr std::string_view kDiscountTotalCode = "zzz";
 inline constexpr std::string_view kTotalMark = "###";
 
 // Whether a code (QSDM, CODE or LX) names one of the total rows.
-constexpr bool is_total_code(std::string_view code) {
-    return code == kMarketTotalCode || code == kDiscountTotalCode;
-}
+constexpr bool is_total_code(std::string_view code) { return code == kMarketTotalCode || code == kDiscountTotalCode; }
 
 }  // namespace durafin::tables

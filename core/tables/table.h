@@ -26,9 +26,9 @@ public:
     const TableDef& def() const { return def_; }
     const std::string& order() const { return order_; }
 
-    void set_order(std::string_view order);       // re-reads, moves to the first row
+    void set_order(std::string_view order);        // re-reads, moves to the first row
     void set_filter(std::string_view expression);  // "" clears it; re-reads, moves to the first row
-    void refresh();                               // re-reads, staying on the current row if it is still there
+    void refresh();                                // re-reads, staying on the current row if it is still there
 
     void first();
     void last();
@@ -64,11 +64,11 @@ public:
     // (`as_seen`, when given, is the row as the user saw it and must still match too);
     // otherwise the edit is dropped and StaleRecord is thrown.
     void edit(const Record* as_seen = nullptr);
-    void append();  // a new row at the end of the table
-    void insert();  // a new row (the order places it; same as append for these tables)
+    void append();     // a new row at the end of the table
+    void insert();     // a new row (the order places it; same as append for these tables)
     Record& buffer();  // the row being edited or appended
     void set(std::string_view field, std::string_view text);  // starts an edit when browsing
-    void post();    // writes the row at once
+    void post();                                              // writes the row at once
     void cancel();
     void remove();  // deletes the current row; the cursor moves to the next one
     void empty();   // deletes every row

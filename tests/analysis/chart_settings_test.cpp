@@ -33,8 +33,8 @@ TEST(ChartSettings, NamesAndCodesByTheRowAfterTheirNameRow) {
     EXPECT_EQ(read.s2name, "上证指数");
     EXPECT_EQ(read.s2code, "699001");  // its box keeps the default
     settings.confirm({"沪深300", "399300", "恒生指数", "999999"});
-    EXPECT_EQ(parameter_rows(*b.db), (std::vector<std::string>{"s1name=沪深300", "s1code=399300",
-                                                                 "s2name=恒生指数", "s2code=999999"}));
+    EXPECT_EQ(parameter_rows(*b.db),
+              (std::vector<std::string>{"s1name=沪深300", "s1code=399300", "s2name=恒生指数", "s2code=999999"}));
 
     EXPECT_EQ(settings.start_date(), std::nullopt);
     settings.keep_start_date("2026-11-13");

@@ -100,7 +100,7 @@ TEST(Game, TradingCostsFromTheCurrentRatios) {
     GameTable s = still();
     s.f.cost = {"1", "0", "0"};
     s.cur = {0.5, 0, 0};
-    s.x[0] = {0.5, 0.5, 0, 0};   // player 1: the current ratios
+    s.x[0] = {0.5, 0.5, 0, 0};  // player 1: the current ratios
     s.x[1] = {0.75, 0.25, 0, 0};
     s.x[2] = {0.5, -0.5, 0, 0};  // a short pays on its whole distance
     ScriptedRandom coins({true, false});
@@ -166,8 +166,8 @@ TEST(GameChart, LogChartAfterARescale) {
     EXPECT_EQ(c.wealth_scale.n, 2);
     EXPECT_EQ(c.price_scale.n, 0);
     EXPECT_EQ(c.wealth_scale.s, 20);  // 130 turns passed 12 × 10
-    for (auto [text, y] : {std::pair{"1", 173}, {"10000", 137}, {"1e8", 101}, {"1e12", 65}, {"1e16", 29},
-                           {"1e-4", 209}})
+    for (auto [text, y] :
+         {std::pair{"1", 173}, {"10000", 137}, {"1e8", 101}, {"1e12", 65}, {"1e16", 29}, {"1e-4", 209}})
         EXPECT_TRUE(has_label(c.wealth, text, y)) << text;
     EXPECT_TRUE(has_label(c.prices, "10", 137));
     EXPECT_TRUE(has_label(c.prices, "0.1", 209));

@@ -53,7 +53,8 @@ TEST_F(GroupingTest, RefreshKeepsClosedCodesAndDropsDeletedOnes) {
     // A second refresh changes nothing; a code whose rows are all gone loses its record.
     grouping.refresh();
     EXPECT_EQ(left(), "xj:xj:0 600000:a:2 600036:a:3 000001:a:3 IF2612:if:3 IF2703:if:3 ");
-    b.db->command([&] { b.db->remove(tables::Tr2Row::def(), tables::load_rows<tables::Tr2Row>(*b.db, "natural")[2].row_id); });
+    b.db->command(
+        [&] { b.db->remove(tables::Tr2Row::def(), tables::load_rows<tables::Tr2Row>(*b.db, "natural")[2].row_id); });
     grouping.refresh();
     EXPECT_EQ(left(), "xj:xj:0 600000:a:2 000001:a:3 IF2612:if:3 IF2703:if:3 ");
     EXPECT_THROW(grouping.set_group(grouping.groups()[1], 4), std::invalid_argument);
@@ -67,7 +68,8 @@ TEST_F(GroupingTest, RegenerateByTypeAndByVariety) {
     EXPECT_EQ(right(), "xj/:0 a/:3 if/IF2612:3 if/IF2703:3 ");
     grouping.set_group(grouping.devisions()[2], 1);
     row("", "IF2709", "if", "期指2709");
-    b.db->command([&] { b.db->remove(tables::Tr2Row::def(), tables::load_rows<tables::Tr2Row>(*b.db, "natural")[5].row_id); });
+    b.db->command(
+        [&] { b.db->remove(tables::Tr2Row::def(), tables::load_rows<tables::Tr2Row>(*b.db, "natural")[5].row_id); });
     grouping.regenerate();
     EXPECT_EQ(right(), "xj/:0 a/:3 if/IF2612:1 if/IF2709:3 ");
 }

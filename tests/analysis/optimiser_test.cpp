@@ -101,8 +101,8 @@ TEST(Normalising, RowsAddUpToAThousandWithHalvesToEven) {
         {{1, 1, 1, 1}, {250, 250, 250, 250}},
         {{-200, 0, 0, 200}, {-500, 0, 0, 500}},
         {{0, 0, 400, 600}, {0, 0, 400, 600}},
-        {{1, 1, 1, 13}, {62, 62, 62, 812}},      // 62.5 and 812.5 go to the even neighbour
-        {{5, 5, 3, 3}, {312, 312, 188, 188}},    // 312.5 down, 187.5 up
+        {{1, 1, 1, 13}, {62, 62, 62, 812}},    // 62.5 and 812.5 go to the even neighbour
+        {{5, 5, 3, 3}, {312, 312, 188, 188}},  // 312.5 down, 187.5 up
         {{0.5, 0, 0, 1.5}, {250, 0, 0, 750}},
         {{3000000, 1000000, 0, -1000000}, {600, 200, 0, -200}},
     };
@@ -256,9 +256,9 @@ TEST_F(OptimiseFormTest, FileRoundTrip) {
     ASSERT_TRUE(other.load(file));
     EXPECT_EQ(other.forecast().lines(), form.forecast().lines());
     EXPECT_EQ(form.forecast().lines(),
-              (std::vector<std::string>{"100", "100", "90", "100", "103", "130", "117", "116", "0", "20", "57", "10",
-                                        "0", "0", "0.25", "0", "100", "100", "100", "3.5", "1", "-0.5", "-0.5", "0",
-                                        "0"}));
+              (std::vector<std::string>{"100", "100", "90", "100",  "103",  "130",  "117", "116", "0",
+                                        "20",  "57",  "10", "0",    "0",    "0.25", "0",   "100", "100",
+                                        "100", "3.5", "1",  "-0.5", "-0.5", "0",    "0"}));
     // default.prd of the folder is loaded at creation.
     form.save(b.dir.path() / kDefaultParameterFile);
     OptimiseForm third(*b.db, p, b.dir.path());
@@ -274,9 +274,8 @@ TEST_F(OptimiseFormTest, EachBadFileLeavesEverythingAsItWas) {
         bool deviation = false;
     };
     const Bad cases[] = {
-        {0, ""},    {2, "abc"}, {6, "115.5"}, {10, ""},          {14, "-1"},        {18, "0"},
-        {19, "x"},  {21, "0.3"}, {23, "-1"},  {24, "a"},         {6, "20", true},   {10, "115", true},
-        {12, "200", true},
+        {0, ""},     {2, "abc"}, {6, "115.5"}, {10, ""},        {14, "-1"},        {18, "0"},         {19, "x"},
+        {21, "0.3"}, {23, "-1"}, {24, "a"},    {6, "20", true}, {10, "115", true}, {12, "200", true},
     };
     OptimiseForm form(*b.db, p, b.dir.path());
     const auto before = form.forecast().lines();

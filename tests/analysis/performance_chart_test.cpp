@@ -30,9 +30,9 @@ TEST(PerformanceChart, PointsTakeTheLastRowOfTheFirstDateAndEveryLaterRow) {
         row(Date(2026, 1, 2), 100, 1, 3000, 1300),
         row(Date(2026, 1, 2), 110, 1.1, 3010, 1310),
         row(Date(2026, 1, 2), 120, 1.2, 3020, 1320),
-        row(Date(2026, 1, 5), 130, 0, 5, 1330),   // no price, no first index: the point before's
+        row(Date(2026, 1, 5), 130, 0, 5, 1330),  // no price, no first index: the point before's
         row(Date(2026, 1, 5), 140, 1.4, 3040, 1340),
-        row(Date(), 150, 1.5, 3050, 1350),        // no date: no point
+        row(Date(), 150, 1.5, 3050, 1350),  // no date: no point
     };
     const std::vector<ChartPoint> pts = read_points(rows);
     ASSERT_EQ(pts.size(), 3u);
@@ -115,27 +115,26 @@ TEST(PerformanceChart, ASmallLedgerDrawnAsPrimitives) {
     for (const P& p : d)
         if (p.kind == P::Kind::Text && p.x == 629) ticks.push_back(p.text + "@" + std::to_string(p.y));
     EXPECT_EQ(ticks, (std::vector<std::string>{"1@86", "1.14285714285714@49", "1.28571428571429@12",
-                                               "1.42857142857143@-25", "0.857142857142857@123",
-                                               "0.714285714285714@160", "0.571428571428571@197",
-                                               "0.428571428571429@234", "0.285714285714286@271",
-                                               "0.142857142857143@308", "0@345"}));
+                                               "1.42857142857143@-25", "0.857142857142857@123", "0.714285714285714@160",
+                                               "0.571428571428571@197", "0.428571428571429@234",
+                                               "0.285714285714286@271", "0.142857142857143@308", "0@345"}));
 
     const std::vector<P> segments = {
-        P::line(kRed, 20, 93, 290, 66),    P::line(kBlue, 20, 93, 290, 66),    P::line(kGreen, 20, 93, 290, 93),
-        P::rect(kPurple, std::string(kWhite), 20, 276, 290, 357),
-        P::line(kRed, 290, 66, 559, 40),   P::line(kBlue, 290, 66, 559, 119),  P::line(kGreen, 290, 93, 559, 40),
-        P::rect(kPurple, std::string(kWhite), 290, 268, 559, 357),
+        P::line(kRed, 20, 93, 290, 66),    P::line(kBlue, 20, 93, 290, 66),
+        P::line(kGreen, 20, 93, 290, 93),  P::rect(kPurple, std::string(kWhite), 20, 276, 290, 357),
+        P::line(kRed, 290, 66, 559, 40),   P::line(kBlue, 290, 66, 559, 119),
+        P::line(kGreen, 290, 93, 559, 40), P::rect(kPurple, std::string(kWhite), 290, 268, 559, 357),
     };
     auto first = std::find(d.begin(), d.end(), segments[0]);
     ASSERT_NE(first, d.end());
     EXPECT_TRUE(std::equal(segments.begin(), segments.end(), first));
 
     const std::vector<P> labels = {
-        P::label(kRed, 564, 40, "价格", 8),    P::label(kRed, 589, 40, "1.2", 8),
-        P::label(kBlue, 564, 119, "深指", 8),  P::label(kBlue, 564, 119, "H指", 8),
-        P::label(kBlue, 589, 119, "2700", 8),  P::label(kGreen, 564, 40, "沪指", 8),
-        P::label(kGreen, 589, 40, "1800", 8),  P::label(kPurple, 564, 251, "总值", 8),
-        P::label(kPurple, 589, 251, "1300", 8), P::label(kBlack, 0, 365, "2026-01-01", 8),
+        P::label(kRed, 564, 40, "价格", 8),          P::label(kRed, 589, 40, "1.2", 8),
+        P::label(kBlue, 564, 119, "深指", 8),        P::label(kBlue, 564, 119, "H指", 8),
+        P::label(kBlue, 589, 119, "2700", 8),        P::label(kGreen, 564, 40, "沪指", 8),
+        P::label(kGreen, 589, 40, "1800", 8),        P::label(kPurple, 564, 251, "总值", 8),
+        P::label(kPurple, 589, 251, "1300", 8),      P::label(kBlack, 0, 365, "2026-01-01", 8),
         P::label(kBlack, 544, 365, "2026-01-21", 8), P::label(kBlack, 0, 365, "2026-01-01", 8),
     };
     ASSERT_GE(d.size(), labels.size());

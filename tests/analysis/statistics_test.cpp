@@ -63,12 +63,13 @@ TEST_F(StatisticsTest, SqlTextsFromTheirFragments) {
         "where (wth='' or wth>'PA' or wth<'P')\n";
     EXPECT_EQ(sql.grid, head + "order by qsdm, zjzh, code");
     EXPECT_EQ(sql.chart, head + "and qsdm<>'zzc' and qsdm<>'zzz'\norder by qsdm, zjzh, code");
-    EXPECT_EQ(build_sql({3, 1, 0}).grid,
-              "select date1 as 成交日期,wth as 记录标记,qsdm as 券商代码, qs as 券商, zjzh as 资金帐户, lx as 资产类型, code as 代码, name as 名称,\n"
-              "AMT as  数量, price1 as 成交价,  price1*amt as 成交金额\n"
-              "from \"tr2.DBf\" \n"
-              "where (wth>='P' and wth<'PA' )\n"
-              "order by wth,code");
+    EXPECT_EQ(
+        build_sql({3, 1, 0}).grid,
+        "select date1 as 成交日期,wth as 记录标记,qsdm as 券商代码, qs as 券商, zjzh as 资金帐户, lx as 资产类型, code as 代码, name as 名称,\n"
+        "AMT as  数量, price1 as 成交价,  price1*amt as 成交金额\n"
+        "from \"tr2.DBf\" \n"
+        "where (wth>='P' and wth<'PA' )\n"
+        "order by wth,code");
 }
 
 TEST_F(StatisticsTest, GridAndChartRowsOfEveryChoice) {
@@ -91,7 +92,8 @@ TEST_F(StatisticsTest, GridAndChartRowsOfEveryChoice) {
         {{3, 2, 2}, "数量", "500 -500", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.choice.kind) + std::to_string(c.choice.content) + std::to_string(c.choice.profit));
+        SCOPED_TRACE(std::to_string(c.choice.kind) + std::to_string(c.choice.content) +
+                     std::to_string(c.choice.profit));
         EXPECT_EQ(column(stats.grid(c.choice), c.column), c.grid);
         if (c.choice.kind <= 1) {
             EXPECT_EQ(column(stats.chart(c.choice), c.column), c.chart);
@@ -186,7 +188,8 @@ TEST_F(StatisticsTest, TwoPageReportOfTheTradeHistory) {
     const tables::QueryResult grid = stats.grid(c);
     ASSERT_EQ(grid.rows.size(), 65u);
     p.expect_question(
-        "本操作将根据显示选择打印报告,打印成交历史和平仓报告需用光标指定起始记录,唯选最下面的记录将打印一页最新内容;继续吗？", true);
+        "本操作将根据显示选择打印报告,打印成交历史和平仓报告需用光标指定起始记录,唯选最下面的记录将打印一页最新内容;继续吗？",
+        true);
     const auto lines = stats.report(c, grid, 3);  // from the fourth row: 62 rows, two pages
     ASSERT_TRUE(lines);
     test::expect_lines(*lines, "analysis", "stats_history_report.txt");

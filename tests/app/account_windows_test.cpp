@@ -12,14 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "app/demo_main_window.h"
+#include "app/fund/transfer_window.h"
 #include "app/gui_prompter.h"
 #include "app/ledger/corporate_action_window.h"
-#include "app/fund/transfer_window.h"
+#include "app/reference/margin_window.h"
 #include "app/shell/account_window.h"
 #include "app/shell/copy_window.h"
 #include "app/shell/login_window.h"
 #include "app/shell/password_window.h"
-#include "app/reference/margin_window.h"
 #include "core/shell/accounts.h"
 #include "core/tables/installation.h"
 

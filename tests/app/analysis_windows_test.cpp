@@ -69,7 +69,8 @@ TEST_F(AnalysisWindowsTest, StatisticsSwitchKinds) {
     QStringList printed;
     tj->print_report = [&](const QStringList& lines) { printed = lines; };
     prompter.expect_question(
-        "本操作将根据显示选择打印报告,打印成交历史和平仓报告需用光标指定起始记录,唯选最下面的记录将打印一页最新内容;继续吗？", true);
+        "本操作将根据显示选择打印报告,打印成交历史和平仓报告需用光标指定起始记录,唯选最下面的记录将打印一页最新内容;继续吗？",
+        true);
     tj->findChild<QPushButton*>("print_report")->click();
     ASSERT_FALSE(printed.isEmpty());
     EXPECT_TRUE(printed[1].contains("历史记录--显示种类:成交历史(按日期)"));

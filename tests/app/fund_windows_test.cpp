@@ -32,7 +32,7 @@ TEST_F(FundWindowsTest, TheFundWindowShowsTodaysMarketRowAfterItsRecalculation) 
     EXPECT_DOUBLE_EQ(last.number("FUND"), 1150567.5);
     EXPECT_TRUE(fund->findChild<QPushButton*>("management")->isEnabled());
     EXPECT_FALSE(fund->findChild<QPushButton*>("correct")->isVisible());  // present, hidden
-    prompter.expect_question("删除这个记录吗？", false);  // No keeps the row
+    prompter.expect_question("删除这个记录吗？", false);                  // No keeps the row
     fund->findChild<QPushButton*>("delete_row")->click();
     EXPECT_EQ(fund->model().rowCount(), m.rowCount());
     fund->close();

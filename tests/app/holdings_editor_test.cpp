@@ -19,17 +19,17 @@
 #include <fstream>
 #include <memory>
 
-#include "app/ledger/holdings_editor.h"
-#include "app/shell/help_window.h"
 #include "app/demo_main_window.h"
-#include "app/shell/main_window.h"
+#include "app/ledger/holdings_editor.h"
 #include "app/reference/new_fund_account_window.h"
+#include "app/shell/help_window.h"
+#include "app/shell/main_window.h"
 #include "core/common/numbers.h"
 #include "core/ledger/holdings_report.h"
 #include "core/tables/installation.h"
 #include "core/tables/rows.h"
-#include "support/temp_dir.h"
 #include "render/line_printer.h"
+#include "support/temp_dir.h"
 
 namespace durafin::app {
 namespace {
@@ -46,7 +46,9 @@ protected:
     }
 
     template <class W = QPushButton>
-    W* child(const char* name) { return editor->findChild<W*>(name); }
+    W* child(const char* name) {
+        return editor->findChild<W*>(name);
+    }
     std::string label(const char* name) { return child<QLabel>(name)->text().toStdString(); }
 
     // The grid's cell of the row and the column with this title.
@@ -93,8 +95,9 @@ TEST_F(HoldingsEditorTest, OpensOnTheMainWindowsRowRecalculatedAndSwitchesToTheC
 
     edit_from_main("600519");
     ASSERT_TRUE(editor->isVisible());
-    EXPECT_EQ(editor->windowTitle(),
-              "手工编辑窗口--持仓平仓文件编辑及操作         注意: 修改一记录后,光标换行方能保证修改有效！其他编辑窗口类似");
+    EXPECT_EQ(
+        editor->windowTitle(),
+        "手工编辑窗口--持仓平仓文件编辑及操作         注意: 修改一记录后,光标换行方能保证修改有效！其他编辑窗口类似");
     EXPECT_EQ(label("zzc"), "市值=136.06万");
     EXPECT_EQ(label("zzz"), "折扣总值=115.06万");
     EXPECT_EQ(cell(current_row(), "代码"), "600519");
@@ -103,10 +106,10 @@ TEST_F(HoldingsEditorTest, OpensOnTheMainWindowsRowRecalculatedAndSwitchesToTheC
     std::vector<std::string> titles;
     for (int c = 0; c < editor->model().columnCount(); ++c)
         titles.push_back(editor->model().headerData(c, Qt::Horizontal).toString().toStdString());
-    EXPECT_EQ(titles, (std::vector<std::string>{"委托号", "券商码", "券商", "资金帐号", "股东代码", "类型码", "代码",
-                                                "名称", "多/空", "数量", "货币比率", "价格1", "日期1", "价格2",
-                                                "日期2", "价值1", "价值2", "手续费", "印花税", "增值", "增值率",
-                                                "投资比例", "折扣率", "类型名", "注释"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          "委托号", "券商码",   "券商",   "资金帐号", "股东代码", "类型码", "代码",  "名称",  "多/空",
+                          "数量",   "货币比率", "价格1",  "日期1",    "价格2",    "日期2",  "价值1", "价值2", "手续费",
+                          "印花税", "增值",     "增值率", "投资比例", "折扣率",   "类型名", "注释"}));
     auto* box = editor->findChild<QGroupBox*>();
     EXPECT_EQ(box->title(), "持仓文件");
     EXPECT_EQ(cell(editor->model().rowCount() - 1, "代码"), "zzz");  // the totals come last
@@ -249,8 +252,7 @@ TEST_F(HoldingsEditorTest, ReportGoesToTheChosenFileOrToThePrinter) {
     ASSERT_EQ(lines.size(), static_cast<size_t>(7 + rows + 1));
     EXPECT_NE(lines[1].find("持仓报告"), std::string::npos);
     EXPECT_NE(lines[3].find("第1页， 共1页"), std::string::npos);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("*", 0) == 0; }),
-              4);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("*", 0) == 0; }), 4);
 
     // To the printer: the same lines, here printed into a PDF.
     const fs::path pdf = dir.path() / "holdings.pdf";
@@ -310,7 +312,7 @@ TEST_F(HoldingsEditorTest, NewFundAccountIsCreatedOnceAndShownInTheGrid) {
         if (cell(r, "资金帐号") == "55501234") row = r;
     ASSERT_GE(row, 0);
     EXPECT_EQ(cell(row, "代码"), "xj");
-    EXPECT_EQ(cell(row, "数量"), "5,000.00");  // a cash row's quantity is money
+    EXPECT_EQ(cell(row, "数量"), "5,000.00");                              // a cash row's quantity is money
     EXPECT_NEAR(editor->model().record(row).number("BIRATE"), 7.1, 1e-6);  // the dollar's rate
 
     prompter.expect_message("资金帐户已经存在，放弃建立。");

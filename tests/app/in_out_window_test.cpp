@@ -11,8 +11,8 @@
 
 #include "app/demo_main_window.h"
 #include "app/fund/in_out_window.h"
-#include "core/fund/management.h"
 #include "core/fund/cash_in_out.h"
+#include "core/fund/management.h"
 #include "core/ledger/holdings.h"
 #include "core/tables/rows.h"
 

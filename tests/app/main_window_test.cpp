@@ -1,13 +1,13 @@
 // The main window on a demo installation: its holdings lists in the three display choices,
 // its commands and their shortcuts, and the windows of the account that it owns.
 #include <QAction>
-#include <QHeaderView>
-#include <QTest>
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "app/models/query_model.h"
+#include "app/reference/stock_code_window.h"
 #include "app/shell/help_window.h"
 #include "app/shell/main_window.h"
-#include "app/reference/stock_code_window.h"
 #include "core/tables/installation.h"
 #include "support/temp_dir.h"
 
@@ -92,8 +92,8 @@ TEST_F(MainWindowTest, ListsTheHoldingsByCodeAndTheLowerListFollowsTheUpper) {
               (std::vector<std::string>{"代码", "名称", "数量", "成本价", "当前价", "成本", "市值", "比例"}));
     // Closed positions (600887, IF2509) are not listed; the pending order's 601318 is.
     EXPECT_EQ(column(grid("master"), "代码"),
-              (std::vector<std::string>{"000333", "000858", "019740", "200869", "300750", "510300", "600036",
-                                        "600519", "601318", "IF2612", "xj", "zzc", "zzz"}));
+              (std::vector<std::string>{"000333", "000858", "019740", "200869", "300750", "510300", "600036", "600519",
+                                        "601318", "IF2612", "xj", "zzc", "zzz"}));
     EXPECT_EQ(column(grid("detail"), "代码"), std::vector<std::string>{"000333"});
 
     // Money with two decimals; the cost price and current price columns are left-aligned.
@@ -198,9 +198,9 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
         ASSERT_NE(action(name), nullptr) << name;
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     }
-    for (const char* name : {"speed_copy", "speed_transfer", "change_password", "manage_accounts", "copy_files",
-                             "order_program_settings", "transfer", "bonus", "speed_settings", "settings",
-                             "read_quote_prices", "exchange_quote_prices"})
+    for (const char* name :
+         {"speed_copy", "speed_transfer", "change_password", "manage_accounts", "copy_files", "order_program_settings",
+          "transfer", "bonus", "speed_settings", "settings", "read_quote_prices", "exchange_quote_prices"})
         EXPECT_TRUE(action(name)->isEnabled()) << name;
     for (const char* name : {"logout", "help", "edit_holdings", "order", "fund", "performance", "update_prices",
                              "statistics", "optimise", "order_program"})
@@ -260,8 +260,8 @@ TEST_F(MainWindowTest, HelpEntriesOpenTheirTopics) {
 // Runs with DURAFIN_EDITOR set to `editor`, restoring the variable afterwards.
 class EditorSetting {
 public:
-    explicit EditorSetting(const char* editor) : had_(qEnvironmentVariableIsSet("DURAFIN_EDITOR")),
-                                                 old_(qgetenv("DURAFIN_EDITOR")) {
+    explicit EditorSetting(const char* editor)
+        : had_(qEnvironmentVariableIsSet("DURAFIN_EDITOR")), old_(qgetenv("DURAFIN_EDITOR")) {
         qputenv("DURAFIN_EDITOR", editor);
     }
     ~EditorSetting() {
@@ -276,7 +276,8 @@ private:
 
 TEST_F(MainWindowTest, ReportEditingStartsTheEditorOnTheAccountsReportFile) {
     open();
-    const char* note = "本操作将调用写字板编辑报告文件，编好后需用选择报告内容，用剪贴放如入剪贴板，退出后用粘贴放入本窗口。";
+    const char* note =
+        "本操作将调用写字板编辑报告文件，编好后需用选择报告内容，用剪贴放如入剪贴板，退出后用粘贴放入本窗口。";
     {
         EditorSetting missing("durafin-no-such-editor --new-window");
         prompter.expect_message(note);

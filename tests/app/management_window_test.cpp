@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 
 #include "app/demo_main_window.h"
 #include "app/fund/fund_ledger_window.h"
-#include "app/fund/management_window.h"
 #include "app/fund/in_out_window.h"
-#include "core/fund/statements.h"
+#include "app/fund/management_window.h"
 #include "core/fund/cash_in_out.h"
+#include "core/fund/statements.h"
 #include "render/line_printer.h"
 
 namespace durafin::app {
@@ -37,8 +37,8 @@ TEST_F(FundReportWindowTest, WithdrawAllThenPrintTheVoucherToPdf) {
     TForm_fundreport* w = fund->management_window();
     ASSERT_TRUE(w && w->isVisible());
     EXPECT_EQ(w->windowTitle(), "基金管理窗口");
-    const QStringList pages{"各投资人报告", " 提成处理 ", "投资类型定义", "各资金帐户报告", "投资报告单定义",
-                            "投资人通讯录"};
+    const QStringList pages{"各投资人报告",   " 提成处理 ",     "投资类型定义",
+                            "各资金帐户报告", "投资报告单定义", "投资人通讯录"};
     ASSERT_EQ(w->pages()->count(), pages.size());
     for (int i = 0; i < pages.size(); ++i) EXPECT_EQ(w->pages()->tabText(i), pages[i]);
 
@@ -85,13 +85,15 @@ TEST_F(FundReportWindowTest, AVoucherOfAnUnsettledWithdrawalSettlesItFirst) {
     w.show();
     w.findChild<QLineEdit*>("search")->setText("ls");
     tables::Fund2Row r;
-    r.dt = Date(2026, 12, 12), r.pycode = "ls", r.name = "李四", r.xabc = "x", r.input = -1000, r.price = 1.3, r.unit = -769.23;
+    r.dt = Date(2026, 12, 12), r.pycode = "ls", r.name = "李四", r.xabc = "x", r.input = -1000, r.price = 1.3,
+    r.unit = -769.23;
     r.b1 = "s", r.qsdm = "gtja", r.zjzh = "10086551";
     tables::save_row(s.db(), r);
     w.reopen();
     const tables::QueryResult& d = w.detail_model().result();
     for (size_t i = 0; i < d.rows.size(); ++i)
-        if (d.number(i, "input") == -1000) w.detail()->setCurrentIndex(w.detail_model().index(w.detail_model().view_row(i), 0));
+        if (d.number(i, "input") == -1000)
+            w.detail()->setCurrentIndex(w.detail_model().index(w.detail_model().view_row(i), 0));
     bool printed = false;
     w.print_report = [&](const std::vector<std::string>&, const std::string&) { printed = true; };
     prompter.expect_question(fund::kVoucherQuestion, true);
@@ -129,7 +131,8 @@ TEST_F(FundReportWindowTest, TheReportEditorIsTheMainWindows) {
     TForm_fundreport w(main->session());
     const QByteArray old = qgetenv("DURAFIN_EDITOR");
     qputenv("DURAFIN_EDITOR", "durafin-no-such-editor --new");
-    prompter.expect_message("本操作将调用写字板编辑报告文件，编好后需用选择报告内容，用剪贴放如入剪贴板，退出后用粘贴放入本窗口。");
+    prompter.expect_message(
+        "本操作将调用写字板编辑报告文件，编好后需用选择报告内容，用剪贴放如入剪贴板，退出后用粘贴放入本窗口。");
     prompter.expect_message("找不到编辑程序durafin-no-such-editor, 请设置DURAFIN_EDITOR后再做此操作。");
     w.findChild<QPushButton*>("editor")->click();
     if (old.isEmpty()) qunsetenv("DURAFIN_EDITOR");

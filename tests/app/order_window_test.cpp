@@ -2,23 +2,23 @@
 // entered in new-order mode, listed with the pending orders, confirmed from there and seen
 // as a holding with the cash moved; the long/short choice; the stock code window's choice.
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "app/ledger/order_window.h"
-#include "app/shell/help_window.h"
 #include "app/demo_main_window.h"
-#include "app/shell/main_window.h"
+#include "app/ledger/order_window.h"
 #include "app/reference/stock_code_window.h"
+#include "app/shell/help_window.h"
+#include "app/shell/main_window.h"
 #include "core/ledger/order_form.h"
 #include "core/tables/installation.h"
 #include "support/temp_dir.h"
@@ -218,8 +218,7 @@ TEST_F(OrderWindowTest, TabbingThroughTheFieldsChangesNothing) {
     prompter.expect_message("确认成交处理成功,按OK继续！(左手按空格键选择亦可)");
     button("confirm")->click();
     // the lot of 450 under 0167723019 is closed by the sell
-    auto closed = tables::load_rows<tables::Tr2Row>(main->session().db(), "For_PC",
-                                                     {"\"CJ_DH\" = ?", {wth}});
+    auto closed = tables::load_rows<tables::Tr2Row>(main->session().db(), "For_PC", {"\"CJ_DH\" = ?", {wth}});
     ASSERT_EQ(closed.size(), 2u);
     for (const auto& r : closed) EXPECT_EQ(r.gddm, "0167723019");
     EXPECT_TRUE(prompter.all_used());

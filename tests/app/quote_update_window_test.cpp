@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -48,8 +48,8 @@ TEST_F(DemoMainWindowTest, QuoteUpdateWindowListsOrWritesTheLastCloses) {
 
     w->set_display(marketdata::Display::Both);
     w->findChild<QPushButton*>("update_holdings")->click();
-    tables::Record row = main->session().db().select(tables::table_def("tr2"), "No_PC",
-                                                     {"\"CODE\" = ?", {std::string("600036")}}).at(0);
+    tables::Record row =
+        main->session().db().select(tables::table_def("tr2"), "No_PC", {"\"CODE\" = ?", {std::string("600036")}}).at(0);
     EXPECT_DOUBLE_EQ(row.number("PRICE2"), 5.99);
 
     // The dbf source updates only: the display choice is set and disabled.

@@ -57,7 +57,8 @@ TEST_F(SettingsWindowTest, FivePagesOpenFromF5AndTheSpeedButton) {
     click("margin");
     ASSERT_NE(window().findChild<TForm_bzj*>(), nullptr);
     window().findChild<TForm_bzj*>()->close();
-    EXPECT_EQ(window().findChild<QPushButton*>("holding_prices")->toolTip(), "用本窗口数据更新持仓文件中股票名和当前价(价格2)");
+    EXPECT_EQ(window().findChild<QPushButton*>("holding_prices")->toolTip(),
+              "用本窗口数据更新持仓文件中股票名和当前价(价格2)");
     EXPECT_GT(window().grid("lx")->model()->rowCount(), 0);
     EXPECT_EQ(window().grid("code_n_p")->model()->headerData(2, Qt::Horizontal).toString(), "最近价");
 }
@@ -79,7 +80,8 @@ TEST_F(SettingsWindowTest, ChangingTheSettlementCurrencyShowsItAndChangesTheRati
 
 TEST_F(SettingsWindowTest, HoldingPricesReachTheMainWindowAndClosingRecalculates) {
     shell::Session& s = main->session();
-    tables::Record r = s.db().select(tables::table_def("code_n_p"), "CODE", {"\"CODE\" = ?", {std::string("600036")}}).at(0);
+    tables::Record r =
+        s.db().select(tables::table_def("code_n_p"), "CODE", {"\"CODE\" = ?", {std::string("600036")}}).at(0);
     const tables::Record before = r;
     r.set_number("PRICE2", 50);
     s.db().update_changed(r, before);
@@ -89,7 +91,7 @@ TEST_F(SettingsWindowTest, HoldingPricesReachTheMainWindowAndClosingRecalculates
     EXPECT_EQ(refreshed.count(), 1);
     EXPECT_EQ(detail_price("600036"), "50");
     EXPECT_FALSE(s.holdings().totals_out_of_date());  // valued in the command itself
-    s.holdings().mark_out_of_date();                   // as another command may leave them
+    s.holdings().mark_out_of_date();                  // as another command may leave them
     window().close();
     EXPECT_FALSE(s.holdings().totals_out_of_date());
     EXPECT_EQ(refreshed.count(), 2);

@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "app/reference/stock_code_window.h"
-#include "core/tables/installation.h"
 #include "core/reference/stock_list.h"
+#include "core/tables/installation.h"
 #include "support/temp_dir.h"
 
 namespace durafin::app {
@@ -47,9 +47,7 @@ protected:
         for (int r = 0; r < window->model().rowCount(); ++r) codes.push_back(cell(r, 0));
         return codes;
     }
-    std::string cell(int row, int column) {
-        return window->model().index(row, column).data().toString().toStdString();
-    }
+    std::string cell(int row, int column) { return window->model().index(row, column).data().toString().toStdString(); }
     int row_of(const std::string& code) {
         std::vector<std::string> codes = shown_codes();
         auto it = std::find(codes.begin(), codes.end(), code);
@@ -168,7 +166,7 @@ TEST_F(StockCodeWindowTest, InsertedRowIsAppendedWhenLeftAndAnUntypedOneIsDroppe
     click("insert_row");
     ASSERT_EQ(window->model().rowCount(), rows + 1);
     EXPECT_EQ(grid()->currentIndex().row(), rows);  // on the new last row
-    go_to_row(0);  // nothing typed: nothing written
+    go_to_row(0);                                   // nothing typed: nothing written
     EXPECT_EQ(window->model().rowCount(), rows);
     EXPECT_EQ(stored().size(), before);
 

@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     durafin::app::install_chinese_translations(app);
     QStandardPaths::setTestModeEnabled(true);  // remembered window layouts stay out of the user's settings
-    QSettings().clear();                        // and every run starts from none
+    QSettings().clear();                       // and every run starts from none
     return RUN_ALL_TESTS();
 }

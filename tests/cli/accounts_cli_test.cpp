@@ -49,10 +49,10 @@ TEST_F(AccountsCli, TransfersNameTheirAccounts) {
     // an account under two brokers needs its broker code
     ASSERT_EQ(demo({"table", "append", "tr2", "QSDM=gtja", "ZJZH=32150089", "CODE=xj", "AMT=5"}).code, 0);
     EXPECT_EQ(demo({"transfer", "account", "--from", "10086551", "--to", "32150089", "--amount", "1"}).code, 2);
-    EXPECT_EQ(demo({"transfer", "account", "--from", "10086551", "--to", "32150089", "--to-qsdm", "gtja",
-                    "--amount", "1"})
-                  .code,
-              0);
+    EXPECT_EQ(
+        demo({"transfer", "account", "--from", "10086551", "--to", "32150089", "--to-qsdm", "gtja", "--amount", "1"})
+            .code,
+        0);
     EXPECT_DOUBLE_EQ(cash("gtja", "32150089"), 6);
     r = demo({"transfer", "account", "--from", "404", "--to", "32150088", "--amount", "1"});
     EXPECT_EQ(r.code, 1);
@@ -162,29 +162,49 @@ TEST_F(AccountsCli, RefusedAccountCommandsChangeNothing) {
         int code;
         const char* err;
     } cases[] = {
-        {"示范帐户", {"user", "add", "--name", "李四", "--subdir", "ls"}, 1,
+        {"示范帐户",
+         {"user", "add", "--name", "李四", "--subdir", "ls"},
+         1,
          "message: 只有进入'我的帐户'才有权限添加和删除管理帐户.\n"},
         {"我的帐户", {"user", "add", "--name", "", "--subdir", "ls"}, 1, "message: 帐户名没填好，请修改后再添加\n"},
-        {"我的帐户", {"user", "add", "--name", "张三李四王五", "--subdir", "ls"}, 1,
+        {"我的帐户",
+         {"user", "add", "--name", "张三李四王五", "--subdir", "ls"},
+         1,
          "message: 帐户名太长，请修改后再添加\n"},
-        {"我的帐户", {"user", "add", "--name", "张三", "--subdir", "ls"}, 1,
+        {"我的帐户",
+         {"user", "add", "--name", "张三", "--subdir", "ls"},
+         1,
          "message: 此帐户名已经登记，请修改后再添加\n"},
-        {"我的帐户", {"user", "add", "--name", "李四", "--subdir", "../ls"}, 1,
+        {"我的帐户",
+         {"user", "add", "--name", "李四", "--subdir", "../ls"},
+         1,
          "message: 子目录名不合适，请修改后再添加\n"},
-        {"我的帐户", {"user", "add", "--name", "李四", "--subdir", "empty"}, 1,
+        {"我的帐户",
+         {"user", "add", "--name", "李四", "--subdir", "empty"},
+         1,
          "message: 子目录名不合适，请修改后再添加\n"},
-        {"我的帐户", {"user", "add", "--name", "李四", "--subdir", "ZS"}, 1,
+        {"我的帐户",
+         {"user", "add", "--name", "李四", "--subdir", "ZS"},
+         1,
          "message: 此子目录已经登记，请修改后再添加\n"},
         {"我的帐户", {"user", "add", "--name", "李四"}, 2, nullptr},
-        {"我的帐户", {"--yes", "user", "delete", "--name", "示范帐户"}, 1,
+        {"我的帐户",
+         {"--yes", "user", "delete", "--name", "示范帐户"},
+         1,
          "message: '示范帐户'和'我的帐户'不能删除!\n"},
         {"我的帐户", {"--yes", "user", "delete", "--name", "王五"}, 1, "message: 帐户名没找到，退出重来!\n"},
         // an empty password never deletes an account that has one
-        {"我的帐户", {"--yes", "user", "delete", "--name", "张三"}, 1,
+        {"我的帐户",
+         {"--yes", "user", "delete", "--name", "张三"},
+         1,
          "message: 口令不对(需要该帐户管理人的口令)；退出重来!\n"},
-        {"我的帐户", {"--yes", "user", "delete", "--name", "张三", "--user-password", ""}, 1,
+        {"我的帐户",
+         {"--yes", "user", "delete", "--name", "张三", "--user-password", ""},
+         1,
          "message: 口令不对(需要该帐户管理人的口令)；退出重来!\n"},
-        {"我的帐户", {"--no", "user", "delete", "--name", "张三", "--user-password", "pw"}, 1,
+        {"我的帐户",
+         {"--no", "user", "delete", "--name", "张三", "--user-password", "pw"},
+         1,
          "question: 删除帐户张三及其全部数据文件，不能恢复。确定删除吗？ -> no\n"},
         {"我的帐户", {"user", "delete", "--name", "张三", "--user-password", "pw"}, 3, nullptr},
     };

@@ -50,22 +50,27 @@ TEST_F(AnalysisCli, OptimiseTheDemoBook) {
 
 TEST_F(AnalysisCli, OptimiseBoxesAndParameterFiles) {
     const std::string prd = file("mine.prd");
-    CliResult r = cli({"--json", "optimise", "--e0", "103", "--e", "120,100,100", "--d", "10,30,30", "--corr",
-                       "0,0", "--cost", "0.5,0,0", "--margin", "50,100,100", "--p1", "1,0,0,1", "--save", prd});
+    CliResult r = cli({"--json", "optimise", "--e0", "103", "--e", "120,100,100", "--d", "10,30,30", "--corr", "0,0",
+                       "--cost", "0.5,0,0", "--margin", "50,100,100", "--p1", "1,0,0,1", "--save", prd});
     ASSERT_EQ(r.code, 0) << r.err;
     json out = json::parse(r.out);
     EXPECT_EQ(out["corr"], (json{{"b12", "0"}, {"b23", "0"}, {"b13", "-1"}}));  // the lowest offered
     EXPECT_EQ(out["players"][0], (json{500, 0, 0, 500}));
-    EXPECT_EQ(read(prd), "100\r\n100\r\n100\r\n100\r\n103\r\n120\r\n100\r\n100\r\n0\r\n10\r\n30\r\n30\r\n0\r\n0.5\r\n"
-                         "0\r\n0\r\n100\r\n50\r\n100\r\n100\r\n0\r\n0\r\n-1\r\n0\r\n0\r\n");
+    EXPECT_EQ(read(prd),
+              "100\r\n100\r\n100\r\n100\r\n103\r\n120\r\n100\r\n100\r\n0\r\n10\r\n30\r\n30\r\n0\r\n0.5\r\n"
+              "0\r\n0\r\n100\r\n50\r\n100\r\n100\r\n0\r\n0\r\n-1\r\n0\r\n0\r\n");
     CliResult again = cli({"--json", "optimise", "--prd", prd, "--p1", "1,0,0,1"});
     ASSERT_EQ(again.code, 0) << again.err;
     EXPECT_EQ(json::parse(again.out)["computer"], out["computer"]);
 
     // Bad input: usage errors, nothing written.
-    for (std::vector<std::string> bad : {std::vector<std::string>{"--ini", "x,100,100"}, {"--corr", "1,-1,0"},
-                                         {"--corr", "0.3,0"}, {"--margin", "0,100,100"}, {"--cost", "-1,0,0"},
-                                         {"--p1", "1,2,3"}, {"--e", "100,100"}}) {
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--ini", "x,100,100"},
+                                         {"--corr", "1,-1,0"},
+                                         {"--corr", "0.3,0"},
+                                         {"--margin", "0,100,100"},
+                                         {"--cost", "-1,0,0"},
+                                         {"--p1", "1,2,3"},
+                                         {"--e", "100,100"}}) {
         bad.insert(bad.begin(), "optimise");
         bad.insert(bad.end(), {"--save", file("bad.prd")});
         EXPECT_EQ(cli(bad).code, 2) << bad[1];
@@ -127,9 +132,11 @@ TEST_F(AnalysisCli, SimulateAGame) {
     double best = 0;
     for (auto& [name, values] : t["wealth"].items()) best = std::max(best, values.back().get<double>());
     EXPECT_TRUE(best >= 10000 || t["turns"] == 1000);
-    for (std::vector<std::string> bad : {std::vector<std::string>{"--turns", "5"}, {"--turns", "1001"},
-                                         {"--turns", "1e2"}, {"--target", "5000"}, {"--turns", "10", "--target",
-                                                                                   "10000"}}) {
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--turns", "5"},
+                                         {"--turns", "1001"},
+                                         {"--turns", "1e2"},
+                                         {"--target", "5000"},
+                                         {"--turns", "10", "--target", "10000"}}) {
         bad.insert(bad.begin(), "simulate");
         EXPECT_EQ(cli(bad).code, 2) << bad[1] << " " << bad[2];
     }

@@ -42,7 +42,8 @@ void change(const fs::path& file, const std::string& sql) {
 void expect_every_database_intact(const fs::path& dir) {
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
         if (!e.is_regular_file() || e.path().extension() != ".db") continue;
-        SQLite::Database db(e.path().string(), SQLite::OPEN_READWRITE);  // as a reader after a crash, who may recover it
+        SQLite::Database db(e.path().string(),
+                            SQLite::OPEN_READWRITE);  // as a reader after a crash, who may recover it
         EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok") << e.path();
     }
 }

@@ -23,7 +23,9 @@ void sql(const fs::path& file, const std::string& text) {
 class BackupRefusals : public DemoCli {
 protected:
     fs::path folder() const { return dir.path() / "floppy"; }
-    std::string books() { return cli({"--json", "table", "dump", "tr2"}).out + cli({"--json", "table", "dump", "lx"}).out; }
+    std::string books() {
+        return cli({"--json", "table", "dump", "tr2"}).out + cli({"--json", "table", "dump", "lx"}).out;
+    }
 };
 
 TEST_F(BackupRefusals, BackupFoldersThatAreNoFolders) {

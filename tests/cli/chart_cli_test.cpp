@@ -27,8 +27,13 @@ TEST_F(ChartCli, PerfShowsTheViewTheBoxesAndThePicture) {
     EXPECT_EQ(out["line"], 1);
     EXPECT_EQ(out["s1name"], "深证成指");
     EXPECT_EQ(out["boxes"]["fund"][1], "1150568");  // the last total of the demo ledger
-    EXPECT_EQ(out["primitives"][0], (json{{"kind", "rect"}, {"color", "#008080"}, {"fill", "#008080"}, {"x1", 0},
-                                          {"y1", 0}, {"x2", 649}, {"y2", 377}}));
+    EXPECT_EQ(out["primitives"][0], (json{{"kind", "rect"},
+                                          {"color", "#008080"},
+                                          {"fill", "#008080"},
+                                          {"x1", 0},
+                                          {"y1", 0},
+                                          {"x2", 649},
+                                          {"y2", 377}}));
     std::ifstream in(png, std::ios::binary);
     std::string head(8, '\0');
     in.read(head.data(), 8);
@@ -48,8 +53,8 @@ TEST_F(ChartCli, SettingsChangeTheIndexNamesAndCodes) {
     EXPECT_EQ(cli({"chart", "settings"}).out, "深证成指\t399001\n上证指数\t699001\n");
     CliResult changed = cli({"--json", "chart", "settings", "--s1name", "沪深300", "--s1code", "399300"});
     ASSERT_EQ(changed.code, 0) << changed.err;
-    EXPECT_EQ(json::parse(changed.out), (json{{"s1name", "沪深300"}, {"s1code", "399300"}, {"s2name", "上证指数"},
-                                              {"s2code", "699001"}}));
+    EXPECT_EQ(json::parse(changed.out),
+              (json{{"s1name", "沪深300"}, {"s1code", "399300"}, {"s2name", "上证指数"}, {"s2code", "699001"}}));
 }
 
 }  // namespace

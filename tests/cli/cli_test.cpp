@@ -93,15 +93,18 @@ TEST_F(Cli, DumpIsLaidOutAsTheJsonLibraryLaysItOut) {
     const json rows = json::parse(out);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0]["NAME"], "a\"b\\c");
-    EXPECT_EQ(rows[0]["NOTE"], "\xEF\xBF\xBD" "A\t");
+    EXPECT_EQ(rows[0]["NOTE"],
+              "\xEF\xBF\xBD"
+              "A\t");
     EXPECT_EQ(rows[1]["AMT"], 0.00001);
     EXPECT_NE(out.find("\"AMT\": 1234567.125,"), std::string::npos) << out;
     EXPECT_NE(out.find("\"AMT\": 1e-05,"), std::string::npos) << out;
     EXPECT_NE(out.find("\"AMT\": 0.0,"), std::string::npos) << out;
 
     const std::string text = run_cli({"--home", h, "table", "dump", "tr2"}).out;
-    EXPECT_EQ(text.substr(0, text.find('\n')), "_row\tWTH\tQSDM\tQS\tGDDM\tZJZH\tCODE\tNAME\tAMT\tPRICE1\tDATE1\tPRICE2\tDATE2\tCOST1\t"
-                                                "COST2\tINCOME\tINC\tPER\tNOTE\tSXF\tYHS\tCJ_DH\tZK_RATE\tLXM\tBS\tBIRATE\tLX");
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "_row\tWTH\tQSDM\tQS\tGDDM\tZJZH\tCODE\tNAME\tAMT\tPRICE1\tDATE1\tPRICE2\tDATE2\tCOST1\t"
+              "COST2\tINCOME\tINC\tPER\tNOTE\tSXF\tYHS\tCJ_DH\tZK_RATE\tLXM\tBS\tBIRATE\tLX");
     EXPECT_NE(text.find("\ta\"b\\c\t1234567.125\t0.1\t"), std::string::npos) << text;
     EXPECT_NE(text.find("\ta\"b\\c\t0.00001\t0.1\t"), std::string::npos) << text;
 }

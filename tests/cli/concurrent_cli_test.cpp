@@ -32,7 +32,8 @@ TEST_F(ConcurrentCli, ADividendAppliedByTwoProgramsAtOnceIsCreditedOnce) {
     // 600519: 100 shares at 10086551; each round a new dividend of 1 yuan per 10 shares
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
-        CliResult added = cli({"table", "append", "sph", "Dj_date=2026-12-01", "Code=600519", "Sph=h", "Num=1", "Tax=0"});
+        CliResult added =
+            cli({"table", "append", "sph", "Dj_date=2026-12-01", "Code=600519", "Sph=h", "Num=1", "Tax=0"});
         ASSERT_EQ(added.code, 0) << added.err;
         const std::string row = added.out.substr(0, added.out.find('\n'));
         const double before = cash_of("10086551");

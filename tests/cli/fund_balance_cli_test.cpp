@@ -62,10 +62,10 @@ protected:
         for (const json& r : rows)
             if (r["ZJZH"] == "32150088" && r["CODE"] == "xj") {
                 const std::string amt = std::to_string(r["AMT"].get<double>() + amount);
-                ASSERT_EQ(cli(today, {"table", "update", "tr2", "--row", std::to_string(r["_row"].get<int>()),
-                                      "AMT=" + amt})
-                              .code,
-                          0);
+                ASSERT_EQ(
+                    cli(today, {"table", "update", "tr2", "--row", std::to_string(r["_row"].get<int>()), "AMT=" + amt})
+                        .code,
+                    0);
             }
     }
     TempDir dir;
@@ -82,8 +82,8 @@ TEST_F(FundBalanceCli, EverydaySequencesKeepThePriceAndEveryBalance) {
         // the first entry of a new book: the ledger is opened first, so the manager row prices it
         {"first deposit", "2026-12-01", [&](const std::string& d) { cash_in(d, "zs", "8000"); }, 0, 8000, 1, 8000},
         // recalculated the next day: 10000 at 1, not 20000 at 2
-        {"deposit a day later", "2026-12-02", [&](const std::string& d) { cash_in(d, "ls", "2000"); }, 0, 10000,
-         1, 10000},
+        {"deposit a day later", "2026-12-02", [&](const std::string& d) { cash_in(d, "ls", "2000"); }, 0, 10000, 1,
+         10000},
         // a gain of 2000 and a withdrawal dated back a day: 11000 over 9000 units
         {"gain and a back-dated withdrawal", "2026-12-03",
          [&](const std::string& d) {
@@ -131,8 +131,8 @@ TEST_F(FundBalanceCli, EverydaySequencesKeepThePriceAndEveryBalance) {
 // Money put in through a fund account in another currency moves the cash by its worth in
 // that currency, so the next day shows no gain.
 TEST_F(FundBalanceCli, ADepositThroughAnAccountInAnotherCurrencyMovesItsWorth) {
-    ASSERT_EQ(cli("2026-12-01", {"account", "new", "--qsdm", "hk", "--qs", "港券", "--zjzh", "7001", "--cash", "0", "--bi",
-                                 "hkd"})
+    ASSERT_EQ(cli("2026-12-01",
+                  {"account", "new", "--qsdm", "hk", "--qs", "港券", "--zjzh", "7001", "--cash", "0", "--bi", "hkd"})
                   .code,
               0);
     cash_in("2026-12-01", "zs", "8000");

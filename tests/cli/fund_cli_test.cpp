@@ -61,7 +61,7 @@ TEST_F(FundCli, TheDemoLedgerGetsTodaysRowAndPrintsItsReport) {
     json last = json::parse(r.out);
     EXPECT_EQ(last["dt"], "2026-12-12");
     EXPECT_EQ(last["fund"], 1150567.5);  // the holdings' discounted total, to the cent
-    EXPECT_EQ(last["price"], 1.3106);  // no gain since the last market row
+    EXPECT_EQ(last["price"], 1.3106);    // no gain since the last market row
 
     CliResult report = cli("demo", with({"--yes", "fund", "report"}), "2026-12-12");
     ASSERT_EQ(report.code, 0) << report.err;

@@ -88,8 +88,8 @@ TEST_F(FundManagementCli, AccountReportNamesTheBrokerAsTheWindowDoes) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(known.parent_path()), {}), 1);  // no part file
 
     const std::filesystem::path unknown = dir.path() / "unknown.txt";
-    r = cli({"--time", "10:00:00", "fund", "report", "account", "--qsdm", "nob", "--zjzh", "1", "--out",
-             unknown.string()});
+    r = cli(
+        {"--time", "10:00:00", "fund", "report", "account", "--qsdm", "nob", "--zjzh", "1", "--out", unknown.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "message: 找不到券商代码为nob的券商名,需进入设置窗口补充！\n");
     EXPECT_EQ(header(unknown).rfind("券商代码:nob 券商:??? 资金帐号1 打印时间:", 0), 0u) << header(unknown);

@@ -35,7 +35,8 @@ protected:
     json table(const char* name) { return json::parse(cli({"--json", "table", "dump", name}).out); }
     std::string dumps() { return cli({"table", "dump", "fund2"}).out + cli({"table", "dump", "tr2"}).out; }
     CliResult cash(const std::string& way, const std::string& code, std::vector<std::string> more) {
-        std::vector<std::string> args = {"--yes", "cash", way, "--investor", code, "--qsdm", "gtja", "--zjzh", "10086551"};
+        std::vector<std::string> args = {"--yes",  "cash", way,      "--investor", code,
+                                         "--qsdm", "gtja", "--zjzh", "10086551"};
         args.insert(args.end(), more.begin(), more.end());
         return cli(args);
     }
@@ -143,8 +144,8 @@ TEST_F(FundMoneyCases, AnOlderSettledWithdrawalCancelsWhatItClosed) {
 // through an account whose currency ratio is 0.
 TEST_F(FundMoneyCases, RefusedCommandsChangeNothing) {
     // wl puts in 1000 and asks for 5000: the 4000 not held stay an open withdrawal.
-    ok({"--yes", "cash", "in", "--investor", "wl", "--name", "王六", "--xabc", "y", "--amount", "1000", "--qsdm", "gtja",
-        "--zjzh", "10086551"});
+    ok({"--yes", "cash", "in", "--investor", "wl", "--name", "王六", "--xabc", "y", "--amount", "1000", "--qsdm",
+        "gtja", "--zjzh", "10086551"});
     ok({"--yes", "cash", "out", "--investor", "wl", "--amount", "5000", "--qsdm", "gtja", "--zjzh", "10086551"});
     ok({"table", "update", "tr2", "--row", std::to_string(zero_rate_row()), "BIRATE=0"});
     ok({"fund", "value"});  // the cash window values the open rows when it opens
@@ -156,13 +157,17 @@ TEST_F(FundMoneyCases, RefusedCommandsChangeNothing) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {{"cash", "in", "--investor", "zs", "--amount", "100", "--date", "2100-01-01"}, 1,
+        {{"cash", "in", "--investor", "zs", "--amount", "100", "--date", "2100-01-01"},
+         1,
          "message: 投入日期晚于今天,请修改: 2100-01-01\n"},
-        {{"cash", "in", "--investor", "zs", "--amount", "100", "--date", "9999-12-31"}, 1,
+        {{"cash", "in", "--investor", "zs", "--amount", "100", "--date", "9999-12-31"},
+         1,
          "message: 投入日期晚于今天,请修改: 9999-12-31\n"},
         {{"cash", "in", "--investor", "zs", "--amount", "100.005"}, 2, ""},
         {{"cash", "out", "--investor", "zs", "--amount", "0.001"}, 2, ""},
-        {{"cash", "in", "--investor", "zs", "--amount", "100", "--xabc", "q"}, 1, "message: 投资类型没选好,退出从来!\n"},
+        {{"cash", "in", "--investor", "zs", "--amount", "100", "--xabc", "q"},
+         1,
+         "message: 投资类型没选好,退出从来!\n"},
         {{"cash", "out", "--investor", "wl", "--all"}, 1, "message: 该投资人没有可撤的资金,放弃撤资。\n"},
         {{"cash", "out", "--investor", "wl", "--one"}, 1, "message: 该投资人没有可撤的资金,放弃撤资。\n"},
         {{"cash", "in", "--investor", "zs", "--amount", "100", "--qsdm", "zszq", "--zjzh", "32150089"}, 1, zero},
@@ -170,7 +175,8 @@ TEST_F(FundMoneyCases, RefusedCommandsChangeNothing) {
         {{"transfer", "account", "--from", "10086551", "--to", "32150089", "--amount", "500"}, 1, zero},
         {{"transfer", "investor", "--pycode", "zs", "--zjzh", "32150089", "--qsdm", "zszq", "--amount", "500", "--xabc",
           "y"},
-         1, zero},
+         1,
+         zero},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--yes"};

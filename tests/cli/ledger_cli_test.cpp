@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "cli/run_cli.h"
 #include "support/temp_dir.h"
@@ -56,7 +56,8 @@ TEST_F(LedgerCli, LookupsPrintTheResultAloneAndTheirMessageOnStderr) {
         std::string out, err;
     } cases[] = {
         {{"lookup", "sxf_rate", "zzc"}, "0\n", ""},
-        {{"lookup", "sxf_rate", "qq"}, "0.003\n",
+        {{"lookup", "sxf_rate", "qq"},
+         "0.003\n",
          "message: 码为 qq 的类型未加入类型文件，手续费率且以0.003代之, 可进入设置窗口修改好再来计算!\n"},
         {{"lookup", "name", "123456"}, "123456\n", ""},
         {{"lookup", "lx", "600036"}, "a\n", ""},
@@ -84,8 +85,8 @@ TEST_F(LedgerCli, BuyConfirmSellConfirmMovesCashAndRecalculates) {
     ASSERT_EQ(cli({"order", "confirm", "--wth", wth}).code, 0);
     EXPECT_DOUBLE_EQ(cash("gtja"), before - 1002.5);  // A shares: 0.15 % commission, 0.1 % stamp duty
 
-    CliResult sell = cli({"order", "sell", "--qsdm", "gtja", "--zjzh", "10086551", "--gddm", "A128856301",
-                          "--code", "600036", "--qty", "100", "--price", "12"});
+    CliResult sell = cli({"order", "sell", "--qsdm", "gtja", "--zjzh", "10086551", "--gddm", "A128856301", "--code",
+                          "600036", "--qty", "100", "--price", "12"});
     ASSERT_EQ(sell.code, 0) << sell.err;
     std::string sold = sell.out.substr(0, sell.out.find('\n'));
     ASSERT_EQ(cli({"order", "confirm", "--wth", sold}).code, 0);
@@ -96,8 +97,8 @@ TEST_F(LedgerCli, BuyConfirmSellConfirmMovesCashAndRecalculates) {
     EXPECT_GT(totals["market"].get<double>(), 0);
 
     EXPECT_EQ(cli({"order", "confirm", "--wth", "nosuch"}).code, 2);
-    CliResult shorted = cli({"order", "buy", "--short", "--qsdm", "gtja", "--zjzh", "10086551", "--gddm",
-                             "A128856301", "--code", "600036", "--qty", "100", "--price", "10"});
+    CliResult shorted = cli({"order", "buy", "--short", "--qsdm", "gtja", "--zjzh", "10086551", "--gddm", "A128856301",
+                             "--code", "600036", "--qty", "100", "--price", "10"});
     EXPECT_EQ(shorted.code, 1);
     EXPECT_NE(shorted.err.find("该类型不许卖空"), std::string::npos);
 }
@@ -154,7 +155,8 @@ TEST_F(LedgerCli, EditorCommandsReportCopyAndFillNames) {
 }
 
 TEST_F(LedgerCli, NewFundAccountOnceOnly) {
-    std::vector<std::string> args = {"account", "new", "--qsdm", "htsc", "--qs", "华泰", "--zjzh", "777", "--bi", "usd"};
+    std::vector<std::string> args = {"account", "new",    "--qsdm", "htsc", "--qs",
+                                     "华泰",    "--zjzh", "777",    "--bi", "usd"};
     CliResult first = cli(args);
     EXPECT_EQ(first.code, 0) << first.err;
     EXPECT_EQ(first.err, "message: 资金帐户建立成功。\n");
@@ -169,8 +171,8 @@ class FreshBookCli : public LedgerCli {
 protected:
     void SetUp() override {
         ASSERT_EQ(run_cli({"init", home()}).code, 0);
-        CliResult made = cli({"account", "new", "--qsdm", "gtja", "--qs", "国泰", "--zjzh", "555", "--cash", "100000",
-                              "--bi", "rmb"});
+        CliResult made = cli(
+            {"account", "new", "--qsdm", "gtja", "--qs", "国泰", "--zjzh", "555", "--cash", "100000", "--bi", "rmb"});
         ASSERT_EQ(made.code, 0) << made.err;
     }
     double cash() { return LedgerCli::cash("gtja"); }
@@ -246,26 +248,31 @@ TEST_F(FreshBookCli, OrdersOfOneMinuteGetDifferentNumbersAndEachCanBeConfirmed) 
 TEST_F(FreshBookCli, RefusedValuesLeaveTheBookAsItWas) {
     cli({"recalc"});
     const std::string before = files();
-    const std::vector<std::string> buy = {"order", "buy", "--qsdm", "gtja", "--zjzh", "555", "--gddm", "A1",
-                                          "--code", "600036"};
+    const std::vector<std::string> buy = {"order", "buy",    "--qsdm", "gtja",   "--zjzh",
+                                          "555",   "--gddm", "A1",     "--code", "600036"};
     auto with = [](std::vector<std::string> a, std::vector<std::string> more) {
         a.insert(a.end(), more.begin(), more.end());
         return a;
     };
     const std::vector<std::vector<std::string>> refused = {
-        with(buy, {"--qty", "0x10", "--price", "10"}),  with(buy, {"--qty", "1e39", "--price", "10"}),
-        with(buy, {"--qty", "nan", "--price", "10"}),   with(buy, {"--qty", "100", "--price", "inf"}),
-        with(buy, {"--qty", "0", "--price", "10"}),     with(buy, {"--qty", "-5", "--price", "10"}),
-        with(buy, {"--qty", "100", "--price", "-1"}),   with(buy, {"--qty", "1e30", "--price", "1e30"}),
-        {"table", "append", "tr2", "CODE=x", "AMT=inf"}, {"table", "append", "tr2", "CODE=x", "PRICE1=1e39"},
+        with(buy, {"--qty", "0x10", "--price", "10"}),
+        with(buy, {"--qty", "1e39", "--price", "10"}),
+        with(buy, {"--qty", "nan", "--price", "10"}),
+        with(buy, {"--qty", "100", "--price", "inf"}),
+        with(buy, {"--qty", "0", "--price", "10"}),
+        with(buy, {"--qty", "-5", "--price", "10"}),
+        with(buy, {"--qty", "100", "--price", "-1"}),
+        with(buy, {"--qty", "1e30", "--price", "1e30"}),
+        {"table", "append", "tr2", "CODE=x", "AMT=inf"},
+        {"table", "append", "tr2", "CODE=x", "PRICE1=1e39"},
         {"table", "update", "tr2", "--row", "1", "AMT=nan"},
         {"account", "new", "--qsdm", "zszq", "--qs", "招商", "--zjzh", "9", "--cash", "1e39", "--bi", "rmb"},
         {"account", "new", "--qsdm", "zszq", "--qs", "招商", "--zjzh", "9", "--cash", "abc", "--bi", "rmb"},
         {"account", "new", "--qsdm", "zszq", "--qs", "招商", "--zjzh", "9", "--bi", "eur"},
         // text longer than its field: cut, it would name another account or shareholder
         {"account", "new", "--qsdm", "zszq", "--qs", "招商", "--zjzh", "123456789012", "--bi", "rmb"},
-        {"order", "buy", "--qsdm", "gtja", "--zjzh", "555", "--gddm", "A1234567890", "--code", "600036", "--qty",
-         "100", "--price", "10"},
+        {"order", "buy", "--qsdm", "gtja", "--zjzh", "555", "--gddm", "A1234567890", "--code", "600036", "--qty", "100",
+         "--price", "10"},
         {"table", "update", "tr2", "--row", "1", "ZJZH=5550000001"},
     };
     for (const auto& args : refused) {

@@ -19,7 +19,8 @@ using MarketCli = DemoCli;
 TEST_F(MarketCli, SettingsCommandsPrintTheRowsTheyWrite) {
     CliResult asked = cli({"settings", "currency", "now", "USD"});
     EXPECT_EQ(asked.code, 3);  // asked first, and no one answered
-    EXPECT_EQ(asked.err, "question: 把结算货币改为美元(usd)吗？各货币的相对比例和持仓文件货币比率将随之改变。 -> (no answer)\n");
+    EXPECT_EQ(asked.err,
+              "question: 把结算货币改为美元(usd)吗？各货币的相对比例和持仓文件货币比率将随之改变。 -> (no answer)\n");
     EXPECT_EQ(cli({"--no", "settings", "currency", "now", "USD"}).out, "rmb\t人民币\n");
     EXPECT_EQ(cli({"--yes", "settings", "currency", "now", "USD"}).out, "usd\t美元\n");
     json bi = json::parse(cli({"--json", "table", "dump", "bi"}).out);
@@ -32,7 +33,7 @@ TEST_F(MarketCli, SettingsCommandsPrintTheRowsTheyWrite) {
     CliResult prices = cli({"--json", "settings", "codes", "prices"});
     ASSERT_EQ(prices.code, 0) << prices.err;
     EXPECT_EQ(cli({"settings", "codes", "prices"}).out, "0\n");  // nothing left to change
-    CliResult names = cli({"settings", "brokers", "names"});  // the total rows have no broker
+    CliResult names = cli({"settings", "brokers", "names"});     // the total rows have no broker
     EXPECT_EQ(names.code, 0) << names.err;
     EXPECT_EQ(cli({"settings", "currency", "now", "eur"}).code, 2);
     EXPECT_EQ(cli({"settings", "codes"}).code, 2);
@@ -42,8 +43,8 @@ TEST_F(MarketCli, SettingsCommandsPrintTheRowsTheyWrite) {
 TEST_F(MarketCli, PriceAndQuantityCommandsLeaveTheHoldingsValued) {
     auto dump = [&] { return cli({"--json", "table", "dump", "tr2"}).out; };
     auto row = [&](const char* code, const char* wth) {
-        return json::parse(cli({"--json", "table", "dump", "tr2", "--where", std::string("CODE=") + code,
-                                "--where", std::string("WTH=") + wth})
+        return json::parse(cli({"--json", "table", "dump", "tr2", "--where", std::string("CODE=") + code, "--where",
+                                std::string("WTH=") + wth})
                                .out)
             .at(0);
     };
@@ -60,7 +61,7 @@ TEST_F(MarketCli, PriceAndQuantityCommandsLeaveTheHoldingsValued) {
     ASSERT_EQ(r.code, 0) << r.err;
     order = row("601318", "26121109311");
     EXPECT_EQ(order["PRICE2"], 53.12);
-    EXPECT_EQ(order["COST2"], 106240.0);  // 105,600 + 2,000 x 0.32
+    EXPECT_EQ(order["COST2"], 106240.0);                    // 105,600 + 2,000 x 0.32
     EXPECT_NEAR(order["INCOME"].get<double>(), 376, 1e-3);  // less 158.40 and 105.60 of fees
     expect_valued();
 
@@ -90,8 +91,10 @@ TEST_F(MarketCli, AStoppedSettingsCommandChangesNothing) {
     const std::string tr2 = dump("tr2"), lx = dump("lx");
     CliResult r = cli({"settings", "types", "update"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "message: 一个代码qq表中没有，请先用<从持仓追加>按钮追加代码,手工输入名称和价格后，再进行此项操作！"
-                     "(持仓文件第" + row + "号记录, 代码600000)\n");
+    EXPECT_EQ(r.err,
+              "message: 一个代码qq表中没有，请先用<从持仓追加>按钮追加代码,手工输入名称和价格后，再进行此项操作！"
+              "(持仓文件第" +
+                  row + "号记录, 代码600000)\n");
     EXPECT_EQ(dump("tr2"), tr2);
     EXPECT_EQ(dump("lx"), lx);
 
@@ -100,16 +103,18 @@ TEST_F(MarketCli, AStoppedSettingsCommandChangesNothing) {
     const std::string tr2_before = dump("tr2"), qs = dump("qs");
     r = cli({"settings", "brokers", "names"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "message: 一个代码表中没有，请先用<从持仓追加>按钮追加代码,手工输入名称和价格后，再进行此项操作！"
-                     "(持仓文件第" + row + "号记录, 代码600000)\n");
+    EXPECT_EQ(r.err,
+              "message: 一个代码表中没有，请先用<从持仓追加>按钮追加代码,手工输入名称和价格后，再进行此项操作！"
+              "(持仓文件第" +
+                  row + "号记录, 代码600000)\n");
     EXPECT_EQ(dump("tr2"), tr2_before);
     EXPECT_EQ(dump("qs"), qs);
 }
 
 // A holdings row that no recalculation could value is refused as typed, naming the row.
 TEST_F(MarketCli, AnOverflowingHoldingIsRefusedAtEntry) {
-    CliResult r = cli({"table", "append", "tr2", "QSDM=gtja", "ZJZH=10086551", "CODE=600000", "LX=a", "AMT=3e38",
-                       "PRICE1=3e38"});
+    CliResult r =
+        cli({"table", "append", "tr2", "QSDM=gtja", "ZJZH=10086551", "CODE=600000", "LX=a", "AMT=3e38", "PRICE1=3e38"});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "message: 表tr2.dbf的新记录的数量AMT×PRICE1超出数值范围: 3e+38×3e+38\n");
     json cash = json::parse(cli({"--json", "table", "dump", "tr2", "--where", "CODE=xj"}).out).at(0);

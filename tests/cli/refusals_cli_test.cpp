@@ -92,8 +92,8 @@ TEST_F(RefusalsCli, TextThatGbkCannotHoldIsRefusedNamingTheField) {
     const std::string before = dump("tr2");
     const std::pair<const char*, const char*> refused[] = {
         {"NAME=\xff\xfe", "不是有效的UTF-8文本"},
-        {"NAME=招商\xe9\x93", "不是有效的UTF-8文本"},     // cut inside a character
-        {"NOTE=\xed\xa0\x80", "不是有效的UTF-8文本"},     // a surrogate
+        {"NAME=招商\xe9\x93", "不是有效的UTF-8文本"},  // cut inside a character
+        {"NOTE=\xed\xa0\x80", "不是有效的UTF-8文本"},  // a surrogate
         {"NAME=笑\xf0\x9f\x98\x80", "含有GBK编码不能表示的字符\"\xf0\x9f\x98\x80\""},
         {"QS=\xe0\xa4\x85", "含有GBK编码不能表示的字符"},  // Devanagari
     };

@@ -191,7 +191,8 @@ TEST_F(UserCommandsAtOnce, KilledAddsAndDeletesLeaveNoListedAccountWithoutItsBoo
             } else {
                 ++reported;
                 EXPECT_EQ(again.code, 1);
-                EXPECT_EQ(again.err, std::string("message: ") + shell::kSubdirHoldsFiles + (home / subdir).string() + "\n");
+                EXPECT_EQ(again.err,
+                          std::string("message: ") + shell::kSubdirHoldsFiles + (home / subdir).string() + "\n");
                 EXPECT_EQ(integrity(home / subdir / tables::kAccountFile), "ok");
             }
             expect_sound_installation();

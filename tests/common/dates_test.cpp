@@ -1,5 +1,5 @@
-#include "core/common/clock.h"
 #include "core/common/dates.h"
+#include "core/common/clock.h"
 #include "core/common/prompter.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@ TEST(Dates, ParseFormatAndEmptyDate) {
     EXPECT_EQ(Date::parse(" 2011-01-05 "), d);
     EXPECT_EQ(Date().iso(), "");
     EXPECT_LT(Date(), d);  // the empty date sorts first
-    for (const char* bad : {"2011-02-30", "2011-1-5", "20110105", "2011-01-05x", "abcd-ef-gh", "2011-01- 5", "-011-01-05",
-                            "2011-13-01", "0000-01-01"})
+    for (const char* bad : {"2011-02-30", "2011-1-5", "20110105", "2011-01-05x", "abcd-ef-gh", "2011-01- 5",
+                            "-011-01-05", "2011-13-01", "0000-01-01"})
         EXPECT_THROW(Date::parse(bad), DateError) << bad;
 }
 

@@ -17,8 +17,12 @@ TEST(Text, CutNeverSplitsACharacter) {
         const char* text;
         int width;
         const char* cut;
-    } cases[] = {{"浦发银行", 8, "浦发银行"}, {"浦发银行", 7, "浦发银"}, {"浦发银行", 1, ""},
-                 {"A股指数", 4, "A股"},      {"abc", 0, ""},          {"现金xj", 5, "现金x"}};
+    } cases[] = {{"浦发银行", 8, "浦发银行"},
+                 {"浦发银行", 7, "浦发银"},
+                 {"浦发银行", 1, ""},
+                 {"A股指数", 4, "A股"},
+                 {"abc", 0, ""},
+                 {"现金xj", 5, "现金x"}};
     for (const auto& c : cases) EXPECT_EQ(cut_gbk(c.text, c.width), c.cut) << c.text << " " << c.width;
 }
 
@@ -41,7 +45,10 @@ TEST(Text, ConvertsGbkAndUtf8BothWays) {
     EXPECT_EQ(utf8_to_gbk("浦发"), gbk);
     EXPECT_EQ(gbk_to_utf8(utf8_to_gbk("上证指数 000001")), "上证指数 000001");
     EXPECT_THROW(gbk_to_utf8("\xC6"), EncodingError);  // a lead byte without its second byte
-    EXPECT_EQ(gbk_to_utf8("A\xFF" "B", true), "A?B");
+    EXPECT_EQ(gbk_to_utf8("A\xFF"
+                          "B",
+                          true),
+              "A?B");
     EXPECT_TRUE(is_valid_utf8("浦发"));
     EXPECT_FALSE(is_valid_utf8(gbk));
 }

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/common/numbers.h"
-#include "core/fund/fund_ledger.h"
-#include "core/fund/management.h"
 #include "core/fund/cash_in_out.h"
+#include "core/fund/fund_ledger.h"
 #include "core/fund/in_out_form.h"
+#include "core/fund/management.h"
 #include "support/ledger_fixture.h"
 
 namespace durafin::fund {

@@ -27,7 +27,7 @@ protected:
         manager_x = add(Date(2025, 1, 1), kManagerCode, 100, 1.0, "x");
         ls = add(Date(2025, 3, 1), "ls", 1000, 1.6, "x");  // a loss at 1.5
         zs_old = add(Date(2025, 6, 1), "zs", 500, 1.0, "x");
-        zs_due = add(Date(2025, 12, 11), "zs", 1000, 1.0, "x");   // exactly 365 days before today
+        zs_due = add(Date(2025, 12, 11), "zs", 1000, 1.0, "x");    // exactly 365 days before today
         zs_young = add(Date(2025, 12, 12), "zs", 1000, 1.0, "x");  // one day short
         add(Date(2026, 12, 11), kMarketCode, 0, 1.5, "");
     }
@@ -121,7 +121,7 @@ TEST_F(CommissionTest, BookingWritesOnePairPerCodeAndTypeAndSettlesIt) {
     ASSERT_EQ(zs.size(), 2u);
     EXPECT_DOUBLE_EQ(zs[0].input, -2100);
     EXPECT_EQ(zs[0].b1, "s");
-    EXPECT_EQ(zs[0].czxh, 2);  // the manager's withdrawal is not met; ls took 1
+    EXPECT_EQ(zs[0].czxh, 2);             // the manager's withdrawal is not met; ls took 1
     EXPECT_DOUBLE_EQ(zs[0].unit, -1500);  // the units of the two investments it closed
     EXPECT_DOUBLE_EQ(zs[1].input, 2100);
     EXPECT_DOUBLE_EQ(zs[1].unit, 1400);

@@ -57,7 +57,7 @@ TEST_F(FundLedgerTest, UpCalcPricesUnitsAndTotals) {
         int num;
     } cases[] = {
         {zs, 32000, 1, 0, 32000, 2},
-        {market, 37000, 1.1562, 15.62, 0, 0},  // 1.15625 and 15.625, halves to even
+        {market, 37000, 1.1562, 15.62, 0, 0},   // 1.15625 and 15.625, halves to even
         {ls, 49345, 1.156, 0, 10679.07, 3},     // 12345 / 1.156 to cents
         {ww, 12049345, 1.156, 0, 10380623, 4},  // above ten million: whole units
     };
@@ -133,8 +133,8 @@ TEST_F(FundLedgerTest, ValuesNoWholeNumberHoldsAndPaymentsWithoutAPriceStopAtThe
         Fund2Row big = add(d0.plus_days(3), "ls", c.input);
         p.expect_message(d0.plus_days(3).iso() + " ls" + kOutOfRange);
         EXPECT_THROW(fund.up_calc(base.row_id), Stopped);
-        EXPECT_EQ(b.reread(zs).num, 0);                     // no numbering after a stop
-        EXPECT_DOUBLE_EQ(b.reread(zs).fund, 1000);          // the rows before are kept
+        EXPECT_EQ(b.reread(zs).num, 0);             // no numbering after a stop
+        EXPECT_DOUBLE_EQ(b.reread(zs).fund, 1000);  // the rows before are kept
         EXPECT_DOUBLE_EQ(b.reread(big).fund, 0);
     }
     EXPECT_TRUE(p.all_used());
@@ -168,7 +168,7 @@ TEST_F(FundLedgerTest, TodaysMarketRowIsTheGainSinceTheLastDayLessTodaysPayments
     Fund2Row zs = add(d0.plus_days(1), "zs", 32000);
     fund.up_calc(fund.rows().front().row_id);
     hold_cash(33000);
-    hold_share(1001);  // 500.5 at discount 0.5
+    hold_share(1001);                // 500.5 at discount 0.5
     add(clock.today(), "ls", 1000);  // today's payment is no market gain
     fund.get_cost3_total();
     std::vector<Fund2Row> market = market_rows();

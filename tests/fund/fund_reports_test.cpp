@@ -27,10 +27,18 @@ protected:
         add("2026-02-06", "zs", "张三", "a", 20000, 20000, 1, 3, "gtja", "10086551");
         add("2026-03-02", "ouyang", "欧阳修远", "b", 30000.4, 24000.32, 1.25, 0, "zszq", "32150088");
         add("2026-03-03", "zero", "无股", "b", 0.6, 0, 1.25, 0);
-        test::add_row(*b.db, "addr", {{"PYCODE", "zs"}, {"NAME", "张三"}, {"TEL", "13901234567"}, {"PC", "200120"},
-                                      {"ADDR", "上海市浦东新区世纪大道100号"}});
-        test::add_row(*b.db, "addr", {{"PYCODE", "ouyang"}, {"NAME", "欧阳修远"}, {"TEL2", "oy@example.com"},
-                                      {"PC", "100001"}, {"ADDR", "北京"}});
+        test::add_row(*b.db, "addr",
+                      {{"PYCODE", "zs"},
+                       {"NAME", "张三"},
+                       {"TEL", "13901234567"},
+                       {"PC", "200120"},
+                       {"ADDR", "上海市浦东新区世纪大道100号"}});
+        test::add_row(*b.db, "addr",
+                      {{"PYCODE", "ouyang"},
+                       {"NAME", "欧阳修远"},
+                       {"TEL2", "oy@example.com"},
+                       {"PC", "100001"},
+                       {"ADDR", "北京"}});
         tables::Tr2Row h;
         h.qsdm = "gtja", h.zjzh = "10086551", h.code = "600000", h.cost2 = 125000, h.zk_rate = 0.8, h.birate = 1;
         tables::save_row(*b.db, h);
@@ -60,8 +68,12 @@ TEST_F(FundReportsTest, SummaryReportUnderTheFirstAndThirdChoices) {
 }
 
 TEST_F(FundReportsTest, AccountReportWithItsMovements) {
-    AccountReport a{"gtja", "国泰君安", "10086551", account_figures(*b.db, "gtja", "10086551"),
-                    account_movements(*b.db, "gtja", "10086551"), true};
+    AccountReport a{"gtja",
+                    "国泰君安",
+                    "10086551",
+                    account_figures(*b.db, "gtja", "10086551"),
+                    account_movements(*b.db, "gtja", "10086551"),
+                    true};
     test::expect_lines(account_report_lines(fund_name(*b.db), a, at), "fund", "account_report.txt");
 }
 

@@ -38,8 +38,8 @@ TEST_F(LedgerCommandsTest, CompressionMergesRunsOfOneSignAndKeepsNotedRows) {
     add(4, kMarketCode, 0, "无变化");  // no money: deleted whatever its note
     add(5, kMarketCode, 30, "季末");   // a noted row ends the run and is never deleted
     add(6, kMarketCode, 20);
-    add(7, kMarketCode, -10);            // a loss never merges with a gain
-    add(8, kMarketCode, -5, "年末");   // merged as the first member after a start, and ends the run
+    add(7, kMarketCode, -10);         // a loss never merges with a gain
+    add(8, kMarketCode, -5, "年末");  // merged as the first member after a start, and ends the run
     add(9, kMarketCode, -1);
     add(10, "ls", 500);
     p.expect_question(kCompressQuestion, true);

@@ -21,9 +21,9 @@ using tables::Fund2Row;
 class OldLedgerTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        const std::vector<test::PxColumn> columns = {{"DT", pxfDate, 4},      {"PYCODE", pxfAlpha, 6},
-                                                     {"NAME", pxfAlpha, 6},   {"INPUT", pxfNumber, 8},
-                                                     {"XABC", pxfAlpha, 2},   {"Num", pxfLong, 4}};
+        const std::vector<test::PxColumn> columns = {{"DT", pxfDate, 4},    {"PYCODE", pxfAlpha, 6},
+                                                     {"NAME", pxfAlpha, 6}, {"INPUT", pxfNumber, 8},
+                                                     {"XABC", pxfAlpha, 2}, {"Num", pxfLong, 4}};
         const std::vector<std::vector<test::PxValue>> old_rows = {
             {Date(2010, 3, 1), std::string("@@@"), utf8_to_gbk("管理人"), 0.0, std::string("y"), 1L},
             {Date(2010, 3, 2), std::string("zs"), utf8_to_gbk("张三"), 50000.0, std::string("a"), 2L},

@@ -23,11 +23,26 @@ class StatementsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::add_row(*b.db, "tzlx", {{"Xabc", "y"}, {"Note", "代管"}});
-        test::add_row(*b.db, "tzlx", {{"Xabc", "a"}, {"Note", "稳健一号"}, {"Now", "true"}, {"C2", "1"}, {"E3", "10"},
-                                      {"E4", "20"}, {"C1", "1"}, {"E1", "0.0055"}, {"E2", "2"}, {"C9", "1"},
-                                      {"E12", "0.5"}, {"C6", "1"}, {"E11", "90"}});
-        test::add_row(*b.db, "addr", {{"PYCODE", "zs"}, {"NAME", "张三"}, {"TEL", "13901234567"}, {"PC", "200120"},
-                                      {"ADDR", "上海市浦东新区世纪大道100号"}});
+        test::add_row(*b.db, "tzlx",
+                      {{"Xabc", "a"},
+                       {"Note", "稳健一号"},
+                       {"Now", "true"},
+                       {"C2", "1"},
+                       {"E3", "10"},
+                       {"E4", "20"},
+                       {"C1", "1"},
+                       {"E1", "0.0055"},
+                       {"E2", "2"},
+                       {"C9", "1"},
+                       {"E12", "0.5"},
+                       {"C6", "1"},
+                       {"E11", "90"}});
+        test::add_row(*b.db, "addr",
+                      {{"PYCODE", "zs"},
+                       {"NAME", "张三"},
+                       {"TEL", "13901234567"},
+                       {"PC", "200120"},
+                       {"ADDR", "上海市浦东新区世纪大道100号"}});
         add(Date(2026, 1, 5), kManagerCode, "管理人", "y", 50000, 1, 0);
         first = add(Date(2026, 1, 6), "zs", "张三", "a", 100000, 1, 0, "首次投资");
         add(Date(2026, 3, 2), "ouyang", "欧阳修", "a", 30000, 1.25, 0);
@@ -84,8 +99,8 @@ TEST(ManagerAlone, OwnsEveryUnit) {
     Fund2Row market;
     market.dt = Date(2026, 2, 1), market.pycode = kMarketCode, market.price = 2, market.fund = 2000;
     tables::save_row(*b.db, market);
-    const std::vector<std::string> lines =
-        statement_lines(*b.db, kManagerCode, Display::Unsettled, StatementSettings{}, DateTime{Date(2026, 2, 1), 9, 0, 0});
+    const std::vector<std::string> lines = statement_lines(*b.db, kManagerCode, Display::Unsettled, StatementSettings{},
+                                                           DateTime{Date(2026, 2, 1), 9, 0, 0});
     // F / P = 1000 units owned, worth 2000; all of F withdrawable, 1000 of it gain.
     EXPECT_EQ(lines[6], "  @@@  管理人 y     1000      1000         1000         2000           2000         1000");
 }
@@ -110,10 +125,10 @@ TEST_F(StatementsTest, VoucherOfAnInvestmentAndTheTypeMeanings) {
     test::expect_lines(voucher(*b.db, p, first.row_id, Display::Unsettled, at).lines, "fund", "voucher_investment.txt");
     InvestmentType t;
     t.xabc = "g", t.c5 = true, t.e9 = 8, t.e10 = 50, t.c3 = true, t.e5 = 20, t.e6 = 10, t.c8 = true;
-    EXPECT_EQ(type_meaning(t), (std::vector<std::string>{
-                                   "投资类型代码g的含义是:", "管理人保证年收益8%,不足部分赔偿50%;",
-                                   "           年超过20%的部分增提10%;",
-                                   "时间不足一年时，唯后两个底限不按比例减小,(否则四个底限皆按投资时间长短减小或放大)."}));
+    EXPECT_EQ(type_meaning(t),
+              (std::vector<std::string>{
+                  "投资类型代码g的含义是:", "管理人保证年收益8%,不足部分赔偿50%;", "           年超过20%的部分增提10%;",
+                  "时间不足一年时，唯后两个底限不按比例减小,(否则四个底限皆按投资时间长短减小或放大)."}));
 }
 
 TEST_F(StatementsTest, MarkingAFundNameClearsTheOthers) {

@@ -169,7 +169,7 @@ TEST_F(TransfersTest, DepositsMoveCashAndRecordTheConvertedAmount) {
         const char* converted;
         const char* stored_name;
     } cases[] = {
-        {"zs", "", "1000", 6000, "1060", "张三"},  // name from the ledger
+        {"zs", "", "1000", 6000, "1060", "张三"},      // name from the ledger
         {"ls", "李四", "-500", 5500, "-530", "李四"},  // a withdrawal lowers the cash row
     };
     for (const Case& c : cases) {

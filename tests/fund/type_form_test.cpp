@@ -56,13 +56,22 @@ TEST_F(TypeFormTest, ShowInsertDeleteAndLeaveThePage) {
 
 TEST_F(TypeFormTest, CheckReportsEachFindingInOrderAndChangesNothing) {
     form.insert_new();
-    for (auto [f, v] : std::vector<std::pair<const char*, const char*>>{
-             {"C1", "1"}, {"E6", "-1"}, {"C5", "1"}, {"E9", "8"}, {"C2", "1"}, {"E3", "6"}, {"C3", "1"},
-             {"E5", "6"}, {"C4", "1"}, {"E7", "5"}, {"C6", "1"}})
+    for (auto [f, v] : std::vector<std::pair<const char*, const char*>>{{"C1", "1"},
+                                                                        {"E6", "-1"},
+                                                                        {"C5", "1"},
+                                                                        {"E9", "8"},
+                                                                        {"C2", "1"},
+                                                                        {"E3", "6"},
+                                                                        {"C3", "1"},
+                                                                        {"E5", "6"},
+                                                                        {"C4", "1"},
+                                                                        {"E7", "5"},
+                                                                        {"C6", "1"}})
         form.set(f, v);
     const InvestmentType before = form.current();
-    for (const char* text : {"投资类型码和投资类型名不能为空", "此项选中时, e1 或 e2 不应为0", "e2,e4,e6,e8,e10 不应小于0",
-                             "e3>=e9不成立", "e5>e3不成立", "e7>e5不成立", "此项选中时, e11 应大于0", kCheckEnd})
+    for (const char* text :
+         {"投资类型码和投资类型名不能为空", "此项选中时, e1 或 e2 不应为0", "e2,e4,e6,e8,e10 不应小于0", "e3>=e9不成立",
+          "e5>e3不成立", "e7>e5不成立", "此项选中时, e11 应大于0", kCheckEnd})
         p.expect_message(text);
     form.check();
     EXPECT_TRUE(p.all_used());

@@ -42,8 +42,16 @@ TEST_F(ValuationTest, OutMoneyByTypeInThirtyTwoBits) {
     add_type("c", {{"C2", "1"}, {"E3", "10"}, {"E4", "20"}});
     add_type("k", {{"C2", "1"}, {"E3", "10"}, {"E4", "20"}, {"C3", "1"}, {"E5", "20"}, {"E6", "10"}, {"C8", "1"}});
     add_type("n", {{"C2", "1"}, {"E3", "10"}, {"E4", "20"}, {"C3", "1"}, {"E5", "20"}, {"E6", "10"}});
-    add_type("t", {{"C2", "1"}, {"E3", "10"}, {"E4", "20"}, {"C3", "1"}, {"E5", "20"}, {"E6", "10"}, {"C4", "1"},
-                   {"E7", "25"}, {"E8", "10"}, {"C8", "1"}});
+    add_type("t", {{"C2", "1"},
+                   {"E3", "10"},
+                   {"E4", "20"},
+                   {"C3", "1"},
+                   {"E5", "20"},
+                   {"E6", "10"},
+                   {"C4", "1"},
+                   {"E7", "25"},
+                   {"E8", "10"},
+                   {"C8", "1"}});
     add_type("u", {{"C2", "1"}, {"E3", "10"}, {"E4", "20"}, {"C4", "1"}, {"E7", "25"}, {"E8", "10"}});
     add_type("m", {{"C5", "1"}, {"E9", "5"}, {"E10", "100"}, {"C2", "1"}, {"E3", "6"}, {"E4", "20"}});
     add_type("f", {{"C1", "1"}, {"E2", "1.5"}, {"C9", "1"}, {"E12", "0.5"}});
@@ -91,7 +99,8 @@ TEST_F(ValuationTest, PriceZeroAndUndefinedTypeLeaveTheRow) {
     EXPECT_EQ(zero.l_price, 0.5);
 
     Fund2Row undefined = investment("q", bought);
-    p.expect_message("发现基金管理窗口中的一种投资类型: q(日期:2025-12-01投资人:张三),定义窗口中没有，请修改后再操作！");
+    p.expect_message(
+        "发现基金管理窗口中的一种投资类型: q(日期:2025-12-01投资人:张三),定义窗口中没有，请修改后再操作！");
     EXPECT_FALSE(v.out_money(undefined, 1.2f, bought));
     EXPECT_EQ(undefined.dmoney, 0);
     EXPECT_TRUE(p.all_used());

@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "core/common/numbers.h"
+#include "core/fund/cash_in_out.h"
 #include "core/fund/fund_ledger.h"
 #include "core/fund/valuation.h"
 #include "core/fund/withdrawals.h"
-#include "core/fund/cash_in_out.h"
 #include "support/ledger_fixture.h"
 
 namespace durafin::fund {
@@ -102,9 +102,10 @@ TEST_F(WithdrawalsTest, ASplitsPartsAddUpToTheInvestment) {
     struct Case {
         double input, price, withdrawal, w_price, closed_input, open_input;
     };
-    for (const Case& c : {Case{30000000, 1.0, -25000000, 1.0, 25000000, 5000000},
-                          Case{2000, 1.006, -700, 1.2106, 581.64, 1418.36},  // 1988.07 units worth 2407
-                          Case{123456.78, 0.9862, -50000, 1.3106, 37623.89, 85832.89}}) {  // 125184.32 units worth 164067
+    for (const Case& c :
+         {Case{30000000, 1.0, -25000000, 1.0, 25000000, 5000000},
+          Case{2000, 1.006, -700, 1.2106, 581.64, 1418.36},                // 1988.07 units worth 2407
+          Case{123456.78, 0.9862, -50000, 1.3106, 37623.89, 85832.89}}) {  // 125184.32 units worth 164067
         SCOPED_TRACE(c.input);
         for (const Fund2Row& r : all())
             if (r.pycode == "zs" && r.czxh != 4) tables::delete_row(*b.db, r);
@@ -189,7 +190,8 @@ TEST_F(WithdrawalsTest, TheNextWithdrawalFindsTheOpenPartOfTheLastSplit) {
 TEST_F(WithdrawalsTest, TooLittleOpenLeavesAnUnsettledRestThatTheNextRunMeets) {
     Fund2Row inv = invest(jan, 400, 1.0);  // worth 500 at 1.25
     Fund2Row w = withdraw(jun, -1000, 1.25);
-    p.expect_message("日期为2025-06-01,代码为zs的撤资数量过大,买入未平仓数量不够。超出500元,请事后在基金业绩计算窗口修改！");
+    p.expect_message(
+        "日期为2025-06-01,代码为zs的撤资数量过大,买入未平仓数量不够。超出500元,请事后在基金业绩计算窗口修改！");
     p.expect_message(ended(1));
     settle();
     EXPECT_EQ(b.reread(inv).czxh, 5);
@@ -209,8 +211,9 @@ TEST_F(WithdrawalsTest, TooLittleOpenLeavesAnUnsettledRestThatTheNextRunMeets) {
     EXPECT_DOUBLE_EQ(rest.price, 1.25);
     EXPECT_DOUBLE_EQ(rest.unit, -400);
 
-    p.expect_message("相应撤资记录(日期为2025-06-01,代码为zs)，找不到未撤资的买入基金记录,放弃此记录的平仓(撤资)处理,"
-                     "请事后在基金业绩计算窗口修改！");
+    p.expect_message(
+        "相应撤资记录(日期为2025-06-01,代码为zs)，找不到未撤资的买入基金记录,放弃此记录的平仓(撤资)处理,"
+        "请事后在基金业绩计算窗口修改！");
     p.expect_message(ended(1));
     settle();
     EXPECT_EQ(b.reread(rest), rest);
@@ -219,7 +222,8 @@ TEST_F(WithdrawalsTest, TooLittleOpenLeavesAnUnsettledRestThatTheNextRunMeets) {
 TEST_F(WithdrawalsTest, ALargeRestRedeemsItsUnitsToHundredths) {
     invest(jan, 100, 1.0);
     Fund2Row w = withdraw(jun, -300100, 1.1);
-    p.expect_message("日期为2025-06-01,代码为zs的撤资数量过大,买入未平仓数量不够。超出299990元,请事后在基金业绩计算窗口修改！");
+    p.expect_message(
+        "日期为2025-06-01,代码为zs的撤资数量过大,买入未平仓数量不够。超出299990元,请事后在基金业绩计算窗口修改！");
     p.expect_message(ended(1));
     settle();
     std::vector<Fund2Row> added = added_after(w);
@@ -270,8 +274,9 @@ TEST_F(WithdrawalsTest, SerialsCountEveryWithdrawalMetAndRowsWithoutMarkAreNotFo
     Fund2Row w1 = withdraw(jun, -100, 1.0);
     invest(jan, 100, 1.0, "x");
     Fund2Row w2 = withdraw(jul, -100, 1.0, "X");  // upper case type: lowered, then matched
-    p.expect_message("相应撤资记录(日期为2025-06-01,代码为zs)，找不到未撤资的买入基金记录,放弃此记录的平仓(撤资)处理,"
-                     "请事后在基金业绩计算窗口修改！");
+    p.expect_message(
+        "相应撤资记录(日期为2025-06-01,代码为zs)，找不到未撤资的买入基金记录,放弃此记录的平仓(撤资)处理,"
+        "请事后在基金业绩计算窗口修改！");
     p.expect_message(ended(2));
     EXPECT_EQ(settle(), 2);
     EXPECT_EQ(b.reread(w1), w1);
@@ -288,7 +293,8 @@ TEST_F(WithdrawalsTest, AnInvestmentThatCannotBeValuedAbandonsItsWithdrawalOnly)
     // w1 closes a whole, then cannot value the next: nothing of w1 is written.
     Fund2Row next_y = invest(jan.plus_days(2), 100, 0);  // price 0
     p.expect_message(kPriceZero);
-    p.expect_message("发现基金管理窗口中的一种投资类型: q(日期:2025-01-11投资人:张三),定义窗口中没有，请修改后再操作！");
+    p.expect_message(
+        "发现基金管理窗口中的一种投资类型: q(日期:2025-01-11投资人:张三),定义窗口中没有，请修改后再操作！");
     p.expect_message(kPriceZero);
     p.expect_message(ended(3));
     EXPECT_EQ(settle(), 3);

@@ -4,8 +4,8 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include "core/ledger/corporate_actions.h"
 #include "core/fund/transfers.h"
+#include "core/ledger/corporate_actions.h"
 #include "support/ledger_fixture.h"
 
 namespace durafin::ledger {
@@ -95,7 +95,8 @@ TEST_F(CorporateActionsTest, RefusalsWriteNothing) {
     struct Case {
         const ActionRow& a;
         const char* message;
-    } cases[] = {{incomplete, kActionIncomplete}, {done, kActionDone}, {wrong, kActionWrongType}, {no_cash, kNoCashRow}};
+    } cases[] = {
+        {incomplete, kActionIncomplete}, {done, kActionDone}, {wrong, kActionWrongType}, {no_cash, kNoCashRow}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         p.expect_message(c.message);

@@ -124,12 +124,12 @@ TEST_F(FillNames, FillsEachEmptyNameOnceAndEndsWhenALookupGivesNothing) {
 // one field the new table does not have.
 std::vector<DbaseField> tr0_fields(const std::string& leave_out = "") {
     std::vector<DbaseField> f = {
-        {"WTH", 'C', 11, 0},  {"QSDM", 'C', 4, 0},   {"QS", 'C', 6, 0},      {"GDDM", 'C', 10, 0},
-        {"ZJZH", 'C', 8, 0},  {"CODE", 'C', 6, 0},   {"NAME", 'C', 12, 0},   {"LX", 'C', 3, 0},
-        {"LXM", 'C', 6, 0},   {"AMT", 'N', 14, 2},   {"PRICE1", 'N', 12, 3}, {"DATE1", 'D', 8, 0},
-        {"PRICE2", 'N', 12, 3}, {"DATE2", 'D', 8, 0}, {"COST1", 'N', 14, 2}, {"COST2", 'N', 14, 2},
-        {"INCOME", 'N', 14, 2}, {"INC", 'N', 10, 2}, {"PER", 'N', 8, 2},     {"SXF", 'N', 10, 2},
-        {"YHS", 'N', 10, 2},  {"CJ_DH", 'C', 11, 0}, {"ZK_RATE", 'N', 6, 2}, {"NOTE", 'C', 10, 0},
+        {"WTH", 'C', 11, 0},    {"QSDM", 'C', 4, 0},   {"QS", 'C', 6, 0},      {"GDDM", 'C', 10, 0},
+        {"ZJZH", 'C', 8, 0},    {"CODE", 'C', 6, 0},   {"NAME", 'C', 12, 0},   {"LX", 'C', 3, 0},
+        {"LXM", 'C', 6, 0},     {"AMT", 'N', 14, 2},   {"PRICE1", 'N', 12, 3}, {"DATE1", 'D', 8, 0},
+        {"PRICE2", 'N', 12, 3}, {"DATE2", 'D', 8, 0},  {"COST1", 'N', 14, 2},  {"COST2", 'N', 14, 2},
+        {"INCOME", 'N', 14, 2}, {"INC", 'N', 10, 2},   {"PER", 'N', 8, 2},     {"SXF", 'N', 10, 2},
+        {"YHS", 'N', 10, 2},    {"CJ_DH", 'C', 11, 0}, {"ZK_RATE", 'N', 6, 2}, {"NOTE", 'C', 10, 0},
         {"OLDFLAG", 'C', 1, 0}};
     std::erase_if(f, [&](const DbaseField& x) { return x.name == leave_out; });
     return f;
@@ -146,14 +146,31 @@ void write_tr0(const fs::path& file, const std::vector<Tr0Row>& rows, const std:
     const std::vector<DbaseField> fields = tr0_fields(leave_out);
     tables::DbaseWriter w(file.string(), fields);
     for (const Tr0Row& r : rows) {
-        const std::map<std::string, DbaseValue> v = {
-            {"WTH", r.wth},      {"QSDM", r.qsdm},     {"QS", r.qs},         {"GDDM", std::string("A1")},
-            {"ZJZH", std::string("1001")}, {"CODE", r.code}, {"NAME", r.name}, {"LX", r.lx},
-            {"LXM", std::string("A股")}, {"AMT", r.amt}, {"PRICE1", r.price1}, {"DATE1", r.date1},
-            {"PRICE2", r.price2}, {"DATE2", Date{}},    {"COST1", r.amt * r.price1}, {"COST2", r.amt * r.price2},
-            {"INCOME", 1.5},     {"INC", 2.5},         {"PER", 3.5},         {"SXF", 4.5},
-            {"YHS", 5.5},        {"CJ_DH", std::string("D7")}, {"ZK_RATE", std::monostate{}},
-            {"NOTE", std::string("旧")}, {"OLDFLAG", std::string("Y")}};
+        const std::map<std::string, DbaseValue> v = {{"WTH", r.wth},
+                                                     {"QSDM", r.qsdm},
+                                                     {"QS", r.qs},
+                                                     {"GDDM", std::string("A1")},
+                                                     {"ZJZH", std::string("1001")},
+                                                     {"CODE", r.code},
+                                                     {"NAME", r.name},
+                                                     {"LX", r.lx},
+                                                     {"LXM", std::string("A股")},
+                                                     {"AMT", r.amt},
+                                                     {"PRICE1", r.price1},
+                                                     {"DATE1", r.date1},
+                                                     {"PRICE2", r.price2},
+                                                     {"DATE2", Date{}},
+                                                     {"COST1", r.amt * r.price1},
+                                                     {"COST2", r.amt * r.price2},
+                                                     {"INCOME", 1.5},
+                                                     {"INC", 2.5},
+                                                     {"PER", 3.5},
+                                                     {"SXF", 4.5},
+                                                     {"YHS", 5.5},
+                                                     {"CJ_DH", std::string("D7")},
+                                                     {"ZK_RATE", std::monostate{}},
+                                                     {"NOTE", std::string("旧")},
+                                                     {"OLDFLAG", std::string("Y")}};
         std::vector<DbaseValue> cells;
         for (const DbaseField& f : fields) cells.push_back(v.at(f.name));
         w.append(cells);
@@ -166,7 +183,9 @@ std::string slurp(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void spit(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
+void spit(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 void replace_once(const fs::path& p, const std::string& from, const std::string& to) {
     std::string bytes = slurp(p);
@@ -197,13 +216,15 @@ protected:
 };
 
 TEST_F(ImportTr0, ReplacesTheHoldingsWithTheOldRowsAndSkipsThoseThatDoNotConvert) {
-    write_tr0(dir / "tr0.dbf", {
-        {"", "01", "国泰", "600000", "中国平安保险", "a", 300, 10.5, Date(2011, 1, 5), 12.25},
-        {"P2011010500", "01", "国泰", "000001", "平安银行", "a", 100, 8, Date(2010, 12, 1), 9},
-        {"", "02", "华泰", "600036", "招商银行", "a", 200, 7, Date(1999, 1, 1), 8},   // date made impossible below
-        {"", "02", "华泰", "600519", "贵州茅台", "a", 10, 1500, Date(2011, 3, 4), 1600},  // deleted below
-        {"", "01", "国泰", "xj", "现金", "xj", 50000, 1, Date{}, 1},
-    });
+    write_tr0(
+        dir / "tr0.dbf",
+        {
+            {"", "01", "国泰", "600000", "中国平安保险", "a", 300, 10.5, Date(2011, 1, 5), 12.25},
+            {"P2011010500", "01", "国泰", "000001", "平安银行", "a", 100, 8, Date(2010, 12, 1), 9},
+            {"", "02", "华泰", "600036", "招商银行", "a", 200, 7, Date(1999, 1, 1), 8},  // date made impossible below
+            {"", "02", "华泰", "600519", "贵州茅台", "a", 10, 1500, Date(2011, 3, 4), 1600},  // deleted below
+            {"", "01", "国泰", "xj", "现金", "xj", 50000, 1, Date{}, 1},
+        });
     replace_once(dir / "tr0.dbf", "19990101", "19991301");
     {
         std::string bytes = slurp(dir / "tr0.dbf");

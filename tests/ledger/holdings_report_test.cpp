@@ -24,8 +24,8 @@ Tr2Row save(tables::Database& db, Tr2Row r) {
 }
 
 Tr2Row position(const std::string& wth, const std::string& qsdm, const std::string& qs, const std::string& zjzh,
-                const std::string& gddm, const std::string& code, const std::string& name, double amt,
-                double price1, Date date1, double price2, double cost2, double inc) {
+                const std::string& gddm, const std::string& code, const std::string& name, double amt, double price1,
+                Date date1, double price2, double cost2, double inc) {
     Tr2Row r;
     r.wth = wth, r.qsdm = qsdm, r.qs = qs, r.zjzh = zjzh, r.gddm = gddm, r.code = code, r.name = name;
     r.amt = amt, r.price1 = price1, r.date1 = date1, r.price2 = price2, r.cost2 = cost2, r.inc = inc;
@@ -37,18 +37,18 @@ TEST(HoldingsReport, HoldingsViewListsEveryOpenRowInHoldingsOrder) {
     test::Book b;
     tables::Database& db = *b.db;
     // Written out of order; the report follows the holdings order with the totals last.
-    Tr2Row zzz = position("###", "zzz", "折扣总值", "", "", "zzz", "折扣总值", 2500000000.4, 1, {}, 1.19, 2987654321.9,
-                          19.5);
+    Tr2Row zzz =
+        position("###", "zzz", "折扣总值", "", "", "zzz", "折扣总值", 2500000000.4, 1, {}, 1.19, 2987654321.9, 19.5);
     zzz.lx = "zzz";
     save(db, zzz);
-    Tr2Row zzc = position("###", "zzc", "市价总值", "", "", "zzc", "市价总值", 100000.9, 1, {}, 1.23456, 123456789.6,
-                          23.45);
+    Tr2Row zzc =
+        position("###", "zzc", "市价总值", "", "", "zzc", "市价总值", 100000.9, 1, {}, 1.23456, 123456789.6, 23.45);
     zzc.lx = "zzc";
     save(db, zzc);
-    save(db, position("", "02", "华泰", "2001", "F88", "IF2612", "股指期货", -2.5, 3886.4f /* as an order stores it */, Date(2026, 11, 2), 3861,
-                      -19305, -0.28));
-    save(db, position("", "01", "国泰", "1001", "A123456789", "600000", "浦发银行", 1000, 10.5, Date(2026, 1, 5),
-                      12.25, 12250, 16.4285714285714));
+    save(db, position("", "02", "华泰", "2001", "F88", "IF2612", "股指期货", -2.5, 3886.4f /* as an order stores it */,
+                      Date(2026, 11, 2), 3861, -19305, -0.28));
+    save(db, position("", "01", "国泰", "1001", "A123456789", "600000", "浦发银行", 1000, 10.5, Date(2026, 1, 5), 12.25,
+                      12250, 16.4285714285714));
     save(db, position("2612131030", "01", "国泰", "1001", "A123456789", "000001", "平安银行", 200, 15,
                       Date(2026, 12, 13), 15, 3000, -0.75));
     save(db, position("", "01", "国泰", "1001", "xj", "xj", "现金", 50000.75, 1, {}, 1, 50000.75, 0));
@@ -64,7 +64,8 @@ TEST(HoldingsReport, HoldingsViewListsEveryOpenRowInHoldingsOrder) {
 std::vector<Tr2Row> closed_book(tables::Database& db, int n, const std::set<int>& negative) {
     std::vector<Tr2Row> rows;
     db.command([&] {
-        save(db, position("", "01", "国泰", "1001", "A1", "600000", "浦发银行", 100, 10, Date(2026, 1, 5), 11, 1100, 10));
+        save(db,
+             position("", "01", "国泰", "1001", "A1", "600000", "浦发银行", 100, 10, Date(2026, 1, 5), 11, 1100, 10));
         for (int i = n; i >= 1; --i) {
             char deal[8];
             std::snprintf(deal, sizeof deal, "D%03d", i);
@@ -131,15 +132,15 @@ TEST(HoldingsReport, PagesBreakEveryFiftyRowsWithoutAnEmptyLastPage) {
     const struct {
         int rows, lines, pages;
     } cases[] = {
-        {0, 8, 1},                             // header and the closing rule
-        {50, 7 + 50 + 1, 1},                   // a full page ends the report
-        {51, 7 + 50 + 10 + 7 + 1 + 1, 2},      // rule, note, 8 blank lines, next page
+        {0, 8, 1},                         // header and the closing rule
+        {50, 7 + 50 + 1, 1},               // a full page ends the report
+        {51, 7 + 50 + 10 + 7 + 1 + 1, 2},  // rule, note, 8 blank lines, next page
         {101, 7 + 50 + (10 + 7 + 50) + (10 + 7 + 1) + 1, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
-        const std::vector<Tr2Row> rows(static_cast<size_t>(c.rows),
-                                       position("", "01", "国泰", "1001", "A1", "600000", "浦发银行", 1, 1, {}, 1, 1, 0));
+        const std::vector<Tr2Row> rows(static_cast<size_t>(c.rows), position("", "01", "国泰", "1001", "A1", "600000",
+                                                                             "浦发银行", 1, 1, {}, 1, 1, 0));
         const std::vector<std::string> lines = report_lines(rows, EditorView::Holdings, kPrintedAt);
         EXPECT_EQ(static_cast<int>(lines.size()), c.lines);
         int notes = 0, headers = 0;

@@ -18,10 +18,20 @@ using tables::Tr2Row;
 class Recalc : public test::LedgerTest {
 protected:
     void SetUp() override {
-        test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
-                          {"Zk_rate", "0.8"}, {"Bzj_rate", "1"}});
-        test::add_row(*b.db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
-                          {"Zk_rate", "1"}, {"Bzj_rate", "0.1"}});
+        test::add_row(*b.db, "lx",
+                      {{"Lx", "a"},
+                       {"Lxm", "A股"},
+                       {"Sxf_rate", "0.003"},
+                       {"Yhs_rate", "0.0045"},
+                       {"Zk_rate", "0.8"},
+                       {"Bzj_rate", "1"}});
+        test::add_row(*b.db, "lx",
+                      {{"Lx", "f"},
+                       {"Lxm", "期货"},
+                       {"Sxf_rate", "0.003"},
+                       {"Yhs_rate", "0.0045"},
+                       {"Zk_rate", "1"},
+                       {"Bzj_rate", "0.1"}});
         test::add_row(*b.db, "lx", {{"Lx", "xj"}, {"Lxm", "现金"}, {"Zk_rate", "1"}, {"Bzj_rate", "1"}});
         test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
         test::add_row(*b.db, "qs", {{"Qsdm", "02"}, {"Qs", "华泰"}});
@@ -45,7 +55,6 @@ protected:
         ADD_FAILURE() << "no " << lx << " row";
         return {};
     }
-
 };
 
 // Every field of every holdings row, in row-id order, numbers with the 17 significant
@@ -72,8 +81,8 @@ std::string exact_dump(tables::Database& db) {
 // stop at an empty type code and a stop at a zero market total. Every field of every row,
 // the totals and every message and question are kept in a reviewed golden file.
 TEST_F(Recalc, EveryFieldOfAVariedBookAsReviewed) {
-    test::add_row(*b.db, "lx", {{"Lx", "b"}, {"Lxm", "债券"}, {"Sxf_rate", "0.001"}, {"Zk_rate", "0.9"},
-                                {"Bzj_rate", "1"}});
+    test::add_row(*b.db, "lx",
+                  {{"Lx", "b"}, {"Lxm", "债券"}, {"Sxf_rate", "0.001"}, {"Zk_rate", "0.9"}, {"Bzj_rate", "1"}});
     test::add_row(*b.db, "code_n_p", {{"CODE", "600004"}, {"NAME", "招商银行"}});
     test::add_row(*b.db, "allstocks", {{"CODE", "600005"}, {"NAME", "ABCDEFGHIJ"}});  // cut to 8 bytes when saved
     auto row = [&](const std::string& wth, const std::string& qsdm, const std::string& zjzh, const std::string& code,
@@ -112,7 +121,7 @@ TEST_F(Recalc, EveryFieldOfAVariedBookAsReviewed) {
     unknown_broker.qs = "";
     save(unknown_broker);
     save(row("2612110931", "01", "1001", "600000", "a", 100, 10.5, 11));  // pending order
-    save(row("2612110932", "01", "1001", "xj", "xj", -3000.2, 1, 1));      // frozen funds
+    save(row("2612110932", "01", "1001", "xj", "xj", -3000.2, 1, 1));     // frozen funds
     Tr2Row usd_negative_rate = row("", "02", "2001", "MSFT", "a", 5, 410.77, 415.2);
     usd_negative_rate.birate = -1;  // the share then takes the account's currency rate
     save(usd_negative_rate);
@@ -133,12 +142,14 @@ TEST_F(Recalc, EveryFieldOfAVariedBookAsReviewed) {
         p = ScriptedPrompter();
     };
     auto set_prices = [&](double factor) {
-        SQLite::Statement q(b.db->sql(), "UPDATE tr2 SET \"PRICE2\" = \"PRICE1\" * ? WHERE \"WTH\" NOT LIKE 'P%' AND "
-                                         "\"LX\" NOT IN ('xj', 'zzc', 'zzz') AND \"CODE\" <> '600003' AND \"PRICE1\" <> 0");
+        SQLite::Statement q(b.db->sql(),
+                            "UPDATE tr2 SET \"PRICE2\" = \"PRICE1\" * ? WHERE \"WTH\" NOT LIKE 'P%' AND "
+                            "\"LX\" NOT IN ('xj', 'zzc', 'zzz') AND \"CODE\" <> '600003' AND \"PRICE1\" <> 0");
         q.bind(1, factor);
         q.exec();
     };
-    const std::string unknown_rates[] = {  // the commission rate is looked up first
+    const std::string unknown_rates[] = {
+        // the commission rate is looked up first
         "码为 q 的类型未加入类型文件，手续费率且以0.003代之, 可进入设置窗口修改好再来计算!",
         "类型码为 q 的类型未加入类型文件,印花税率且以0.0045代之,可进入设置窗口修改好再来计算!"};
     auto zero_price = [](const char* name) {
@@ -240,10 +251,10 @@ TEST_F(Recalc, ZeroCurrentPriceAnsweredNoKeepsZero) {
 }
 
 TEST_F(Recalc, TotalsWeighByCurrencyAndDiscountOnlyPositiveValues) {
-    Tr2Row rmb = lot("600000", "a", 100, 10, 12);                          // 1200 at 0.8
-    Tr2Row usd = lot("AAPL", "a", 10, 100, 100, 1, "02", "2001");          // 1000 USD = 7000
-    Tr2Row neg = lot("600001", "a", 100, 10, 12, -1);                      // 800 at 0.8
-    Tr2Row cash = lot("xj", "xj", -500, 1, 1);                             // negative: not discounted
+    Tr2Row rmb = lot("600000", "a", 100, 10, 12);                  // 1200 at 0.8
+    Tr2Row usd = lot("AAPL", "a", 10, 100, 100, 1, "02", "2001");  // 1000 USD = 7000
+    Tr2Row neg = lot("600001", "a", 100, 10, 12, -1);              // 800 at 0.8
+    Tr2Row cash = lot("xj", "xj", -500, 1, 1);                     // negative: not discounted
     holdings.up_calc();
     const Totals& t = holdings.totals();
     EXPECT_FLOAT_EQ(t.cost, 1000 + 7000 + 1000 - 500);
@@ -258,8 +269,8 @@ TEST_F(Recalc, TotalsWeighByCurrencyAndDiscountOnlyPositiveValues) {
     EXPECT_DOUBLE_EQ(zzz.cost2, 6700);
     EXPECT_DOUBLE_EQ(zzz.price2, 6700.0 / 8500);
     EXPECT_DOUBLE_EQ(zzc.per, 100);
-    EXPECT_DOUBLE_EQ(b.reread(rmb).per, 14.12);   // 1200 / 8500
-    EXPECT_DOUBLE_EQ(b.reread(usd).per, 11.76);   // share uses BIRATE, 1 here: 1000 / 8500
+    EXPECT_DOUBLE_EQ(b.reread(rmb).per, 14.12);  // 1200 / 8500
+    EXPECT_DOUBLE_EQ(b.reread(usd).per, 11.76);  // share uses BIRATE, 1 here: 1000 / 8500
     EXPECT_EQ(b.reread(cash).gddm, "xj");
     EXPECT_DOUBLE_EQ(b.reread(cash).cost1, -500);
     EXPECT_EQ(holdings.market_label(), "市值=0.85万");

@@ -188,12 +188,22 @@ private:
 // currencies besides the settlement one, and fund accounts of the same number at two brokers
 // in different currencies. The books also use a type (q) and a broker (09) it lacks.
 void add_reference(tables::Database& db) {
-    test::add_row(db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.001"},
-                             {"Zk_rate", "0.8"}, {"Bzj_rate", "1"}});
-    test::add_row(db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.0002"}, {"Yhs_rate", "0"},
-                             {"Zk_rate", "1"}, {"Bzj_rate", "0.12"}});
-    test::add_row(db, "lx", {{"Lx", "b"}, {"Lxm", "债券"}, {"Sxf_rate", "0.001"}, {"Zk_rate", "0.9"},
-                             {"Bzj_rate", "1"}});
+    test::add_row(db, "lx",
+                  {{"Lx", "a"},
+                   {"Lxm", "A股"},
+                   {"Sxf_rate", "0.003"},
+                   {"Yhs_rate", "0.001"},
+                   {"Zk_rate", "0.8"},
+                   {"Bzj_rate", "1"}});
+    test::add_row(db, "lx",
+                  {{"Lx", "f"},
+                   {"Lxm", "期货"},
+                   {"Sxf_rate", "0.0002"},
+                   {"Yhs_rate", "0"},
+                   {"Zk_rate", "1"},
+                   {"Bzj_rate", "0.12"}});
+    test::add_row(db, "lx",
+                  {{"Lx", "b"}, {"Lxm", "债券"}, {"Sxf_rate", "0.001"}, {"Zk_rate", "0.9"}, {"Bzj_rate", "1"}});
     test::add_row(db, "lx", {{"Lx", "xj"}, {"Lxm", "现金"}, {"Zk_rate", "1"}, {"Bzj_rate", "1"}});
     test::add_row(db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
     test::add_row(db, "qs", {{"Qsdm", "02"}, {"Qs", "华泰"}});
@@ -225,7 +235,7 @@ public:
 
     GeneratedBook book() {
         GeneratedBook g;
-        const bool all_zero = chance(0.06);   // a book whose market total is 0
+        const bool all_zero = chance(0.06);    // a book whose market total is 0
         const bool empty_type = chance(0.12);  // a book with a row of no type
         const int n = between(5, 40);
         for (int i = 0; i < n; ++i) g.rows.push_back(row(all_zero));
@@ -280,7 +290,7 @@ private:
             r.price2 = chance(0.15) ? 0 : price(r.price1 == 0 ? 10 : r.price1);
             r.bs = pick({1, 1, 1, -1, 0, 2});
             r.zk_rate = pick({0.8, 0.8, 1.0, 0.0, 0.9});
-            if (chance(0.1)) r.wth = "26121110" + std::to_string(between(10, 99));  // pending order
+            if (chance(0.1)) r.wth = "26121110" + std::to_string(between(10, 99));     // pending order
             if (chance(0.05)) r.wth = "P2026120" + std::to_string(between(100, 999));  // closed
         }
         r.birate = pick({1.0, 1.0, 1.0, 0.0, -1.0, 7.13, 0.5});
@@ -335,7 +345,10 @@ std::string first_difference(const Outcome& fast, const Outcome& plain) {
     const double pt[] = {plain.totals.cost, plain.totals.market, plain.totals.discount};
     for (int i = 0; i < 3; ++i)
         if (ft[i] != pt[i]) {
-            std::snprintf(line, sizeof line, "total %s: %.17g / %.17g", i == 0 ? "cost" : i == 1 ? "market" : "discount",
+            std::snprintf(line, sizeof line, "total %s: %.17g / %.17g",
+                          i == 0   ? "cost"
+                          : i == 1 ? "market"
+                                   : "discount",
                           ft[i], pt[i]);
             return line;
         }
@@ -343,13 +356,15 @@ std::string first_difference(const Outcome& fast, const Outcome& plain) {
         return std::to_string(fast.rows.size()) + " rows / " + std::to_string(plain.rows.size());
     for (size_t i = 0; i < fast.rows.size(); ++i) {
         const tables::Record f = fast.rows[i].to_record(), p = plain.rows[i].to_record();
-        if (f.row_id() != p.row_id()) return "row id " + std::to_string(f.row_id()) + " / " + std::to_string(p.row_id());
+        if (f.row_id() != p.row_id())
+            return "row id " + std::to_string(f.row_id()) + " / " + std::to_string(p.row_id());
         for (size_t k = 0; k < f.def().fields.size(); ++k) {
             if (f.cell(k) == p.cell(k)) continue;
             const tables::FieldDef& field = f.def().fields[k];
             auto show = [](const tables::Cell& c) {
                 char buf[40];
-                if (const double* d = std::get_if<double>(&c)) return std::snprintf(buf, sizeof buf, "%.17g", *d), std::string(buf);
+                if (const double* d = std::get_if<double>(&c))
+                    return std::snprintf(buf, sizeof buf, "%.17g", *d), std::string(buf);
                 if (const std::int64_t* n = std::get_if<std::int64_t>(&c)) return std::to_string(*n);
                 return "\"" + std::get<std::string>(c) + "\"";
             };
@@ -438,7 +453,8 @@ TEST(RecalculationTwin, GeneratedBooksComeOutAsThePlainTwoPassRecalculation) {
             if (!difference.empty()) {
                 ++failures;
                 ADD_FAILURE() << "seed " << seed << ", run " << run << " (fast / plain): " << difference
-                              << "\nthe book as generated:\n" << book;
+                              << "\nthe book as generated:\n"
+                              << book;
                 break;
             }
             empty_type_stops += f.error == kEmptyTypeStop;

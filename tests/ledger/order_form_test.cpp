@@ -13,7 +13,10 @@ TEST(OrderFormLabels, AvailableFundsAndBuyableCounts) {
     EXPECT_EQ(available_funds_text(123456, 98765), "可用资金：9.87万元");  // cut, not rounded
     EXPECT_EQ(buyable_text(50000, 40000, 10), "可买股票：4000股");
     EXPECT_EQ(buyable_text(40000, 50000, 3), "可买股票：13333--16666股");
-    EXPECT_EQ(buyable_text(40000, 50000, 0), "可买股票：?????" "--" "?????股");
+    EXPECT_EQ(buyable_text(40000, 50000, 0),
+              "可买股票：?????"
+              "--"
+              "?????股");
     EXPECT_EQ(margin_text(0.12f), "保证金:0.12倍");
     EXPECT_EQ(margin_text(0.123456f), "保证金:0.123倍");
 }

@@ -17,10 +17,15 @@ using tables::Tr2Row;
 class OrdersTest : public test::LedgerTest {
 protected:
     void SetUp() override {
-        test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
-                          {"Zk_rate", "0.8"}, {"Bzj_rate", "1"}});
-        test::add_row(*b.db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.0002"}, {"Bzj_rate", "0.1"},
-                          {"Oversell", "1"}});
+        test::add_row(*b.db, "lx",
+                      {{"Lx", "a"},
+                       {"Lxm", "A股"},
+                       {"Sxf_rate", "0.003"},
+                       {"Yhs_rate", "0.0045"},
+                       {"Zk_rate", "0.8"},
+                       {"Bzj_rate", "1"}});
+        test::add_row(*b.db, "lx",
+                      {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.0002"}, {"Bzj_rate", "0.1"}, {"Oversell", "1"}});
         test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
         test::add_row(*b.db, "allstocks", {{"CODE", "600000"}, {"NAME", "浦发银行"}, {"PRICE", "10"}});
         cash = b.add("", "01", "1001", "xj", 50000);
@@ -154,7 +159,8 @@ TEST_F(OrdersTest, ASellBeyondTheHoldingsLeavesAnOversoldOrder) {
     std::string wth = sell(fields("300"));
     OrderFields f = fields("300");
     f.wth = wth, f.quantity = "-300";
-    p.expect_message("01 A1 600000多空参数为1的持仓数量不足, 卖出多余记录将被移入平仓文件(在手工处理窗口选<看平仓文件>可见并修改)。此记录将带有0???.");
+    p.expect_message(
+        "01 A1 600000多空参数为1的持仓数量不足, 卖出多余记录将被移入平仓文件(在手工处理窗口选<看平仓文件>可见并修改)。此记录将带有0???.");
     p.expect_message("确认成交处理成功,按OK继续！(左手按空格键选择亦可)");
     orders.confirm(f);
     auto oversold = where("0???");
@@ -181,9 +187,9 @@ TEST_F(OrdersTest, SettlementCashAndRealisedValues) {
         std::vector<Lot> lots;
         const char* sold;
         const char* price;
-        double cash;                          // change of the account's cash row
+        double cash;                            // change of the account's cash row
         double cost1, cost2, sxf, yhs, income;  // the first closed lot
-        double open_left;                     // quantity of the security still open
+        double open_left;                       // quantity of the security still open
     } cases[] = {
         // 100 x 10 less 0.75 % fees, as for any stock sale
         {"stock long", "a", 1, {{100, 9, 1, "1001"}}, "100", "10", 992.5, 900, 1000, 2.7, 4.05, 93.25, 0},
@@ -194,8 +200,19 @@ TEST_F(OrdersTest, SettlementCashAndRealisedValues) {
         // 2 of a short lot of 3 held in another fund account: the rest stays there
         {"short split", "f", -1, {{3, 3600, -1, "1002"}}, "2", "3500", 919.86, 720, 920, 0.144, 0, 199.856, 1},
         // an exact lot is found by its 32-bit quantity, before the older lot of 100
-        {"exact lot", "a", 1, {{100, 9, 1, "1001"}, {1234.56, 9, 1, "1001"}}, "1234.56", "10", 12253.008,
-         11111.041, 12346, 33.333, 49.9997, 1151.627, 100},
+        {"exact lot",
+         "a",
+         1,
+         {{100, 9, 1, "1001"}, {1234.56, 9, 1, "1001"}},
+         "1234.56",
+         "10",
+         12253.008,
+         11111.041,
+         12346,
+         33.333,
+         49.9997,
+         1151.627,
+         100},
         // only the 100 held bring cash; the other 200 stay pending as "0???"
         {"shortage", "a", 1, {{100, 9, 1, "1001"}}, "300", "10", 992.5, 900, 1000, 2.7, 4.05, 93.25, 0},
     };
@@ -214,7 +231,8 @@ TEST_F(OrdersTest, SettlementCashAndRealisedValues) {
         const std::string wth = sell(f);
         f.wth = wth, f.quantity = std::string("-") + c.sold;
         if (std::string(c.name) == "shortage")
-            p.expect_message("01 A1 600000多空参数为1的持仓数量不足, 卖出多余记录将被移入平仓文件(在手工处理窗口选<看平仓文件>可见并修改)。此记录将带有0???.");
+            p.expect_message(
+                "01 A1 600000多空参数为1的持仓数量不足, 卖出多余记录将被移入平仓文件(在手工处理窗口选<看平仓文件>可见并修改)。此记录将带有0???.");
         p.expect_message("确认成交处理成功,按OK继续！(左手按空格键选择亦可)");
         orders.confirm(f);
         EXPECT_NEAR(b.reread(cash).amt - 50000, c.cash, 0.001);
@@ -316,8 +334,9 @@ TEST_F(OrdersTest, SecondSettlementOfTheSameNumberAsksFirst) {
     buy(fields("100", "10", "77"));
     const std::string before = test::dump_tr2(*b.db);
     OrderFields f = fields("100", "10", "77");
-    p.expect_question("此记录和一个已平仓结算记录相同(可用取消委托删除未平仓记录，也可进入手工处理窗口删除已平仓记录）,放弃本次平仓结算？",
-                      true);
+    p.expect_question(
+        "此记录和一个已平仓结算记录相同(可用取消委托删除未平仓记录，也可进入手工处理窗口删除已平仓记录）,放弃本次平仓结算？",
+        true);
     EXPECT_THROW(orders.confirm(f), Stopped);
     EXPECT_EQ(test::dump_tr2(*b.db), before);
     EXPECT_TRUE(p.all_used());
@@ -354,8 +373,8 @@ TEST_F(OrdersTest, BadFieldsAndUnknownOrdersChangeNothing) {
     OrderFields f = fields("100");
     f.code = " ";
     EXPECT_THROW(orders.buy(f), Stopped);
-    for (auto [qty, price, date] : {std::tuple{"1oo", "10", "2026-12-11"}, {"100", "", "2026-12-11"},
-                                    {"100", "10", "2026-13-11"}}) {
+    for (auto [qty, price, date] :
+         {std::tuple{"1oo", "10", "2026-12-11"}, {"100", "", "2026-12-11"}, {"100", "10", "2026-13-11"}}) {
         OrderFields g = fields(qty, price);
         g.trade_date = date;
         EXPECT_THROW(orders.buy(g), std::invalid_argument) << qty << price << date;
@@ -395,7 +414,8 @@ TEST_F(OrdersTest, AStoredInfinityIsReportedByFieldAndRow) {
         holdings.up_calc();
         ADD_FAILURE() << "recalculated over an infinity";
     } catch (const tables::FieldValueError& e) {
-        EXPECT_EQ(std::string(e.what()), "表tr2.dbf第" + std::to_string(held.row_id) + "号记录的字段PRICE2不是有效的数值: INF");
+        EXPECT_EQ(std::string(e.what()),
+                  "表tr2.dbf第" + std::to_string(held.row_id) + "号记录的字段PRICE2不是有效的数值: INF");
     }
 }
 

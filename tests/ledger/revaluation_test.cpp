@@ -14,8 +14,13 @@ using tables::Tr2Row;
 class Revaluation : public test::LedgerTest {
 protected:
     void SetUp() override {
-        test::add_row(*b.db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.0045"},
-                                    {"Zk_rate", "0.8"}, {"Bzj_rate", "1"}});
+        test::add_row(*b.db, "lx",
+                      {{"Lx", "a"},
+                       {"Lxm", "A股"},
+                       {"Sxf_rate", "0.003"},
+                       {"Yhs_rate", "0.0045"},
+                       {"Zk_rate", "0.8"},
+                       {"Bzj_rate", "1"}});
         test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
         cash = b.add("", "01", "1001", "xj", 5000);
         cash.lx = "xj", cash.lxm = "现金", cash.price1 = cash.price2 = 1;

@@ -104,18 +104,27 @@ TEST(DayFileNames, EachKeyHasItsRules) {
         const char* code;
         const char* file;
     };
-    for (const Case& c : {
-             Case{"HJIN", "600000", "/q/exe/lineday/sh/sh600000.psd"}, Case{"hjin", "0001", "/q/exe/lineday/sz/sz0001.psd"},
-             Case{"slon", "600000", "/q/data/sh/day/600000.day"}, Case{"slon", "1234", "/q/data/sz/day/1234.day"},
-             Case{"eye98", "600000", "/q/stkdt/ha600000.dat"}, Case{"eye98", "0001", "/q/stkdt/za0001.dat"},
-             Case{"qlong", "0005", "/q/hkse/day/0005.1dy"}, Case{"qlong", "999998", "/q/hkse/day/999998.1dy"},
-             Case{"qlong", "000001", "/q/sznse/day/000001.day"}, Case{"qlong", "499999", "/q/sznse/day/499999.day"},
-             Case{"qlong", "000300", "/q/shase/day/000300.day"}, Case{"qlong", "699001", "/q/shase/day/000001.day"},
-             Case{"qlong", "600000", "/q/shase/day/600000.day"}, Case{"qlong", "999", "/q/hkse/day/999.1dy"},
-             Case{"tdx", "0700", "/q/hkse/day/0700.day"}, Case{"tdx", "000001", "/q/vipdoc/sz/lday/sz000001.day"},
-             Case{"tdx", "000000", "/q/vipdoc/sh/lday/sh000000.day"}, Case{"tdx", "499999", "/q/vipdoc/sh/lday/sh499999.day"},
-             Case{"tdx", "000300", "/q/vipdoc/sh/lday/sh000300.day"}, Case{"tdx", "699001", "/q/vipdoc/sh/lday/sh000001.day"},
-             Case{"ml30", "IF2509", "/q/vipdoc/sh/lday/shIF2509.day"}}) {
+    for (const Case& c : {Case{"HJIN", "600000", "/q/exe/lineday/sh/sh600000.psd"},
+                          Case{"hjin", "0001", "/q/exe/lineday/sz/sz0001.psd"},
+                          Case{"slon", "600000", "/q/data/sh/day/600000.day"},
+                          Case{"slon", "1234", "/q/data/sz/day/1234.day"},
+                          Case{"eye98", "600000", "/q/stkdt/ha600000.dat"},
+                          Case{"eye98", "0001", "/q/stkdt/za0001.dat"},
+                          Case{"qlong", "0005", "/q/hkse/day/0005.1dy"},
+                          Case{"qlong", "999998", "/q/hkse/day/999998.1dy"},
+                          Case{"qlong", "000001", "/q/sznse/day/000001.day"},
+                          Case{"qlong", "499999", "/q/sznse/day/499999.day"},
+                          Case{"qlong", "000300", "/q/shase/day/000300.day"},
+                          Case{"qlong", "699001", "/q/shase/day/000001.day"},
+                          Case{"qlong", "600000", "/q/shase/day/600000.day"},
+                          Case{"qlong", "999", "/q/hkse/day/999.1dy"},
+                          Case{"tdx", "0700", "/q/hkse/day/0700.day"},
+                          Case{"tdx", "000001", "/q/vipdoc/sz/lday/sz000001.day"},
+                          Case{"tdx", "000000", "/q/vipdoc/sh/lday/sh000000.day"},
+                          Case{"tdx", "499999", "/q/vipdoc/sh/lday/sh499999.day"},
+                          Case{"tdx", "000300", "/q/vipdoc/sh/lday/sh000300.day"},
+                          Case{"tdx", "699001", "/q/vipdoc/sh/lday/sh000001.day"},
+                          Case{"ml30", "IF2509", "/q/vipdoc/sh/lday/shIF2509.day"}}) {
         SCOPED_TRACE(std::string(c.key) + " " + c.code);
         QuoteSource s = generic("/q", "");
         s.hqcode = c.key, s.shsubpath = "\\vipdoc\\sh\\lday", s.szsubpath = "\\vipdoc\\sz\\lday";
@@ -160,7 +169,7 @@ TEST_F(DayFiles, FormatTestFindsLengthAndEncodingFromTheAnswers) {
     DayFormat f = test_day_format(kDayline / "tradingmaster" / "sh600400.day", real);
     EXPECT_EQ(f.length, 32);
     EXPECT_EQ(f.type, 2);
-    EXPECT_EQ(real.asked.size(), 9u + 3u);  // n = 24 … 32, then float, x0.001, x0.01
+    EXPECT_EQ(real.asked.size(), 9u + 3u);                       // n = 24 … 32, then float, x0.001, x0.01
     EXPECT_EQ(real.asked[9], "   这是最近价格吗? 请仔细回答!");  // 599 read as a float is tiny: "#.##" shows nothing
     EXPECT_EQ(real.said, (std::vector<std::string>{"记录长度是32", "价格数据类型是2, 和慧眼,建功相同"}));
 
@@ -211,7 +220,8 @@ TEST(CodeTables, RecordsGiveCodeAndNameAndBadLayoutsAreRefused) {
     test::TempDir dir;
     const fs::path file = dir.path() / "sz.cod";
     // 20-byte records, code at 3 (6 bytes), name at 10 (8 bytes, GBK, NUL or blank padded).
-    const std::string table = "  999999 \xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0   "s + "  A00001 \xCD\xE2\0\0\0\0\0\0   "s + "  0001";
+    const std::string table =
+        "  999999 \xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0   "s + "  A00001 \xCD\xE2\0\0\0\0\0\0   "s + "  0001";
     std::ofstream(file, std::ios::binary) << table;
     const CodeLayout layout{3, 20, 8, 10, 6};
     EXPECT_EQ(read_code_table(file, layout),

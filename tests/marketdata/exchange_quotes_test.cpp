@@ -32,7 +32,8 @@ protected:
     std::string dump(const char* table) {
         std::string s;
         for (const Record& r : b.db->select(tables::table_def(table), tables::kNaturalOrder))
-            s += r.text("CODE") + "|" + r.text("NAME") + "|" + r.text(table == std::string("allstocks") ? "PRICE" : "PRICE2") + "\n";
+            s += r.text("CODE") + "|" + r.text("NAME") + "|" +
+                 r.text(table == std::string("allstocks") ? "PRICE" : "PRICE2") + "\n";
         return s;
     }
 
@@ -112,7 +113,8 @@ TEST_F(ExchangeQuotesTest, AMissingOrMalformedFileWritesNothing) {
                            {{"S1", 'C', 6, 0}, {"S2", 'C', 8, 0}, {"S8", 'N', 8, 3}, {"S10", 'N', 8, 3}});
     sh.append({std::string("601168"), std::string("西部矿业"), 17.33, 17.34});
     sh.finish();
-    tables::DbaseWriter sz(files.shenzhen.string(), {{"HQZQDM", 'C', 6, 0}, {"HQZQJC", 'C', 8, 0}, {"HQZJCJ", 'N', 9, 3}});
+    tables::DbaseWriter sz(files.shenzhen.string(),
+                           {{"HQZQDM", 'C', 6, 0}, {"HQZQJC", 'C', 8, 0}, {"HQZJCJ", 'N', 9, 3}});
     sz.append({std::string("000002"), std::string("万  科Ａ"), 8.24});
     sz.finish();
 
@@ -139,7 +141,8 @@ TEST(ExchangeLinks, AddressesBecomeTwoLinksAndOnlyWebSchemesOpen) {
     EXPECT_EQ(download_links("http://a.example/q"),
               (std::vector<std::string>{"http://a.example/q/SHOW2003.DBF", "http://a.example/q/SJSHQ.DBF"}));
     for (const char* ok : {"http://x/SHOW2003.DBF", "HTTPS://x", "ftp://x"}) EXPECT_TRUE(openable_link(ok)) << ok;
-    for (const char* no : {"file:///etc/passwd", "javascript:x", "c:\\x.exe", ""}) EXPECT_FALSE(openable_link(no)) << no;
+    for (const char* no : {"file:///etc/passwd", "javascript:x", "c:\\x.exe", ""})
+        EXPECT_FALSE(openable_link(no)) << no;
     EXPECT_EQ(exchange_files(dir.path()).shanghai, dir.path() / "SHOW2003.DBF");
 }
 

@@ -47,10 +47,18 @@ void cut_show128(const fs::path& to) {
 class QuoteSourcesTest : public test::LedgerTest {
 protected:
     void SetUp() override {
-        test::add_row(*b.db, "hq_path", {{"HQCODE", "TDX"}, {"HQNAME", "日线"}, {"PATH", (kReal / "dayline").string()},
-                                         {"SHSUBPATH", "\\tradingmaster"}, {"SZSUBPATH", "\\studyRust"},
-                                         {"SHHEAD", "sh"}, {"SZHEAD", "sz"}, {"TAIL", "day"}, {"LENGTH", "32"},
-                                         {"TYPE", "2"}, {"NOW", "1"}});
+        test::add_row(*b.db, "hq_path",
+                      {{"HQCODE", "TDX"},
+                       {"HQNAME", "日线"},
+                       {"PATH", (kReal / "dayline").string()},
+                       {"SHSUBPATH", "\\tradingmaster"},
+                       {"SZSUBPATH", "\\studyRust"},
+                       {"SHHEAD", "sh"},
+                       {"SZHEAD", "sz"},
+                       {"TAIL", "day"},
+                       {"LENGTH", "32"},
+                       {"TYPE", "2"},
+                       {"NOW", "1"}});
         test::add_row(*b.db, "hq_path", {{"HQCODE", "dbf"}, {"HQNAME", "交易所"}, {"PATH", dir.path().string()}});
         test::add_row(*b.db, "hq_path", {{"HQCODE", "hjin"}, {"NOTE", "DOS版汇金"}, {"PATH", dir.path().string()}});
     }
@@ -148,7 +156,7 @@ TEST_F(QuoteSourcesTest, TheHoldingsUpdateIsValuedInItsTransaction) {
     const Tr2Row after = b.reread(r);
     EXPECT_DOUBLE_EQ(after.price2, 5.99);
     EXPECT_DOUBLE_EQ(after.cost1, 500);
-    EXPECT_DOUBLE_EQ(after.cost2, 599);                           // 500 + 100 x 0.99
+    EXPECT_DOUBLE_EQ(after.cost2, 599);                                          // 500 + 100 x 0.99
     EXPECT_FLOAT_EQ(static_cast<float>(after.income), 599 - 500 - 1.5f - 0.5f);  // less 0.3 % and 0.1 %
     EXPECT_FLOAT_EQ(holdings.totals().market, 599);
     EXPECT_FALSE(holdings.totals_out_of_date());
@@ -158,14 +166,25 @@ TEST_F(QuoteSourcesTest, CodeTablesAddUnlistedCodesWithoutPrice) {
     q.set_path(dir.path().string());
     Record r = *b.db->read(tables::table_def("hq_path"), q.current()->row_id);
     const Record before = r;
-    for (auto [f, v] : {std::pair{"SZSUBTAB", "\\T"}, {"SZCODEFILE", "CODES.TXT"}, {"SZC1", "1"}, {"SZCLEN", "6"},
-                        {"SZN1", "7"}, {"SZNLEN", "8"}, {"SZLEN", "21"}, {"SHCODEFILE", "sh.tnf"}, {"SHLEN", "21"},
-                        {"SHC1", "1"}, {"SHCLEN", "6"}, {"SHN1", "7"}, {"SHNLEN", "8"}})
+    for (auto [f, v] : {std::pair{"SZSUBTAB", "\\T"},
+                        {"SZCODEFILE", "CODES.TXT"},
+                        {"SZC1", "1"},
+                        {"SZCLEN", "6"},
+                        {"SZN1", "7"},
+                        {"SZNLEN", "8"},
+                        {"SZLEN", "21"},
+                        {"SHCODEFILE", "sh.tnf"},
+                        {"SHLEN", "21"},
+                        {"SHC1", "1"},
+                        {"SHCLEN", "6"},
+                        {"SHN1", "7"},
+                        {"SHNLEN", "8"}})
         r.set_text(f, v);
     b.db->update_changed(r, before);
     fs::create_directory(dir.path() / "t");
     std::ofstream(dir.path() / "t" / "codes.txt", std::ios::binary)
-        << "999999\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0       " << "A00001\xCD\xE2" + std::string(13, ' ') << "000002\xCD\xF2\xBF\xC6" + std::string(11, ' ')
+        << "999999\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0       "
+        << "A00001\xCD\xE2" + std::string(13, ' ') << "000002\xCD\xF2\xBF\xC6" + std::string(11, ' ')
         << "600000\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0       ";
     stock("600000", "10");
     const std::string missing = "找不到文件" + (dir.path() / "sh.tnf").string() + ",请检查!";

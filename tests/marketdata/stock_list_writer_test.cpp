@@ -49,7 +49,8 @@ TEST_F(StockListWriterTest, CodesMatchWholeOrIgnoringCaseTheFirstRowInCodeOrder)
             EXPECT_EQ(list.put(c.code, "新名", 2, c.ignore_case), c.added);
             EXPECT_EQ(rows(), c.rows);
             throw Undo{};
-        }), Undo);
+        }),
+                     Undo);
     }
 }
 

@@ -45,7 +45,8 @@ TEST_F(NewFundAccountTest, ChecksTheBoxesInOrderBeforeWritingAnything) {
     } refused[] = {
         {{"01", "国泰", "1001", "5万", "usd"}, "现金数量: 不是数字: \"5万\""},
         {{"01", "国泰", "1001", "1e39", "usd"}, "现金数量: 数值超出范围: \"1e39\""},
-        {{"01", "国泰", "1001", "5", "eur"}, "货币没有选好,退出重来! 货币代码\"eur\"不在货币定义表中, 可用的货币代码: usd"},
+        {{"01", "国泰", "1001", "5", "eur"},
+         "货币没有选好,退出重来! 货币代码\"eur\"不在货币定义表中, 可用的货币代码: usd"},
     };
     for (const auto& c : refused) {
         try {

@@ -14,9 +14,15 @@ class LookupsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Database& db = *b.db;
-        test::add_row(db, "lx", {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.001"},
-                       {"Zk_rate", "0.8"}, {"Bzj_rate", "1"}});
-        test::add_row(db, "lx", {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.0002"}, {"Bzj_rate", "0.1"}, {"Oversell", "1"}});
+        test::add_row(db, "lx",
+                      {{"Lx", "a"},
+                       {"Lxm", "A股"},
+                       {"Sxf_rate", "0.003"},
+                       {"Yhs_rate", "0.001"},
+                       {"Zk_rate", "0.8"},
+                       {"Bzj_rate", "1"}});
+        test::add_row(db, "lx",
+                      {{"Lx", "f"}, {"Lxm", "期货"}, {"Sxf_rate", "0.0002"}, {"Bzj_rate", "0.1"}, {"Oversell", "1"}});
         test::add_row(db, "lx", {{"Lx", "zzc"}, {"Lxm", "市价总值"}, {"Sxf_rate", "0.5"}});
         test::add_row(db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
         test::add_row(db, "code_to_lx", {{"Code1", "6"}, {"Code2", "7"}, {"Lx", "x"}, {"Order", "1"}});
@@ -105,8 +111,8 @@ TEST_F(LookupsTest, CachesFollowChangesOfTheirTables) {
 }  // namespace
 }  // namespace durafin::reference
 
-#include "core/tables/installation.h"
 #include "core/reference/parameters.h"
+#include "core/tables/installation.h"
 
 namespace durafin::reference {
 namespace {

@@ -14,15 +14,11 @@ TEST(MarginText, ShowsFiveCharactersWhereTheyShowTheRatio) {
         long long per_lot, units, price;
         const char* text;
     } cases[] = {
-        {1500, 10, 3000, "0.05"},
-        {1800, 10, 1500, "0.12"},  // a 32-bit ratio would show 0.119
-        {3, 10, 10, "0.03"},
-        {1, 10, 10, "0.01"},       // the least ratio cut to five characters, not 0.009
-        {1, 1, 3, "0.333"},
-        {5, 1, 1, "5"},
+        {1500, 10, 3000, "0.05"},    {1800, 10, 1500, "0.12"},  // a 32-bit ratio would show 0.119
+        {3, 10, 10, "0.03"},         {1, 10, 10, "0.01"},       // the least ratio cut to five characters, not 0.009
+        {1, 1, 3, "0.333"},          {5, 1, 1, "5"},
         {123456, 1, 1, "1.235e+05"},  // 10000 or more: no cut exponent
-        {1, 1, 200, "0.005"},
-        {1, 5000, 10000, "2e-08"},
+        {1, 1, 200, "0.005"},        {1, 5000, 10000, "2e-08"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -51,7 +47,7 @@ TEST(MarginForm, StoresTheBoxOrNothing) {
     f.calculate();
     f.store("qh");
     EXPECT_EQ(rate(), 0.12);  // exactly the decimal shown
-    f.ratio = "0.125";  // typed by hand
+    f.ratio = "0.125";        // typed by hand
     f.store("qh");
     EXPECT_DOUBLE_EQ(rate(), 0.125);
     for (const char* bad : {"0", "-1", "abc", ""}) {

@@ -232,7 +232,8 @@ TEST_F(SettingsTest, BrokerNamesStopAtAnUnknownBrokerWritingNothing) {
     Tr2Row other = holding("000002", "a");
     other.qsdm = "02";
     save_row(*b.db, other);
-    p.expect_message(std::string(kUnknownBroker) + "(持仓文件第" + std::to_string(other.row_id) + "号记录, 代码000002)");
+    p.expect_message(std::string(kUnknownBroker) + "(持仓文件第" + std::to_string(other.row_id) +
+                     "号记录, 代码000002)");
     EXPECT_THROW(settings.update_broker_names(), Stopped);
     EXPECT_EQ(b.reread(r).qs, "国泰");
     EXPECT_TRUE(p.all_used());

@@ -162,10 +162,8 @@ TEST_F(AccountsTest, DeleteRefusalsInOrderThenTheFilesAndTheRow) {
         const char* password;
         const char* message;
     } cases[] = {
-        {"我的帐户", "", kReservedAccount},
-        {"示范帐户", "", kReservedAccount},
-        {"王五", "pw", kAccountNotFound},
-        {"张三", "", kNotTheAccountsPassword},
+        {"我的帐户", "", kReservedAccount},      {"示范帐户", "", kReservedAccount},
+        {"王五", "pw", kAccountNotFound},        {"张三", "", kNotTheAccountsPassword},
         {"张三", "PW", kNotTheAccountsPassword},
     };
     for (const Case& c : cases) {

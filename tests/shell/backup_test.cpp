@@ -95,7 +95,7 @@ TEST_F(BackupTest, RefusalsReplaceNothing) {
     EXPECT_FALSE(fs::exists(folder));
     // the installation itself is no backup folder
     CopyRequest same = request(tables::kOwnerAccount, "user", true);
-    same.folder = dir / "." ;
+    same.folder = dir / ".";
     p.expect_message(kBackupIsInstallation);
     EXPECT_THROW(back_up(same, p), Stopped);
     // no copy yet, then only the shared copy
@@ -147,18 +147,20 @@ TEST_F(BackupTest, ADamagedCopyIsRefusedBeforeAnythingIsReplaced) {
         {"another program's database with a table tr2",
          [](const fs::path& f) {
              fs::remove(f);
-             exec_creating(f, "CREATE TABLE tr2 (x); CREATE TABLE schema_version (version); INSERT INTO schema_version VALUES (3)");
+             exec_creating(
+                 f,
+                 "CREATE TABLE tr2 (x); CREATE TABLE schema_version (version); INSERT INTO schema_version VALUES (3)");
          },
          kForeignCopy},
-        {"a column missing",
-         [](const fs::path& f) { exec(f, "ALTER TABLE tr2 DROP COLUMN AMT"); }, kForeignCopy},
+        {"a column missing", [](const fs::path& f) { exec(f, "ALTER TABLE tr2 DROP COLUMN AMT"); }, kForeignCopy},
         {"a newer version", [](const fs::path& f) { exec(f, "UPDATE schema_version SET version = 99"); }, kNewerCopy},
         {"another database", [](const fs::path& f) { exec(f, "DROP TABLE tr2"); }, kForeignCopy},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path copy = folder / "demo" / tables::kAccountFile;
-        fs::copy_file(folder / "demo" / tables::kAccountFile, t.path() / "good.db", fs::copy_options::overwrite_existing);
+        fs::copy_file(folder / "demo" / tables::kAccountFile, t.path() / "good.db",
+                      fs::copy_options::overwrite_existing);
         c.damage(copy);
         p.expect_question(restore_question(tables::kOwnerAccount), true);
         p.expect_message(c.message + copy.string());

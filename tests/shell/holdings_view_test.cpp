@@ -18,8 +18,8 @@ protected:
         lot("", "02", "2001", "IF1", 1, 3000, 3100, -1);
         b.add("", "01", "1001", "xj", 50000);
     }
-    void lot(const char* wth, const char* qsdm, const char* zjzh, const char* code, double amt, double p1,
-             double p2, int bs) {
+    void lot(const char* wth, const char* qsdm, const char* zjzh, const char* code, double amt, double p1, double p2,
+             int bs) {
         tables::Tr2Row r;
         r.wth = wth, r.qsdm = qsdm, r.zjzh = zjzh, r.code = code, r.amt = amt, r.price1 = p1, r.price2 = p2;
         r.bs = bs, r.lx = "a", r.gddm = "A1", r.qs = "国泰";

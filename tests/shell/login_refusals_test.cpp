@@ -44,7 +44,8 @@ TEST_F(LoginRefusals, ADataDirectoryOutsideTheInstallationIsRefused) {
         {
             SQLite::Database raw((dir / tables::kSharedFile).string(), SQLite::OPEN_READWRITE);
             raw.exec("DELETE FROM z WHERE User_name = '坏帐户'");
-            SQLite::Statement add(raw, "INSERT INTO z (User_name, User_password, Subdir, Now) VALUES ('坏帐户', '', ?, 0)");
+            SQLite::Statement add(raw,
+                                  "INSERT INTO z (User_name, User_password, Subdir, Now) VALUES ('坏帐户', '', ?, 0)");
             add.bind(1, subdir);
             add.exec();
         }

@@ -46,11 +46,9 @@ void expect_text(const std::string& actual, const std::string& area, const std::
     }
     fs::create_directories(written.parent_path());
     std::ofstream(written, std::ios::binary) << actual;
-    if (!in)
-        ADD_FAILURE() << "expected text missing: " << file << "; actual text in " << written;
+    if (!in) ADD_FAILURE() << "expected text missing: " << file << "; actual text in " << written;
     else
-        ADD_FAILURE() << file << " differs at " << first_difference(expected, actual) << "\nactual text in "
-                      << written;
+        ADD_FAILURE() << file << " differs at " << first_difference(expected, actual) << "\nactual text in " << written;
 }
 
 void expect_lines(const std::vector<std::string>& actual, const std::string& area, const std::string& name) {

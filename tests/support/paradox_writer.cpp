@@ -32,9 +32,11 @@ void write_paradox(const std::filesystem::path& file, const std::vector<PxColumn
         char* at = data.data();
         for (size_t i = 0; i < columns.size(); ++i) {
             const PxValue& v = row[i];
-            if (auto s = std::get_if<std::string>(&v)) PX_put_data_alpha(px, at, columns[i].length, const_cast<char*>(s->c_str()));
+            if (auto s = std::get_if<std::string>(&v))
+                PX_put_data_alpha(px, at, columns[i].length, const_cast<char*>(s->c_str()));
             else if (auto d = std::get_if<Date>(&v))
-                PX_put_data_long(px, at, 4, static_cast<int>(PX_GregorianToSdn(d->year(), d->month(), d->day()) - 1721425));
+                PX_put_data_long(px, at, 4,
+                                 static_cast<int>(PX_GregorianToSdn(d->year(), d->month(), d->day()) - 1721425));
             else if (auto n = std::get_if<long>(&v)) PX_put_data_long(px, at, columns[i].length, static_cast<int>(*n));
             else PX_put_data_double(px, at, columns[i].length, std::get<double>(v));
             at += columns[i].length;

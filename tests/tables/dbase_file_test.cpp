@@ -153,11 +153,11 @@ TEST_F(DbaseRealFile, SjsxxDatesAndTheNulInsideANumber) {
     EXPECT_EQ(r.record_count(), 1713);
     const int listed = column(r, "XXSSRQ"), dated = column(r, "XXDJRQ"), face = column(r, "XXMGMZ");
     EXPECT_EQ(r.text(0, column(r, "XXYWJC")), "Special Record");
-    EXPECT_EQ(r.date(0, listed), Date{});           // blanks
+    EXPECT_EQ(r.date(0, listed), Date{});  // blanks
     EXPECT_EQ(r.date(1, listed), Date(1991, 6, 6));
-    EXPECT_EQ(r.date(1, dated), Date{});            // "       0"
-    EXPECT_EQ(r.number(1, face), 1.0);              // "  1.00\0"
-    EXPECT_EQ(r.number(0, face), std::nullopt);     // blanks
+    EXPECT_EQ(r.date(1, dated), Date{});                   // "       0"
+    EXPECT_EQ(r.number(1, face), 1.0);                     // "  1.00\0"
+    EXPECT_EQ(r.number(0, face), std::nullopt);            // blanks
     EXPECT_EQ(r.number(1, column(r, "XXJSFL")), 0.01875);  // ".018750"
     EXPECT_EQ(r.text(2, column(r, "XXZQJC")), "万  科Ａ");
     const int bond = find(r, "XXZQDM", "100505");
@@ -209,7 +209,7 @@ TEST(DbaseEncodings, ACpgFileNamesTheEncoding) {
         const char* charset;
     } cases[] = {
         {"UTF-8\n", DbaseEncoding::Utf8, "UTF-8"}, {"utf8", DbaseEncoding::Utf8, "UTF-8"},
-        {"936\r\n", DbaseEncoding::Gbk, "GBK"},   {" GBK ", DbaseEncoding::Gbk, "GBK"},
+        {"936\r\n", DbaseEncoding::Gbk, "GBK"},    {" GBK ", DbaseEncoding::Gbk, "GBK"},
         {"1251", DbaseEncoding::Other, "CP1251"},  {"ISO-8859-1", DbaseEncoding::Other, "ISO-8859-1"},
         {"", DbaseEncoding::Gbk, "GBK"},  // an empty .cpg leaves the header's mark 0x4D
     };
@@ -251,10 +251,8 @@ TEST_F(DbaseRealFile, VersionsOpenAndReadTheirFirstRecord) {
         const char* text;
     };
     const Case cases[] = {
-        {"dbase_03.dbf", 14, 31, "Point_ID", "0507121"},
-        {"dbase_30.dbf", 34, 145, "ACCESSNO", "1999.1"},
-        {"dbase_31.dbf", 77, 11, "PRODUCTNAM", "Chai"},
-        {"dbase_83.dbf", 67, 15, "NAME", "Assorted Petits Fours"},
+        {"dbase_03.dbf", 14, 31, "Point_ID", "0507121"}, {"dbase_30.dbf", 34, 145, "ACCESSNO", "1999.1"},
+        {"dbase_31.dbf", 77, 11, "PRODUCTNAM", "Chai"},  {"dbase_83.dbf", 67, 15, "NAME", "Assorted Petits Fours"},
         {"dbase_8b.dbf", 10, 6, "CHARACTER", "One"},
     };
     for (const Case& c : cases) {
@@ -286,7 +284,8 @@ TEST_F(DbaseRealFile, DbaseSevenIsRefused) {
 TEST_F(DbaseRealFile, EveryCellOfEveryRealTableReads) {
     int tables = 0;
     for (const auto& entry : fs::recursive_directory_iterator(DURAFIN_REAL_FIXTURES)) {
-        if (to_lower_ascii(entry.path().extension().string()) != ".dbf" || entry.path().filename() == "dbase_7.dbf") continue;
+        if (to_lower_ascii(entry.path().extension().string()) != ".dbf" || entry.path().filename() == "dbase_7.dbf")
+            continue;
         SCOPED_TRACE(entry.path().string());
         DbaseReader r(entry.path().string());
         ++tables;
@@ -322,11 +321,14 @@ std::string table_of_cells(const fs::path& dir, DbaseField field, const std::vec
 
 TEST(DbaseCells, NumbersThatAreNotNumbersHaveNoValue) {
     const std::pair<std::string, std::optional<double>> cases[] = {
-        {"  12.500", 12.5},          {"  -0.500", -0.5},      {"   +3.25", 3.25},
-        {".018750 ", 0.01875},       {"  1.00\0 "s, 1.0},     {"   -.---", std::nullopt},
-        {"       -", std::nullopt},  {"        ", std::nullopt}, {"********", std::nullopt},
-        {"\0\0\0\0\0\0\0\0"s, std::nullopt}, {"  1,5   ", std::nullopt}, {"  12abc ", std::nullopt},
-        {"     nan", std::nullopt},  {"     inf", std::nullopt}, {"  1.2.3 ", std::nullopt},
+        {"  12.500", 12.5},         {"  -0.500", -0.5},
+        {"   +3.25", 3.25},         {".018750 ", 0.01875},
+        {"  1.00\0 "s, 1.0},        {"   -.---", std::nullopt},
+        {"       -", std::nullopt}, {"        ", std::nullopt},
+        {"********", std::nullopt}, {"\0\0\0\0\0\0\0\0"s, std::nullopt},
+        {"  1,5   ", std::nullopt}, {"  12abc ", std::nullopt},
+        {"     nan", std::nullopt}, {"     inf", std::nullopt},
+        {"  1.2.3 ", std::nullopt},
     };
     test::TempDir dir;
     std::vector<std::string> cells;
@@ -346,8 +348,9 @@ TEST(DbaseCells, DatesBlankZeroValidOrRefusedWithRecordAndField) {
     EXPECT_EQ(r.date(1, 0), Date(2024, 2, 29));
     for (int i : {2, 3, 4}) EXPECT_EQ(r.date(i, 0), Date{}) << cells[static_cast<size_t>(i)];
     for (int i = 5; i < static_cast<int>(cells.size()); ++i)
-        expect_dbase_error([&] { r.date(i, 0); }, path,
-                           "第" + std::to_string(i + 1) + "条记录字段DAY的日期无效: \"" + trim(cells[static_cast<size_t>(i)]) + "\"");
+        expect_dbase_error(
+            [&] { r.date(i, 0); }, path,
+            "第" + std::to_string(i + 1) + "条记录字段DAY的日期无效: \"" + trim(cells[static_cast<size_t>(i)]) + "\"");
 }
 
 TEST(DbaseCells, LogicalValues) {
@@ -362,7 +365,9 @@ TEST(DbaseCells, LogicalValues) {
 TEST(DbaseCells, BadBytesInTextBecomeQuestionMarks) {
     test::TempDir dir;
     // 0xB0 0xA1 is 啊; 0xFF is no GBK lead byte; the last 0xB0 is cut from its pair.
-    DbaseReader r(table_of_cells(dir.path(), {"NAME", 'C', 6, 0}, {"\xB0\xA1\xFF" "A\x20\xB0"}));
+    DbaseReader r(table_of_cells(dir.path(), {"NAME", 'C', 6, 0},
+                                 {"\xB0\xA1\xFF"
+                                  "A\x20\xB0"}));
     EXPECT_EQ(r.text(0, 0), "啊?A ?");
 }
 
@@ -531,7 +536,8 @@ TEST(DbaseWriter, BadValuesAreRefusedBeforeAnythingOfTheRowIsWritten) {
         std::vector<DbaseValue> row;
         const char* message;
     } cases[] = {
-        {{std::string("中华人民共和国"), qty, rate, day, ok}, "第1条记录字段NAME的文本\"中华人民共和国\"有14字节, 超过宽度12"},
+        {{std::string("中华人民共和国"), qty, rate, day, ok},
+         "第1条记录字段NAME的文本\"中华人民共和国\"有14字节, 超过宽度12"},
         {{std::string("\xF0\x9F\x98\x80"), qty, rate, day, ok}, "字段NAME的文本含有GBK没有的字符"},
         {{std::string("a\0b", 3), qty, rate, day, ok}, "字段NAME的文本含有NUL字符"},
         {{name, 123456789.0, rate, day, ok}, "字段QTY的数值"},

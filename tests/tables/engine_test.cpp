@@ -44,8 +44,11 @@ TEST(Engine, TypedValuesAreCheckedWithTheFieldsName) {
         const char* field;
         const char* value;
         const char* named;
-    } bad[] = {{"AMT", "12a", "tr2.dbf.AMT"}, {"DATE1", "2011-13-01", "tr2.dbf.DATE1"},
-               {"BS", "40000", "tr2.dbf.BS"}, {"BS", "1.5", "tr2.dbf.BS"}, {"NOPE", "1", "NOPE"}};
+    } bad[] = {{"AMT", "12a", "tr2.dbf.AMT"},
+               {"DATE1", "2011-13-01", "tr2.dbf.DATE1"},
+               {"BS", "40000", "tr2.dbf.BS"},
+               {"BS", "1.5", "tr2.dbf.BS"},
+               {"NOPE", "1", "NOPE"}};
     for (const auto& c : bad) {
         try {
             r.set_text(c.field, c.value);
@@ -67,7 +70,7 @@ TEST(Engine, GbkHoldsEveryIdeographStoredWithoutAConverter) {
     Record r(table_def("tr2"));
     r.set_text("NAME", "浦发银行");
     EXPECT_EQ(r.text("NAME"), "浦发银行");
-    EXPECT_THROW(r.set_text("NAME", "\xE4\xB8"), FieldValueError);  // a cut-off sequence
+    EXPECT_THROW(r.set_text("NAME", "\xE4\xB8"), FieldValueError);          // a cut-off sequence
     EXPECT_THROW(r.set_text("NAME", "\xF0\xA0\x80\x80"), FieldValueError);  // U+20000, which GBK lacks
     r.set_text("DATE1", "2011-01-05");
     EXPECT_EQ(r.text("DATE1"), "2011-01-05");
@@ -221,9 +224,14 @@ TEST(Engine, FiltersAreBoundAndCaseSensitiveWithWildcards) {
     struct Case {
         const char* filter;
         int rows;
-    } cases[] = {{"CODE='6*'", 3},          {"code='600000'", 1},       {"CODE=''", 1},
-                 {"CODE<>'6*' and QSDM='01'", 2}, {"CODE='60''00'", 1},  {"CODE='6?0000'", 0},
-                 {"code='*' and wth=''", 5}, {"", 5}};
+    } cases[] = {{"CODE='6*'", 3},
+                 {"code='600000'", 1},
+                 {"CODE=''", 1},
+                 {"CODE<>'6*' and QSDM='01'", 2},
+                 {"CODE='60''00'", 1},
+                 {"CODE='6?0000'", 0},
+                 {"code='*' and wth=''", 5},
+                 {"", 5}};
     Table t(*b.db, "tr2");
     for (const auto& c : cases) {
         t.set_filter(c.filter);
@@ -273,8 +281,10 @@ TEST(Schema, NewerFilesAreRefusedAndForeignFilesRecognised) {
     { auto db = Database::open(dir.path(), true); }
     EXPECT_NO_THROW(Database::open(dir.path()));
     test::TempDir other;
-    { SQLite::Database raw((other.path() / kSharedFile).string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-      raw.exec("CREATE TABLE t (x)"); }
+    {
+        SQLite::Database raw((other.path() / kSharedFile).string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        raw.exec("CREATE TABLE t (x)");
+    }
     EXPECT_THROW(Database::open(other.path()), DatabaseError);
     EXPECT_THROW(Database::open(other.path() / "missing"), DatabaseError);
 }
@@ -332,8 +342,9 @@ namespace {
 
 // The names of the holdings table's indexes, in name order.
 std::string holdings_indexes(Database& db) {
-    SQLite::Statement q(db.sql(), "SELECT group_concat(name, ' ') FROM (SELECT name FROM wsp.sqlite_master "
-                                  "WHERE type = 'index' AND tbl_name = 'tr2' ORDER BY name)");
+    SQLite::Statement q(db.sql(),
+                        "SELECT group_concat(name, ' ') FROM (SELECT name FROM wsp.sqlite_master "
+                        "WHERE type = 'index' AND tbl_name = 'tr2' ORDER BY name)");
     q.executeStep();
     return q.getColumn(0).getString();
 }

@@ -16,10 +16,9 @@ TEST(HoldingEntry, RefusesAQuantityTimesPriceThatIsNoNumber) {
         const char *amt, *price1, *price2;
         const char* refused;  // the field whose value is refused, "" when all are taken
     } cases[] = {
-        {"3e38", "3e38", "0", "PRICE1"},
-        {"3e38", "1", "2", "PRICE2"},    // 6e38 at the current price
-        {"-2e19", "2e19", "0", "PRICE1"},  // -4e38
-        {"1e19", "1e19", "1e19", ""},    // 1e38 is a number; the recalculation names the row
+        {"3e38", "3e38", "0", "PRICE1"},  {"3e38", "1", "2", "PRICE2"},  // 6e38 at the current price
+        {"-2e19", "2e19", "0", "PRICE1"},                                // -4e38
+        {"1e19", "1e19", "1e19", ""},  // 1e38 is a number; the recalculation names the row
         {"3e38", "1", "0.5", ""},
     };
     for (const Case& c : cases) {
@@ -31,8 +30,8 @@ TEST(HoldingEntry, RefusesAQuantityTimesPriceThatIsNoNumber) {
                 r.set_typed(field, value);
             } catch (const FieldValueError& e) {
                 refused = field;
-                EXPECT_EQ(std::string(e.what()), std::string("表tr2.dbf的新记录的数量AMT×") + field + "超出数值范围: " +
-                                                     general_format(std::stod(c.amt)) + "×" +
+                EXPECT_EQ(std::string(e.what()), std::string("表tr2.dbf的新记录的数量AMT×") + field +
+                                                     "超出数值范围: " + general_format(std::stod(c.amt)) + "×" +
                                                      general_format(std::stod(value)));
                 EXPECT_DOUBLE_EQ(r.number(field), 0);  // the refused value is not set
             }
@@ -53,7 +52,8 @@ TEST(HoldingEntry, AGridEditNamesItsRow) {
         t.set("PRICE2", "2");
         ADD_FAILURE() << "taken";
     } catch (const FieldValueError& e) {
-        EXPECT_EQ(std::string(e.what()), "表tr2.dbf第" + std::to_string(r.row_id) + "号记录的数量AMT×PRICE2超出数值范围: 3e+38×2");
+        EXPECT_EQ(std::string(e.what()),
+                  "表tr2.dbf第" + std::to_string(r.row_id) + "号记录的数量AMT×PRICE2超出数值范围: 3e+38×2");
     }
     t.cancel();
     EXPECT_DOUBLE_EQ(b.reread(r).price2, 0);

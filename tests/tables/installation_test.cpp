@@ -9,10 +9,10 @@
 #include <set>
 #include <sstream>
 
-#include "core/common/text.h"
 #include "core/common/prompter.h"
-#include "core/tables/installation.h"
+#include "core/common/text.h"
 #include "core/reference/lookups.h"
+#include "core/tables/installation.h"
 #include "core/tables/rows.h"
 #include "support/temp_dir.h"
 
@@ -152,9 +152,9 @@ TEST(Installation, FoldersAndFilesArePrivateAndNothingIsLeftBeside) {
     TempDir t;
     fs::create_directories(t.path() / ".inst.durafin-init" / "demo");  // left by a killed run
     create_installation(t.path() / "inst", true);
-    EXPECT_EQ(tree(t.path()), (std::set<std::string>{"inst", "inst/SJLJ.TXT", "inst/demo", "inst/demo/account.db", "inst/durafin.db",
-                                                      "inst/empty", "inst/empty/account.db", "inst/user",
-                                                      "inst/user/account.db"}));
+    EXPECT_EQ(tree(t.path()),
+              (std::set<std::string>{"inst", "inst/SJLJ.TXT", "inst/demo", "inst/demo/account.db", "inst/durafin.db",
+                                     "inst/empty", "inst/empty/account.db", "inst/user", "inst/user/account.db"}));
     for (const auto& e : fs::recursive_directory_iterator(t.path() / "inst")) {
         fs::perms want = e.is_directory() ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write;
         EXPECT_EQ(e.status().permissions(), want) << e.path();
@@ -254,8 +254,8 @@ TEST_F(InstallationDemo, HoldingsAgreeWithTheirTypesAndTheTotals) {
             ++closed;
             EXPECT_EQ(r.wth.size(), 11u);
             EXPECT_EQ(r.wth.substr(9), "00");
-            EXPECT_EQ(r.wth.substr(1, 8), r.date2.iso().substr(0, 4) + r.date2.iso().substr(5, 2) +
-                                               r.date2.iso().substr(8, 2));
+            EXPECT_EQ(r.wth.substr(1, 8),
+                      r.date2.iso().substr(0, 4) + r.date2.iso().substr(5, 2) + r.date2.iso().substr(8, 2));
             continue;
         }
         if (r.lx == "xj") {
@@ -389,7 +389,10 @@ TEST(InstallationData, ShippedDataDirFollowsTheEnvironment) {
 }
 
 TEST(InstallationData, CsvQuotingAndLineNumbers) {
-    auto r = parse_csv("\xEF\xBB\xBF" "a,b,c\r\n\r\n1,\"x, y\",\"say \"\"hi\"\"\"\n2,\"two\nlines\",\n3,,z", "t.csv");
+    auto r = parse_csv(
+        "\xEF\xBB\xBF"
+        "a,b,c\r\n\r\n1,\"x, y\",\"say \"\"hi\"\"\"\n2,\"two\nlines\",\n3,,z",
+        "t.csv");
     ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r[0].fields, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(r[1].line, 3);

@@ -26,8 +26,9 @@ std::string real(const std::string& relative) {
 TEST(ParadoxFile, ATableInCodePage936ReadsAsUtf8) {
     test::TempDir dir;
     const fs::path file = dir.path() / "names.db";
-    test::write_paradox(file, {{"NAME", pxfAlpha, 8}, {"DT", pxfDate, 4}, {"AMT", pxfNumber, 8}, {"N", pxfLong, 4}},
-                        {{utf8_to_gbk("张三丰李"), Date(2026, 1, 2), 1234.5, 7L}, {std::string("ab"), Date(1999, 12, 31), -0.25, 0L}});
+    test::write_paradox(
+        file, {{"NAME", pxfAlpha, 8}, {"DT", pxfDate, 4}, {"AMT", pxfNumber, 8}, {"N", pxfLong, 4}},
+        {{utf8_to_gbk("张三丰李"), Date(2026, 1, 2), 1234.5, 7L}, {std::string("ab"), Date(1999, 12, 31), -0.25, 0L}});
     const ParadoxTable t = read_paradox(file);
     EXPECT_EQ(t.version, 70);
     EXPECT_EQ(t.code_page, 936);
@@ -75,7 +76,8 @@ TEST(ParadoxFile, DamagedBytesAreRefusedNamingTheFile) {
     test::write_paradox(file, {{"NAME", pxfAlpha, 8}}, {{std::string("a")}});
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    for (const std::string& damaged : {bytes.substr(0, 40), std::string(), bytes.substr(0, 0x60) + std::string(16, '\xff')}) {
+    for (const std::string& damaged :
+         {bytes.substr(0, 40), std::string(), bytes.substr(0, 0x60) + std::string(16, '\xff')}) {
         try {
             read_paradox_bytes(damaged, "bad.db");
             ADD_FAILURE() << "damaged bytes were read";

@@ -15,12 +15,12 @@ protected:
     void SetUp() override {
         b.add("", "zzz", "", "zzz", 9, "");
         b.add("###", "zzc", "", "zzc", 8);
-        b.add("", "01", "1001", "600000", 500);                 // open lot
-        b.add("1101050907", "01", "1001", "600036", 300);       // pending buy
+        b.add("", "01", "1001", "600000", 500);                      // open lot
+        b.add("1101050907", "01", "1001", "600036", 300);            // pending buy
         b.add("1101050907", "01", "1001", "xj", -3000, "冻结资金");  // its frozen funds
-        b.add("", "01", "1001", "xj", 50000);                  // the account's cash
-        b.add("P2011010500", "01", "1001", "600000", 200);      // closed on 5 January 2011
-        b.add("0???", "01", "1001", "000001", -100);            // oversold remainder
+        b.add("", "01", "1001", "xj", 50000);                        // the account's cash
+        b.add("P2011010500", "01", "1001", "600000", 200);           // closed on 5 January 2011
+        b.add("0???", "01", "1001", "000001", -100);                 // oversold remainder
         b.add("", "02", "2001", "600000", 100);
     }
 
@@ -38,15 +38,14 @@ protected:
 TEST_F(RecordMarks, SummaryDetailPendingAndClosedFilters) {
     using V = std::vector<std::string>;
     EXPECT_EQ(codes_and_marks("select wth, code from \"tr2.dbf\" where (wth>'PA' or wth<'P' or wth='')"),
-              (V{"###|zzc", "0???|000001", "1101050907|600036", "1101050907|xj", "|600000", "|600000", "|xj",
-                 "|zzz"}));
+              (V{"###|zzc", "0???|000001", "1101050907|600036", "1101050907|xj", "|600000", "|600000", "|xj", "|zzz"}));
     EXPECT_EQ(codes_and_marks("select wth, code From \"tr2.dbf\" Where (wth<'P' or wth>='P999999' or wth='')"),
-              (V{"###|zzc", "0???|000001", "1101050907|600036", "1101050907|xj", "|600000", "|600000", "|xj",
-                 "|zzz"}));
+              (V{"###|zzc", "0???|000001", "1101050907|600036", "1101050907|xj", "|600000", "|600000", "|xj", "|zzz"}));
     EXPECT_EQ(codes_and_marks("select wth, code From \"tr2.dbf\" "
                               "Where (wth<'999999' and  wth>'0') and (code='' or code<>'xj')"),
               (V{"0???|000001", "1101050907|600036"}));
-    EXPECT_EQ(codes_and_marks("select wth, code from tr2.dbf where (wth>='P' and wth<'PA' )"), (V{"P2011010500|600000"}));
+    EXPECT_EQ(codes_and_marks("select wth, code from tr2.dbf where (wth>='P' and wth<'PA' )"),
+              (V{"P2011010500|600000"}));
     EXPECT_EQ(codes_and_marks("select wth, code from \"tr2.DBf\" where (wth='' or wth='###') and amt>0"),
               (V{"###|zzc", "|600000", "|600000", "|xj", "|zzz"}));
 }
