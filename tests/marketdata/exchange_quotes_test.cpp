@@ -75,6 +75,7 @@ TEST_F(ExchangeQuotesTest, Files2010GiveLastTradesAndNewCodes) {
 
 // What the window shows beside the stock list: every record's code, name and price field.
 TEST_F(ExchangeQuotesTest, PreviewShowsTheCodeNamePriceFieldsOfEveryRecord) {
+    if (!fs::is_directory(real(""))) GTEST_SKIP() << real("") << " is missing";
     auto find = [](const QuotePreview& p, const std::string& code) {
         for (const QuotePreview::Line& l : p.lines)
             if (l.code == code) return l;
