@@ -158,7 +158,8 @@ TEST_F(AnalysisCli, GroupTables) {
     ASSERT_EQ(set.code, 0) << set.err;
     CliResult yes = cli({"--json", "--yes", "group", "apply"});
     ASSERT_EQ(yes.code, 0) << yes.err;
-    for (const json& g : json::parse(yes.out)["groups"])
+    const json applied = json::parse(yes.out);  // kept alive for the loop over its member
+    for (const json& g : applied["groups"])
         if (g["Lx"] == "a") {
             EXPECT_EQ(g["Group"], 2) << g["Code"];
         }
