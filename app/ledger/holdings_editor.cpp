@@ -29,7 +29,7 @@
 #include "core/common/text_report.h"
 #include "core/ledger/holdings.h"
 #include "core/ledger/holdings_report.h"
-#include "core/tables/special_codes.h"
+#include "core/tables/holdings_codes.h"
 #include "render/line_printer.h"
 
 namespace durafin::app {

@@ -8,7 +8,7 @@
 
 #include "app/gui_prompter.h"
 #include "core/common/numbers.h"
-#include "core/tables/special_codes.h"
+#include "core/tables/holdings_codes.h"
 
 namespace durafin::app {
 

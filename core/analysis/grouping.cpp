@@ -6,7 +6,7 @@
 
 #include "core/common/text.h"
 #include "core/tables/catalogue.h"
-#include "core/tables/special_codes.h"
+#include "core/tables/holdings_codes.h"
 
 namespace durafin::analysis {
 

@@ -15,8 +15,8 @@
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/ledger/holdings.h"
+#include "core/tables/holdings_codes.h"
 #include "core/tables/local_sql.h"
-#include "core/tables/special_codes.h"
 
 namespace durafin::fund {
 

@@ -9,8 +9,8 @@
 
 #include "core/common/numbers.h"
 #include "core/tables/bulk_rows.h"
+#include "core/tables/holdings_codes.h"
 #include "core/tables/rows.h"
-#include "core/tables/special_codes.h"
 
 namespace durafin::ledger {
 

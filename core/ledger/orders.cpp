@@ -4,7 +4,7 @@
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
-#include "core/tables/special_codes.h"
+#include "core/tables/holdings_codes.h"
 
 namespace durafin::ledger {
 

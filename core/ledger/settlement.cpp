@@ -16,7 +16,7 @@
 #include "core/common/text.h"
 #include "core/ledger/holdings.h"
 #include "core/ledger/orders.h"
-#include "core/tables/special_codes.h"
+#include "core/tables/holdings_codes.h"
 
 namespace durafin::ledger {
 

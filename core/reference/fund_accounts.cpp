@@ -2,8 +2,8 @@
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/tables/holdings_codes.h"
 #include "core/tables/rows.h"
-#include "core/tables/special_codes.h"
 
 namespace durafin::reference {
 

@@ -1,8 +1,8 @@
 #include "core/reference/lookups.h"
 
 #include "core/common/text.h"
+#include "core/tables/holdings_codes.h"
 #include "core/tables/record.h"
-#include "core/tables/special_codes.h"
 
 namespace durafin::reference {
 
