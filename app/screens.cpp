@@ -65,12 +65,24 @@ fs::path save(QWidget& window, const fs::path& out_dir, const char* name) {
     return file;
 }
 
+// Lets a window manager place, size and stack the windows just shown.
+void settle() {
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The window maximised, once the window manager has given it the screen.
+fs::path save_maximised(QWidget& window, const fs::path& out_dir, const char* name) {
+    window.showMaximized();
+    settle();
+    return save(window, out_dir, name);
+}
+
 // The whole screen, once the window manager has placed and stacked the windows just shown.
 // Offscreen the screen holds no windows; under a real X server this shows how they overlap.
 fs::path save_screen(const fs::path& out_dir, const char* name) {
-    QEventLoop settle;
-    QTimer::singleShot(500, &settle, &QEventLoop::quit);
-    settle.exec();
+    settle();
     fs::path file = out_dir / name;
     if (!QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(file.string()), "PNG"))
         throw std::runtime_error("cannot write " + file.string());
@@ -124,7 +136,42 @@ void write_fund_money_screens(TForm7& main, const fs::path& out_dir, std::vector
     management.close();
 }
 
+// Logs into `account` with `password` on the login window; throws when that fails.
+TForm7& log_in(TForm1& login, const std::string& account, const std::string& password) {
+    login.findChild<QComboBox*>("account")->setCurrentText(QString::fromStdString(account));
+    login.findChild<QLineEdit*>("password")->setText(QString::fromStdString(password));
+    login.log_in();
+    TForm7* main = login.main_window();
+    if (!main) throw std::runtime_error("cannot log into " + account);
+    return *main;
+}
+
 }  // namespace
+
+std::vector<fs::path> write_book_screens(const fs::path& installation_dir, const fs::path& out_dir,
+                                         const std::string& account) {
+    fs::create_directories(out_dir);
+    ReportingPrompter prompter;
+    FixedClock clock(DateTime{Date(2026, 12, 13), 10, 0, 0});
+    std::vector<fs::path> written;
+    TForm1 login(installation_dir, prompter, clock);
+    TForm7& main = log_in(login, account, "");
+    written.push_back(save(main, out_dir, "main.png"));
+    TForm2* editor = main.holdings_editor();
+    editor->open_at({});
+    written.push_back(save_maximised(*editor, out_dir, "holdings_editor.png"));
+    editor->set_view(ledger::EditorView::Closed);
+    written.push_back(save(*editor, out_dir, "holdings_editor_closed.png"));
+    editor->close();
+    main.show_statistics();
+    auto* statistics = main.findChild<TForm_tj*>();
+    written.push_back(save(*statistics, out_dir, "statistics.png"));  // shown once: its remembered place is restored
+    written.push_back(save_maximised(*statistics, out_dir, "statistics_maximised.png"));
+    statistics->close();
+    main.quit();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return written;
+}
 
 std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::path& out_dir,
                                     const std::string& account, const std::string& password) {
@@ -151,6 +198,7 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     TForm7* main = login.main_window();
     if (!main) throw std::runtime_error("cannot log into " + account);
     written.push_back(save(*main, out_dir, "main.png"));
+    written.push_back(save_screen(out_dir, "screen_main.png"));
     using shell::DisplayChoice;
     const std::pair<DisplayChoice, const char*> choices[] = {{DisplayChoice::ByCode, "main_by_code.png"},
                                                              {DisplayChoice::ByAccount, "main_by_account.png"},
@@ -240,6 +288,7 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     written.push_back(save(*statistics, out_dir, "statistics_shares.png"));
     statistics->choose(1, 1, 2);
     written.push_back(save(*statistics, out_dir, "statistics_profit.png"));
+    written.push_back(save_maximised(*statistics, out_dir, "statistics_maximised.png"));
     statistics->close();
     main->show_optimisation();
     auto* optimise = main->findChild<TForm_yh1*>();

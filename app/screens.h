@@ -14,6 +14,11 @@ std::vector<std::filesystem::path> write_screens(const std::filesystem::path& in
                                                  const std::filesystem::path& out_dir, const std::string& account,
                                                  const std::string& password);
 
+// The windows that a large book tests: the holdings editor (open and closed views) and the
+// statistics window maximised, on `account` of the installation.
+std::vector<std::filesystem::path> write_book_screens(const std::filesystem::path& installation_dir,
+                                                      const std::filesystem::path& out_dir, const std::string& account);
+
 class TForm7;
 // The windows of transfers, corporate actions, accounts, password, file copy, the
 // order-program settings and the margin calculator, on a logged-in main window.
