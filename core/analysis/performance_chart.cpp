@@ -55,6 +55,10 @@ std::vector<ChartPoint> read_points(const std::vector<Fund2Row>& rows) {
     const Date t0 = rows[i].dt;
     while (i < rows.size() && rows[i].dt == t0) ++i;
     --i;  // the last row of the first date carries the first point
+    // Rows written since the last recalculation have no running total yet: from the first
+    // of them on, a point carries the total the recalculation gives it, the point before's
+    // plus the row's own payment, so that the chart never ends on a total of 0.
+    bool computed = true;
     for (; i < rows.size(); ++i) {
         const Fund2Row& r = rows[i];
         if (r.dt.empty()) continue;
@@ -63,7 +67,8 @@ std::vector<ChartPoint> read_points(const std::vector<Fund2Row>& rows) {
         p.n = r.dt.days_since(t0);
         const ChartPoint* before = points.empty() ? nullptr : &points.back();
         p.p = r.price != 0 || !before ? r.price : before->p;
-        p.f = r.fund;
+        computed = computed && (!before || r.computed_after(rows[i - 1]));
+        p.f = computed ? r.fund : std::round((before->f + r.input) * 100) / 100;
         p.s1 = r.sz >= 10 ? r.sz : before ? before->s1 : 0;
         p.s2 = r.shz >= 10 ? r.shz : before ? before->s2 : 0;
         points.push_back(p);

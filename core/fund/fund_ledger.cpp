@@ -111,15 +111,13 @@ double units_of(const Fund2Row& r, Prompter& prompter) {
 // A money value to the cent.
 double in_cents(double x, const Fund2Row& r, Prompter& prompter) { return whole(x * 100, r, prompter) / 100; }
 
-bool adds_up(double fund, double before, double input) { return std::fabs(fund - (before + input)) < 0.005; }
-
 // The first row whose running total was never computed (no price yet) or no longer adds up
 // (a row written or changed since the last recalculation); the size when every row does.
 // The first row is the ledger's base and only counts when it has no price.
 size_t first_uncomputed(const std::vector<Fund2Row>& all) {
     if (!all.empty() && all[0].price == 0) return 0;
     for (size_t i = 1; i < all.size(); ++i)
-        if (all[i].price == 0 || !adds_up(all[i].fund, all[i - 1].fund, all[i].input)) return i;
+        if (!all[i].computed_after(all[i - 1])) return i;
     return all.size();
 }
 

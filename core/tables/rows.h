@@ -3,6 +3,7 @@
 // from a catalogue Record, so the setters' widths and cuts apply when it is saved.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,6 +54,13 @@ struct Fund2Row {
     static Fund2Row from_record(const Record& r);
     Record to_record() const;
     bool operator==(const Fund2Row&) const = default;
+
+    // Whether the recalculation has priced this row after `before`: it has a price and its
+    // running total is the total before it plus its own payment, to half a cent. A row
+    // written or changed since the last recalculation is not.
+    bool computed_after(const Fund2Row& before) const {
+        return price != 0 && std::fabs(fund - (before.fund + input)) < 0.005;
+    }
 };
 
 // A managed account of the account list z.db.

@@ -47,6 +47,26 @@ TEST(PerformanceChart, PointsTakeTheLastRowOfTheFirstDateAndEveryLaterRow) {
     EXPECT_TRUE(read_points({row(Date(2026, 1, 1), 0, 1, 1, 1)}).empty());
 }
 
+// Rows booked since the last recalculation (a withdrawal and its commission, written with
+// a price and no total) end the chart on the total the recalculation gives them, not on 0.
+TEST(PerformanceChart, RowsNotYetRecalculatedCarryTheRunningTotal) {
+    auto paid = [](Date dt, double input, double fund, double price) {
+        Fund2Row r = row(dt, fund, price, 3000, 1300);
+        r.input = input;
+        return r;
+    };
+    const std::vector<Fund2Row> rows = {
+        paid(Date(2026, 1, 2), 1000, 1000, 1),   paid(Date(2026, 1, 3), 200.5, 1200.5, 1.2),
+        paid(Date(2026, 1, 4), -317.25, 0, 1.2), paid(Date(2026, 1, 4), 317.25, 0, 1.2),
+        paid(Date(2026, 1, 4), -100.1, 0, 0),
+    };
+    const std::vector<ChartPoint> pts = read_points(rows);
+    ASSERT_EQ(pts.size(), 5u);
+    const double totals[] = {1000, 1200.5, 883.25, 1200.5, 1100.4};
+    for (size_t i = 0; i < pts.size(); ++i) EXPECT_DOUBLE_EQ(pts[i].f, totals[i]) << i;
+    EXPECT_DOUBLE_EQ(pts[4].p, 1.2);
+}
+
 TEST(PerformanceChart, TheViewMovesByItsRules) {
     PerformanceChart c;
     struct Case {
