@@ -180,18 +180,20 @@ TEST_F(ShellWindowsTest, AnAccountAddedInItsWindowLogsIn) {
     EXPECT_EQ(zs->session().data_dir(), dir.path() / "zs");
     // deleting asks first; No keeps the account and its files
     auto* accounts = child<QComboBox>(zh, "accounts");
-    auto delete_zhang = [&] {  // the list is filled afresh after each command
+    auto delete_zhang = [&](const char* password) {  // the list is filled afresh after each command
         accounts->setCurrentIndex(accounts->findText("张三  zs"));
-        child<QLineEdit>(zh, "delete_password")->setText("pw");
+        child<QLineEdit>(zh, "delete_password")->setText(password);
         child(zh, "delete")->click();
     };
+    prompter.expect_message(shell::kNotTheAccountsPassword);  // its password first, then the question
+    delete_zhang("");
     const std::string question = std::string(shell::kConfirmDeletePrefix) + "张三" + shell::kConfirmDeleteSuffix;
-    prompter.expect_question(question, false);
-    delete_zhang();
+    prompter.expect_default_no_question(question, false);
+    delete_zhang("pw");
     EXPECT_TRUE(fs::exists(dir.path() / "zs" / tables::kAccountFile));
-    prompter.expect_question(question, true);
+    prompter.expect_default_no_question(question, true);
     prompter.expect_message(shell::kAccountDeleted);
-    delete_zhang();
+    delete_zhang("pw");
     EXPECT_FALSE(fs::exists(dir.path() / "zs"));
     EXPECT_LT(accounts->findText("张三  zs"), 0);
     // closing the account window ends the program
