@@ -21,6 +21,7 @@
 #include "app/models/query_model.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
+#include "app/widgets/grid_copy.h"
 #include "app/widgets/printing.h"
 #include "render/line_printer.h"
 
@@ -79,6 +80,7 @@ void TForm_tj::build() {
     model_ = new QueryModel(this);
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    copy_on_ctrl_c(grid_);
     grid_layout->addWidget(grid_);
 
     auto* layout = new QVBoxLayout(this);

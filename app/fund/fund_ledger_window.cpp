@@ -19,6 +19,7 @@
 #include "app/ledger/holdings_editor.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
+#include "app/widgets/delete_question.h"
 #include "app/widgets/window_habits.h"
 #include "core/analysis/chart_settings.h"
 #include "core/fund/ledger_report.h"
@@ -186,7 +187,11 @@ void Tform_fund::print() {
 
 void Tform_fund::delete_row() {
     QModelIndex current = grid_->currentIndex();
-    if (!current.isValid() || !session_.prompter().ask_default_no(kDeleteQuestion)) return;
+    if (!current.isValid()) return;
+    const tables::Record r = model_->record(current.row());
+    if (!ask_delete(session_.prompter(), kDeleteQuestion,
+                    named_row({r.text("DT"), r.text("PYCODE"), r.text("NAME"), r.text("INPUT")})))
+        return;
     model_->remove_row(current.row());
     reload(0);
 }

@@ -13,6 +13,7 @@
 #include "app/fund/fund_grids.h"
 #include "app/gui_prompter.h"
 #include "app/widgets/controls.h"
+#include "app/widgets/delete_question.h"
 #include "core/common/numbers.h"
 
 namespace durafin::app {
@@ -25,6 +26,7 @@ const char* const kNotes[] = {
     "(否则四个底限e9,e3,e5,e7皆按投资时间长短减小或放大; 应有e7>e5>e3>=e9)",
     "(赢利指扣除佣金，手续费，提成之前的管理帐户赢利)",
 };
+constexpr const char* kDeleteQuestion = "删除这个投资类型吗？";
 
 }  // namespace
 
@@ -161,7 +163,11 @@ void TypePage::insert_type() {
 }
 
 void TypePage::delete_type() {
-    run_command(session_.prompter(), [&] { form_.remove(); });
+    run_command(session_.prompter(), [&] {
+        const fund::InvestmentType t = form_.current();
+        if (form_.selected() != 0 && ask_delete(session_.prompter(), kDeleteQuestion, named_row({t.xabc, t.note})))
+            form_.remove();
+    });
     reload();
 }
 

@@ -28,6 +28,7 @@
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
+#include "app/widgets/delete_question.h"
 #include "app/widgets/report_editor.h"
 #include "core/common/text.h"
 #include "core/common/text_report.h"
@@ -52,6 +53,7 @@ const std::vector<std::string> kDetailTitles = {"日期", "代码", "名称",   
 const std::vector<std::string> kAddressTitles = {"代码", "姓名",         "介绍人", "奖励比例",
                                                  "电话", "BB,Fax,Email", "邮码",   "地址"};
 constexpr const char* kPrintOrFile = "打印到打印机(按Yes)还是文件中(按No)？";
+constexpr const char* kDeleteAddressQuestion = "删除这个投资人的通讯录记录吗？";
 
 // A listing whose first column is the row id, turned to the pages' grids' form: row id last.
 tables::QueryResult row_id_last(tables::QueryResult r) {
@@ -231,7 +233,7 @@ QWidget* TForm_fundreport::address_page() {
     add_command(buttons, "复制记录", "copy", this,
                 [this] { address_command([this](std::int64_t e) { fund::AddressBook(session_.db()).copy(e); }); });
     add_command(buttons, "删除", "delete", this,
-                [this] { address_command([this](std::int64_t e) { fund::AddressBook(session_.db()).remove(e); }); });
+                [this] { address_command([this](std::int64_t e) { remove_address(e); }); });
     add_command(buttons, "打印通讯录", "print_addresses", this, &TForm_fundreport::print_addresses);
     add_command(buttons, "帮助", "address_help", this, [this] { help("communication"); });
     buttons->addStretch(1);
@@ -329,6 +331,13 @@ void TForm_fundreport::address_command(const std::function<void(std::int64_t ent
     const std::int64_t entry = current_row_id(*addresses_, address_model_);
     run_command(session_.prompter(), [&] { command(entry); });
     reopen();
+}
+
+void TForm_fundreport::remove_address(std::int64_t entry) {
+    fund::AddressBook book(session_.db());
+    const tables::Record e = book.entry(entry);
+    if (ask_delete(session_.prompter(), kDeleteAddressQuestion, named_row({e.text("PYCODE"), e.text("NAME")})))
+        book.remove(entry);
 }
 
 void TForm_fundreport::settle() {

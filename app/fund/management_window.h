@@ -77,6 +77,8 @@ private:
     void show_account();
     void reload_addresses();
     void address_command(const std::function<void(std::int64_t entry)>& command);
+    // "删除": the entry, once the user has said yes to the question naming it.
+    void remove_address(std::int64_t entry);
     void print_or_save(const std::vector<std::string>& lines, const std::string& stem);
     void help(const char* topic);
 

@@ -25,6 +25,7 @@
 #include "app/reference/new_fund_account_window.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
+#include "app/widgets/delete_question.h"
 #include "app/widgets/window_habits.h"
 #include "core/common/text_report.h"
 #include "core/ledger/holdings.h"
@@ -44,6 +45,7 @@ constexpr const char* kCaption =
 constexpr const char* kSideNote = "多空栏1表示买多；-1表示卖空";
 constexpr const char* kRowKey = "QSDM;ZJZH;GDDM;CODE;AMT";
 constexpr int kMeasuredRows = 50;  // rows whose texts set the column widths
+constexpr const char* kDeleteQuestion = "删除这个记录吗？";
 
 const std::vector<TableModel::Column>& columns() {
     static const std::vector<TableModel::Column> all = {
@@ -238,6 +240,10 @@ void TForm2::open_at(const std::vector<std::string>& key) {
 void TForm2::delete_row() {
     QModelIndex current = grid_->currentIndex();
     if (!current.isValid()) return;
+    const tables::Record r = model().record(current.row());
+    if (!ask_delete(session_.prompter(), kDeleteQuestion,
+                    named_row({r.text("ZJZH"), r.text("CODE"), r.text("NAME"), r.text("AMT"), r.text("DATE1")})))
+        return;
     model().remove_row(current.row());
     reload();
 }

@@ -16,6 +16,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/widgets/controls.h"
+#include "app/widgets/delete_question.h"
 #include "app/widgets/window_habits.h"
 
 namespace durafin::app {
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kNote = "注：dbf, dos版汇金，胜龙，钱龙的代码表格式等未填处不必填写";
 constexpr const char* kTypes = "(浮点0，胜龙1,建功2，钱龙3)";
+constexpr const char* kDeleteQuestion = "删除这个行情软件的定义吗？";
 
 // The fields the form edits, in the model's column order; the key comes first, as the list
 // of rows shows it. `NOW` is set by choosing a source, not typed.
@@ -193,6 +195,8 @@ void QuoteSourceWindow::add_row() {
 void QuoteSourceWindow::delete_row() {
     const int row = current_row();
     if (row < 0) return;
+    const tables::Record r = model_->record(row);
+    if (!ask_delete(session_.prompter(), kDeleteQuestion, named_row({r.text("HQCODE"), r.text("HQNAME")}))) return;
     model_->remove_row(row);
     go_to(std::min(row, model_->rowCount() - 1));
 }

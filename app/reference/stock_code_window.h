@@ -1,6 +1,8 @@
 // The stock code window ("股票代码窗口"): browses and edits the all-stocks list in code
-// order, narrowed by a code pattern, and hands the chosen security to the order window.
-// It lives for the whole login, hidden until shown.
+// order, narrowed by a code pattern, finds a stock by code, name or pinyin initials, and
+// hands the chosen security to the order window (a double-click or Enter chooses too; the
+// list is edited only through its edit button). It lives for the whole login, hidden until
+// shown.
 #pragma once
 
 #include <QWidget>
@@ -12,6 +14,8 @@
 #include "core/tables/table.h"
 
 class QComboBox;
+class QLabel;
+class QLineEdit;
 class QTableView;
 
 namespace durafin::app {
@@ -27,6 +31,9 @@ public:
 
 public slots:
     void filter_changed(const QString& text);  // "代码限制："
+    void search(const QString& text);          // "查找：" goes to the first matching row
+    void find_next();                          // Enter in "查找：": the next matching row
+    void edit_cell();                          // "修改"
     void delete_row();                         // "删一行"
     void insert_row();                         // "插一行"
     void choose();                             // "确定退出"
@@ -39,16 +46,21 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
     int current_row() const;
+    // Goes to the first row from `start` on (wrapping round) that the search box finds.
+    void find_from(int start);
 
     Prompter& prompter_;
     tables::Table table_;
     std::unique_ptr<TableModel> model_;
     QComboBox* filter_ = nullptr;
     QTableView* grid_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QLabel* search_note_ = nullptr;
 };
 
 }  // namespace durafin::app

@@ -80,8 +80,7 @@ void TForm_copy::choose_folder() {
     if (!dir.isEmpty()) folder_->setText(dir);
 }
 
-// The copy reports when it has ended; then the window goes without ending the program and
-// the login window, with the account list read again, is in front.
+// The copy reports when it has ended; then the window goes.
 void TForm_copy::copy() {
     shell::CopyRequest r = request_;
     r.folder = folder_->text().toStdString();
@@ -90,19 +89,19 @@ void TForm_copy::copy() {
     const bool restoring = direction_->checkedId() == 1;
     if (!run_command(prompter_, [&] { restoring ? shell::restore(r, prompter_) : shell::back_up(r, prompter_); }))
         return;
-    done_ = true;
     close();
+}
+
+// Closing, after a copy or without one, leaves the program running: the login window, with
+// the account list read again (a restore may have changed it), is in front.
+void TForm_copy::closeEvent(QCloseEvent* event) {
+    event->accept();
     if (TForm1* login = login_window()) {
         login->reread_accounts();
+        login->show();
         login->raise();
         login->activateWindow();
     }
-}
-
-void TForm_copy::closeEvent(QCloseEvent* event) {
-    event->accept();
-    if (done_) return;
-    if (TForm1* login = login_window()) login->close();
 }
 
 }  // namespace durafin::app

@@ -1,7 +1,7 @@
 // The file copy window (TForm_copy, "Form_copy 文件拷贝"): backs the account's files and, for
 // the owner, the shared tables up to a folder and restores them from it. The main window
-// closes (ending the session) before it opens; when a copy is done the window goes and the
-// login window is in front; closing it otherwise ends the program.
+// closes (ending the session) before it opens; when a copy is done, or the window is
+// closed, the window goes and the login window is in front: it never ends the program.
 #pragma once
 
 #include <QWidget>
@@ -33,7 +33,6 @@ private:
     QButtonGroup* direction_ = nullptr;
     QCheckBox *account_files_ = nullptr, *shared_ = nullptr;
     QLineEdit* folder_ = nullptr;
-    bool done_ = false;
 };
 
 }  // namespace durafin::app

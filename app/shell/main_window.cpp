@@ -213,7 +213,7 @@ void TForm7::build_speed_buttons() {
     auto* f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connect(f8, &QShortcut::activated, this, &TForm7::update_prices);
     add(QStyle::SP_FileDialogDetailedView, "设置证券类型和代码等，和F5相同", "speed_settings", &TForm7::show_settings);
-    add(QStyle::SP_DialogSaveButton, "拷贝文件，和Ctrl+C相同", "speed_copy", &TForm7::copy_files);
+    add(QStyle::SP_DialogSaveButton, "拷贝文件，和Ctrl+Shift+C相同", "speed_copy", &TForm7::copy_files);
     add(QStyle::SP_MessageBoxQuestion, "按钮说明", "speed_explain", &TForm7::explain_buttons);
     add(QStyle::SP_DirHomeIcon, "一步进入基金管理窗口", "speed_fund", nullptr);
     add(QStyle::SP_ArrowRight, "管理帐户中各资金帐户之间转帐, 及投资人资金出入帐", "speed_transfer",
@@ -234,7 +234,7 @@ void TForm7::build_menu() {
     QMenu* system = menuBar()->addMenu("系统管理");
     add(system, "改口令", "change_password", "Ctrl+S", &TForm7::change_password);
     add(system, "添加删除管理帐户", "manage_accounts", "Ctrl+A", &TForm7::manage_accounts);
-    add(system, "拷贝文件", "copy_files", "Ctrl+C", &TForm7::copy_files);
+    add(system, "拷贝文件", "copy_files", "Ctrl+Shift+C", &TForm7::copy_files);
     add(system, "用写字板编辑业绩报告", "edit_report", "Ctrl+E", &TForm7::edit_report);
     system->addSeparator();
     add(system, "退出系统", "quit", "Ctrl+Q", &TForm7::quit);
@@ -464,6 +464,7 @@ void TForm7::copy_files() {
                                false,
                                true};
     Prompter& prompter = session_->prompter();
+    if (!prompter.ask_default_no(shell::kCopyClosesWindows)) return;
     close();
     (new TForm_copy(request, prompter))->show();
 }

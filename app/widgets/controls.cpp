@@ -5,6 +5,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/widgets/grid_copy.h"
+
 namespace durafin::app {
 
 namespace {
@@ -105,6 +107,7 @@ QTableView* grid_view(const char* name, int row_height) {
     grid->setObjectName(name);
     grid->verticalHeader()->hide();
     if (row_height > 0) grid->verticalHeader()->setDefaultSectionSize(row_height);
+    copy_on_ctrl_c(grid);
     return grid;
 }
 

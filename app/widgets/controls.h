@@ -94,7 +94,7 @@ QButtonGroup* add_radio_buttons(QWidget* owner, QBoxLayout* layout, const QStrin
 QGroupBox* radio_box(QWidget* owner, const char* caption, const std::vector<std::string>& items, QButtonGroup*& group);
 
 // A grid named `name` without row numbers, its rows `row_height` pixels high (0: as the style
-// draws them). The caller gives it its model.
+// draws them), whose Ctrl+C copies the selected cells. The caller gives it its model.
 QTableView* grid_view(const char* name, int row_height = 22);
 // A grid over `model` whose rows are picked one whole row at a time.
 QTableView* row_grid(QAbstractItemModel* model, const char* name);

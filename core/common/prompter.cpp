@@ -29,10 +29,21 @@ void ScriptedPrompter::inform(const std::string& text) {
     expected_.pop_front();
 }
 
-bool ScriptedPrompter::ask(const std::string& text) {
-    bool answer = next(true, text).answer;
-    expected_.pop_front();
-    return answer;
+void ScriptedPrompter::expect_default_no_question(std::string text, bool answer) {
+    expected_.push_back({true, std::move(text), answer, true});
 }
+
+bool ScriptedPrompter::answer(const std::string& text, bool default_no) {
+    const Step& step = next(true, text);
+    if (step.default_no && !default_no)
+        throw Unexpected("question \"" + text + "\" was asked with Yes as its default, expected No");
+    const bool given = step.answer;
+    expected_.pop_front();
+    return given;
+}
+
+bool ScriptedPrompter::ask(const std::string& text) { return answer(text, false); }
+
+bool ScriptedPrompter::ask_default_no(const std::string& text) { return answer(text, true); }
 
 }  // namespace durafin

@@ -42,9 +42,12 @@ public:
 
     void expect_message(std::string text);
     void expect_question(std::string text, bool answer);
+    // A question that must be asked with No as its default (ask_default_no).
+    void expect_default_no_question(std::string text, bool answer);
 
     void inform(const std::string& text) override;
     bool ask(const std::string& text) override;
+    bool ask_default_no(const std::string& text) override;
 
     const std::vector<std::string>& seen() const { return seen_; }
     bool all_used() const { return expected_.empty(); }
@@ -54,8 +57,10 @@ private:
         bool question;
         std::string text;
         bool answer;
+        bool default_no = false;
     };
     const Step& next(bool question, const std::string& text);
+    bool answer(const std::string& text, bool default_no);
 
     std::deque<Step> expected_;
     std::vector<std::string> seen_;

@@ -36,9 +36,10 @@ public:
     std::int64_t copy(std::int64_t entry);
     // "删除".
     void remove(std::int64_t entry);
+    // The entry of a row id, as stored.
+    tables::Record entry(std::int64_t row_id);
 
 private:
-    tables::Record entry(std::int64_t row_id);
     int rename_ledger_rows(const std::string& code, const std::string& name);
 
     tables::Database& db_;

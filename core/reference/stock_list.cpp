@@ -1,5 +1,6 @@
 #include "core/reference/stock_list.h"
 
+#include "core/common/pinyin.h"
 #include "core/common/text.h"
 #include "core/tables/record.h"
 
@@ -34,6 +35,13 @@ const std::vector<std::string>& StockList::code_filters() {
     static const std::vector<std::string> items = {"0*", "00*", "05*", "07*", "08*", "1*", "2*", "3*", "4*",
                                                    "5*", "6*",  "60*", "7*",  "70*", "8*", "9*", "*",  ""};
     return items;
+}
+
+bool StockList::matches(const std::string& code, const std::string& name, const std::string& typed) {
+    const std::string wanted = to_lower_ascii(trim(typed));
+    if (wanted.empty()) return false;
+    return to_lower_ascii(trim(code)).starts_with(wanted) || to_lower_ascii(name).find(wanted) != std::string::npos ||
+           initials_contain(name, wanted);
 }
 
 }  // namespace durafin::reference

@@ -25,6 +25,11 @@ public:
     // The filter items of the stock code window, in order; "*" is the initial one.
     static const std::vector<std::string>& code_filters();
 
+    // The stock code window's search: `typed` (blanks around it ignored) finds a stock whose
+    // code starts with it, whose name holds it, or whose name's pinyin initials hold it, case
+    // ignored. An empty search finds nothing.
+    static bool matches(const std::string& code, const std::string& name, const std::string& typed);
+
     struct Entry {
         std::string name;
         double price = 0;

@@ -13,6 +13,8 @@
 namespace durafin::shell {
 
 inline constexpr const char* kCopyCaption = "Form_copy 文件拷贝";
+// Asked before the copy window opens: copying needs the account's windows closed.
+inline constexpr const char* kCopyClosesWindows = "拷贝文件要先关闭主窗口和它打开的所有窗口，继续吗？";
 inline constexpr const char* kNoSharedCopy = "A盘上共用文件子目录不存在，退出操作!";
 inline constexpr const char* kNoAccountCopy = "A盘上管理帐户文件子目录不存在，退出操作!";
 inline constexpr const char* kDamagedCopy = "备份文件已损坏，没有恢复：";

@@ -180,18 +180,20 @@ TEST_F(ShellWindowsTest, AnAccountAddedInItsWindowLogsIn) {
     EXPECT_EQ(zs->session().data_dir(), dir.path() / "zs");
     // deleting asks first; No keeps the account and its files
     auto* accounts = child<QComboBox>(zh, "accounts");
-    auto delete_zhang = [&] {  // the list is filled afresh after each command
+    auto delete_zhang = [&](const char* password) {  // the list is filled afresh after each command
         accounts->setCurrentIndex(accounts->findText("张三  zs"));
-        child<QLineEdit>(zh, "delete_password")->setText("pw");
+        child<QLineEdit>(zh, "delete_password")->setText(password);
         child(zh, "delete")->click();
     };
+    prompter.expect_message(shell::kNotTheAccountsPassword);  // its password first, then the question
+    delete_zhang("");
     const std::string question = std::string(shell::kConfirmDeletePrefix) + "张三" + shell::kConfirmDeleteSuffix;
-    prompter.expect_question(question, false);
-    delete_zhang();
+    prompter.expect_default_no_question(question, false);
+    delete_zhang("pw");
     EXPECT_TRUE(fs::exists(dir.path() / "zs" / tables::kAccountFile));
-    prompter.expect_question(question, true);
+    prompter.expect_default_no_question(question, true);
     prompter.expect_message(shell::kAccountDeleted);
-    delete_zhang();
+    delete_zhang("pw");
     EXPECT_FALSE(fs::exists(dir.path() / "zs"));
     EXPECT_LT(accounts->findText("张三  zs"), 0);
     // closing the account window ends the program
@@ -222,11 +224,36 @@ TEST_F(ShellWindowsTest, AChangedPasswordGoesBackToLogin) {
     EXPECT_NE(enter("示范帐户", "x"), nullptr);
 }
 
+TEST_F(ShellWindowsTest, TheCopyWindowAsksBeforeClosingTheWindowsAndClosingItKeepsTheProgram) {
+    TForm7* main = enter("示范帐户");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->findChild<QAction*>("copy_files")->shortcut(), QKeySequence("Ctrl+Shift+C"));
+    prompter.expect_default_no_question(shell::kCopyClosesWindows, false);  // No: nothing closes
+    main->findChild<QAction*>("copy_files")->trigger();
+    flush_deletes();
+    EXPECT_EQ(login->main_window(), main);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(top_level<TForm_copy>(), nullptr);
+
+    prompter.expect_default_no_question(shell::kCopyClosesWindows, true);
+    main->findChild<QAction*>("speed_copy")->trigger();
+    flush_deletes();
+    EXPECT_EQ(login->main_window(), nullptr);
+    auto* copy = top_level<TForm_copy>();
+    ASSERT_NE(copy, nullptr);
+    child(copy, "close")->click();  // closed without a copy: back to the login window
+    flush_deletes();
+    EXPECT_EQ(top_level<TForm_copy>(), nullptr);
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_NE(enter("示范帐户"), nullptr);
+}
+
 TEST_F(ShellWindowsTest, BackupAndRestoreInTheCopyWindow) {
     const fs::path folder = dir.path() / "floppy";
     auto copy_window = [&](bool restoring) {
         TForm7* main = enter("示范帐户");
         EXPECT_NE(main, nullptr);
+        prompter.expect_default_no_question(shell::kCopyClosesWindows, true);
         main->findChild<QAction*>("copy_files")->trigger();
         flush_deletes();
         EXPECT_EQ(login->main_window(), nullptr);  // no session while files are copied
@@ -238,8 +265,9 @@ TEST_F(ShellWindowsTest, BackupAndRestoreInTheCopyWindow) {
         if (restoring) child<QRadioButton>(copy, "from_backup")->click();
         return copy;
     };
+    TForm_copy* backup = copy_window(false);
     prompter.expect_message(shell::kCopyDone);
-    child(copy_window(false), "copy")->click();
+    child(backup, "copy")->click();
     flush_deletes();
     EXPECT_EQ(top_level<TForm_copy>(), nullptr);
     EXPECT_TRUE(login->isVisible());  // the program goes on
@@ -249,9 +277,10 @@ TEST_F(ShellWindowsTest, BackupAndRestoreInTheCopyWindow) {
         db->attach_account(dir.path() / "demo");
         db->empty(tables::Tr2Row::def());
     }
+    TForm_copy* restore = copy_window(true);
     prompter.expect_question(shell::restore_question("示范帐户"), true);
     prompter.expect_message(shell::kCopyDone);
-    child(copy_window(true), "copy")->click();
+    child(restore, "copy")->click();
     flush_deletes();
     TForm7* main = enter("示范帐户");
     ASSERT_NE(main, nullptr);

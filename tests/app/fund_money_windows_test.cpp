@@ -50,6 +50,23 @@ TEST_F(FundMoneyWindowsTest, TheTypePageDerivesTheYearlyFeeWhenTheDailyOneIsLeft
     page.leave_page();  // type y exists: no message
 }
 
+TEST_F(FundMoneyWindowsTest, DeletingATypeAsksNamingItAndNoKeepsIt) {
+    TypePage page(main->session());
+    page.open_page();
+    const int types = page.grid()->model()->rowCount();
+    ASSERT_EQ(page.edit("Xabc")->text(), "x");
+    const std::string question = "删除这个投资类型吗？\nx 年超6%提成20%";
+    prompter.expect_default_no_question(question, false);
+    page.findChild<QPushButton*>("delete_type")->click();
+    EXPECT_EQ(page.grid()->model()->rowCount(), types);
+    EXPECT_EQ(page.edit("Xabc")->text(), "x");
+
+    prompter.expect_default_no_question(question, true);
+    page.findChild<QPushButton*>("delete_type")->click();
+    EXPECT_EQ(page.grid()->model()->rowCount(), types - 1);
+    for (const fund::InvestmentType& t : page.form().types()) EXPECT_NE(t.xabc, "x");
+}
+
 TEST_F(FundMoneyWindowsTest, TheCommissionPageSearchesBooksAndShowsTheStatistics) {
     CommissionPage page(main->session());
     auto* book_selected = page.findChild<QPushButton*>("book_selected");

@@ -31,8 +31,8 @@ TEST_F(FundWindowsTest, TheFundWindowShowsTodaysMarketRowAfterItsRecalculation) 
     EXPECT_EQ(last.text("DT"), "2026-12-12");
     EXPECT_DOUBLE_EQ(last.number("FUND"), 1150567.5);
     EXPECT_TRUE(fund->findChild<QPushButton*>("management")->isEnabled());
-    EXPECT_FALSE(fund->findChild<QPushButton*>("correct")->isVisible());  // present, hidden
-    prompter.expect_question("删除这个记录吗？", false);                  // No keeps the row
+    EXPECT_FALSE(fund->findChild<QPushButton*>("correct")->isVisible());                        // present, hidden
+    prompter.expect_default_no_question("删除这个记录吗？\n2026-12-11 *** 市场 13959", false);  // No keeps the row
     fund->findChild<QPushButton*>("delete_row")->click();
     EXPECT_EQ(fund->model().rowCount(), m.rowCount());
     fund->close();

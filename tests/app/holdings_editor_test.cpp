@@ -86,6 +86,22 @@ protected:
     TForm2* editor = nullptr;
 };
 
+TEST_F(HoldingsEditorTest, DeleteAsksNamingTheRowAndNoKeepsIt) {
+    edit_from_main("600036");
+    const int rows = editor->model().rowCount();
+    const std::string question = "删除这个记录吗？\n10086551 600036 招商银行 3000 2025-01-20";
+    prompter.expect_default_no_question(question, false);
+    child("delete_row")->click();
+    EXPECT_EQ(editor->model().rowCount(), rows);
+    EXPECT_EQ(stored("600036").size(), 1u);
+    EXPECT_EQ(cell(current_row(), "代码"), "600036");
+
+    prompter.expect_default_no_question(question, true);
+    child("delete_row")->click();
+    EXPECT_TRUE(stored("600036").empty());
+    EXPECT_EQ(editor->model().rowCount(), rows - 1);
+}
+
 TEST_F(HoldingsEditorTest, OpensOnTheMainWindowsRowRecalculatedAndSwitchesToTheClosedRows) {
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->isVisible());

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/demo_main_window.h"
@@ -77,6 +78,36 @@ TEST_F(FundReportWindowTest, WithdrawAllThenPrintTheVoucherToPdf) {
     EXPECT_EQ(magic, "%PDF");
     w->close();
     fund->close();
+}
+
+TEST_F(FundReportWindowTest, DeletingAnAddressAsksNamingTheInvestorAndNoKeepsIt) {
+    TForm_fundreport w(main->session());
+    w.show();
+    auto* grid = w.findChild<QTableView*>("addresses");
+    auto codes = [&] {
+        std::vector<std::string> shown;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            shown.push_back(grid->model()->index(r, 0).data().toString().toStdString());
+        return shown;
+    };
+    const std::vector<std::string> before = codes();
+    auto go_to_zs = [&] {
+        const auto at = std::find(before.begin(), before.end(), "zs");
+        ASSERT_NE(at, before.end());
+        grid->setCurrentIndex(grid->model()->index(static_cast<int>(at - before.begin()), 0));
+    };
+    go_to_zs();
+    const std::string question = "删除这个投资人的通讯录记录吗？\nzs 张三";
+    prompter.expect_default_no_question(question, false);
+    w.findChild<QPushButton*>("delete")->click();
+    EXPECT_EQ(codes(), before);
+
+    go_to_zs();
+    prompter.expect_default_no_question(question, true);
+    w.findChild<QPushButton*>("delete")->click();
+    std::vector<std::string> after = before;
+    std::erase(after, "zs");
+    EXPECT_EQ(codes(), after);
 }
 
 TEST_F(FundReportWindowTest, AVoucherOfAnUnsettledWithdrawalSettlesItFirst) {

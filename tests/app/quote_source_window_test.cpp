@@ -94,6 +94,12 @@ TEST_F(QuoteSourceWindowTest, NewRowIsStoredAndChosenByOkAndDeleteRemovesTheShow
         w.go_to(row_of(w, "eye98"));
         EXPECT_EQ(main->session().db().count(tables::table_def("hq_path")), before + 1);
 
+        const std::string question = "删除这个行情软件的定义吗？\neye98 慧眼98";
+        prompter.expect_default_no_question(question, false);  // No keeps it
+        click(w, "delete_row");
+        EXPECT_TRUE(stored("eye98"));
+        EXPECT_EQ(box(w, "HQCODE"), "eye98");
+        prompter.expect_default_no_question(question, true);
         click(w, "delete_row");
         EXPECT_FALSE(stored("eye98"));
         EXPECT_EQ(row_of(w, "eye98"), -1);

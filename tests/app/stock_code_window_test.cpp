@@ -1,13 +1,17 @@
 // The stock code window over the shipped all-stocks list of a new installation: the code
-// filter, editing in the grid (written when the row is left), inserting and deleting rows,
-// and handing the chosen row on.
+// filter, the search box, editing in the grid (written when the row is left) through its
+// edit button, inserting and deleting rows (asked first), and handing the chosen row on by
+// its button, a double-click or Enter.
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -203,11 +207,19 @@ TEST_F(StockCodeWindowTest, InsertedRowOutsideTheFilterIsWrittenButNotShown) {
     for (const std::string& code : shown_codes()) EXPECT_TRUE(code.starts_with("6")) << code;
 }
 
-TEST_F(StockCodeWindowTest, DeleteRemovesTheCurrentRow) {
+TEST_F(StockCodeWindowTest, DeleteAsksNamingTheStockAndNoKeepsIt) {
     int row = row_of("000002");
     ASSERT_GE(row, 0);
     size_t before = stored().size();
     go_to_row(row);
+    const std::string question = "从代码表删除这只股票吗？\n000002 万科A";
+    prompter.expect_default_no_question(question, false);
+    click("delete_row");
+    EXPECT_TRUE(stored("000002"));
+    EXPECT_EQ(row_of("000002"), row);
+    EXPECT_EQ(window->model().rowCount(), static_cast<int>(before));
+
+    prompter.expect_default_no_question(question, true);
     click("delete_row");
     EXPECT_FALSE(stored("000002"));
     EXPECT_EQ(stored().size(), before - 1);
@@ -225,6 +237,77 @@ TEST_F(StockCodeWindowTest, ChooseHandsOnTheCurrentRowAndCloses) {
     EXPECT_EQ(args[1].toString(), "300ETF");
     EXPECT_EQ(args[2].toString(), "4.215");
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(StockCodeWindowTest, ADoubleClickOrEnterChoosesAndOnlyTheEditButtonEdits) {
+    const int row = row_of("510300");
+    const QModelIndex name = window->model().index(row, 1);
+    auto double_click = [&] {
+        const QPoint at = grid()->visualRect(name).center();
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, at);  // a double-click's first press
+        QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, at);
+    };
+    QSignalSpy chosen(window.get(), &TForm_gpdm::chosen);
+    grid()->scrollTo(name);
+    go_to_row(row, 1);
+    double_click();
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.takeFirst()[0].toString(), "510300");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(grid()->viewport()->findChild<QLineEdit*>(), nullptr);  // no editor was opened
+
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    grid()->setFocus();
+    go_to_row(row_of("600036"), 1);
+    QTest::keyClick(grid(), Qt::Key_Return);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.takeFirst()[1].toString(), "招商银行");
+    EXPECT_FALSE(window->isVisible());
+
+    window->show();
+    go_to_row(row_of("600036"), 1);
+    QTest::keyClick(grid(), Qt::Key_F2);  // nor does the edit key
+    EXPECT_EQ(grid()->viewport()->findChild<QLineEdit*>(), nullptr);
+    click("edit_cell");
+    auto* editor = grid()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "招商银行");
+    editor->setText("招行");
+    QTest::keyClick(editor, Qt::Key_Return);  // Enter in the editor ends the edit, it does not choose
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_TRUE(window->isVisible());
+    go_to_row(0);
+    EXPECT_EQ(stored("600036")->text("NAME"), "招行");
+}
+
+TEST_F(StockCodeWindowTest, TheSearchBoxFindsByCodeNameOrPinyinInitials) {
+    auto* search = window->findChild<QLineEdit*>("search");
+    auto* note = window->findChild<QLabel*>("search_note");
+    ASSERT_NE(search, nullptr);
+    auto current_code = [&] { return cell(grid()->currentIndex().row(), 0); };
+    const std::pair<const char*, const char*> cases[] = {
+        {"zsyh", "600036"}, {"ZSYH", "600036"}, {"万科", "000002"}, {"6000", "600000"}, {"300etf", "510300"}};
+    for (const auto& [typed, code] : cases) {
+        go_to_row(0);
+        search->setText(typed);
+        EXPECT_EQ(current_code(), code) << typed;
+        EXPECT_EQ(note->text(), "") << typed;
+    }
+    // Enter goes on to the next stock found (洋河 by its initials, the banks by theirs and
+    // their names' second reading of 行), and round to the first again.
+    search->setText("yh");
+    std::vector<std::string> found{current_code()};
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(search, Qt::Key_Return);
+        found.push_back(current_code());
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"000001", "002304", "600000", "600036", "601166", "601398", "000001"}));
+
+    go_to_row(3);
+    search->setText("qqqq");
+    EXPECT_EQ(note->text(), "找不到");
+    EXPECT_EQ(grid()->currentIndex().row(), 3);  // the cursor stays
 }
 
 TEST_F(StockCodeWindowTest, HelpShowsItsMessage) {

@@ -58,6 +58,15 @@ TEST(Prompter, ScriptedPrompterAnswersAndRejectsTheUnexpected) {
     q.expect_message("甲");
     EXPECT_THROW(q.inform("乙"), ScriptedPrompter::Unexpected);
     EXPECT_THROW(stop_with(q, "甲"), Stopped);  // a mismatch does not consume the expected text
+
+    // A question expected with No as its default fails when asked with Yes as the default.
+    ScriptedPrompter r;
+    r.expect_default_no_question("删除吗?", true);
+    EXPECT_THROW(r.ask("删除吗?"), ScriptedPrompter::Unexpected);
+    EXPECT_TRUE(r.ask_default_no("删除吗?"));
+    r.expect_question("继续吗?", false);  // a plain expectation takes either kind
+    EXPECT_FALSE(r.ask_default_no("继续吗?"));
+    EXPECT_TRUE(r.all_used());
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ TEST_F(LookupsTest, CachesFollowChangesOfTheirTables) {
 }  // namespace durafin::reference
 
 #include "core/reference/parameters.h"
+#include "core/reference/stock_list.h"
 #include "core/tables/installation.h"
 
 namespace durafin::reference {
@@ -126,6 +127,16 @@ TEST(Parameters, ShippedSettingsAreReadByName) {
     EXPECT_EQ(parameter(*db, kLegacyTablePassword), "q47");
     EXPECT_EQ(parameter(*db, "s1code"), "399001");
     EXPECT_EQ(parameter(*db, "nosuch"), "");
+}
+
+TEST(StockSearch, FindsByCodeStartNameOrPinyinInitials) {
+    const struct {
+        const char* typed;
+        bool found;
+    } cases[] = {{"6000", true}, {"0036", false}, {"商银", true}, {"zsyh", true}, {" ZSYH ", true},
+                 {"syh", true},  {"zsx", false},  {"etf", false}, {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(StockList::matches("600036", "招商银行", c.typed), c.found) << c.typed;
+    EXPECT_TRUE(StockList::matches("510300", "300ETF", "etf"));  // letters of the name, any case
 }
 
 }  // namespace
