@@ -244,7 +244,7 @@ TEST_F(AccountsCli, BackupAndRestore) {
     ASSERT_EQ(demo({"transfer", "account", "--from", "10086551", "--to", "32150089", "--amount", "7"}).code, 0);
     r = demo({"--yes", "restore", "--from", folder});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err, "question: 这将覆盖硬盘中示范帐户的文件，继续吗? -> yes\nmessage: 复制结束，自动退出系统。\n");
+    EXPECT_EQ(r.err, "question: 这将覆盖硬盘中示范帐户的文件，继续吗? -> yes\nmessage: 复制结束。\n");
     EXPECT_DOUBLE_EQ(cash("gtja", "10086551"), before);
 }
 
