@@ -80,21 +80,18 @@ QString QueryModel::display_text(int row, int column) const {
     return QString::fromStdString(show_figure(kind, x));
 }
 
-// A number column can hold any figure of its kind; a text column holds the texts of the
+// A number column can hold any figure of its kind; every column holds the texts of the
 // result, the longest of them (in GBK width) standing for all.
 QStringList QueryModel::widest_texts(int column) const {
-    const auto c = static_cast<size_t>(column);
-    const std::string* longest = nullptr;
+    std::string longest;
+    int longest_width = 0;
     bool numbers = false;
-    for (const auto& row : result_.rows) {
-        if (auto s = std::get_if<std::string>(&row[c])) {
-            if (!longest || gbk_width(*s) > gbk_width(*longest)) longest = s;
-        } else {
-            numbers = true;
-        }
+    for (int row = 0; row < rowCount(); ++row) {
+        numbers = numbers || !std::holds_alternative<std::string>(cell(row, column));
+        std::string text = display_text(row, column).toStdString();
+        if (const int width = gbk_width(text); width > longest_width) longest = std::move(text), longest_width = width;
     }
-    QStringList texts;
-    if (longest) texts << QString::fromStdString(*longest);
+    QStringList texts{QString::fromStdString(longest)};
     if (numbers) texts << QString::fromStdString(widest_figure(figure(column)));
     return texts;
 }

@@ -146,9 +146,16 @@ TEST_F(ReadableFiguresTest, TheStatisticsGridTakesTheExtraHeightAndSortsByATitle
     QApplication::processEvents();
     EXPECT_GT(grid->height(), normal + 150);
 
-    // Kind 0 by type: the money columns read as money, and a click on 市值 sorts by it.
+    // Kind 0 by type: the money columns read as money, no text is cut, and a click on 市值
+    // sorts by it.
     const QAbstractItemModel& m = *grid->model();
     for (const std::string& text : column_texts(m, "市值")) EXPECT_NE(text.find('.'), std::string::npos) << text;
+    const QFontMetrics metrics(grid->font());
+    for (int c = 0; c < m.columnCount(); ++c)
+        for (int r = 0; r < m.rowCount(); ++r) {
+            const QString text = m.index(r, c).data().toString();
+            EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(text)) << text.toStdString();
+        }
     auto values = [&] {
         std::vector<double> shown;
         for (int r = 0; r < m.rowCount(); ++r)
