@@ -132,6 +132,19 @@ TEST_F(ReadableFiguresTest, TheFundWindowsShowMoneyWithSeparatorsAndUnitPricesWi
     ASSERT_TRUE(w);
     const QAbstractItemModel& summary = *w->summary()->model();
     EXPECT_EQ(cell(summary, "代码", "zs", "投资数"), "425,000.00");
+    // The address book shows every text whole, and each cell's tooltip gives it too.
+    QTableView* addresses = w->findChild<QTableView*>("addresses");
+    ASSERT_TRUE(addresses);
+    const QAbstractItemModel& book = *addresses->model();
+    const QFontMetrics metrics(addresses->font());
+    ASSERT_GT(book.rowCount(), 0);
+    for (int c = 0; c + 1 < book.columnCount(); ++c)  // the last column is the hidden row id
+        for (int r = 0; r < book.rowCount(); ++r) {
+            const QString text = book.index(r, c).data().toString();
+            EXPECT_GE(addresses->columnWidth(c), metrics.horizontalAdvance(text)) << text.toStdString();
+            EXPECT_EQ(book.index(r, c).data(Qt::ToolTipRole).toString(), text);
+        }
+    EXPECT_EQ(cell(book, "代码", "ls", "奖励比例"), "0.10");
     w->close();
     fund->close();
 }
