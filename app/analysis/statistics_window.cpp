@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "app/ledger/holdings_editor.h"
 #include "app/models/query_model.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/column_widths.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/grid_copy.h"
 #include "app/widgets/printing.h"
@@ -81,12 +83,16 @@ void TForm_tj::build() {
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     copy_on_ctrl_c(grid_);
+    grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid_->setSortingEnabled(true);  // a title click sorts the rows shown; a new choice brings its order back
     grid_layout->addWidget(grid_);
 
+    // The grid keeps at least its documented height and shares the window's extra height
+    // with the chart, so a maximised window shows more rows.
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choices);
     layout->addWidget(chart_view_, 1);
-    layout->addWidget(grid_box_);
+    layout->addWidget(grid_box_, 1);
 }
 
 void TForm_tj::showEvent(QShowEvent* event) {
@@ -106,9 +112,14 @@ void TForm_tj::choose(int kind, int content, int profit) {
 void TForm_tj::rebuild() {
     content_box_->setEnabled(choice_.content_enabled());
     profit_box_->setEnabled(choice_.profit_enabled());
-    grid_box_->setFixedHeight(choice_.grid_height());
+    grid_box_->setMinimumHeight(choice_.grid_height());
     run_command(session_.prompter(), [&] {
+        {
+            QSignalBlocker quiet(grid_->horizontalHeader());  // the new result comes in its own order
+            grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        }
         model_->set_result(stats_.grid(choice_));
+        fit_columns(*grid_);
         if (model_->rowCount() > 0) grid_->selectRow(model_->rowCount() - 1);  // the last row is current
         show_chart();
     });

@@ -11,7 +11,8 @@
 
 namespace durafin::app {
 
-// Shows a result whose last column is a row id: the first columns titled, the row id hidden.
+// Shows a result whose last column is a row id: the first columns titled, the row id hidden,
+// every column wide enough for its values.
 void show_query(QTableView& grid, QueryModel& model, const tables::QueryResult& result,
                 const std::vector<std::string>& titles);
 

@@ -18,6 +18,7 @@
 #include "app/gui_prompter.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/column_widths.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/delete_question.h"
 #include "app/widgets/window_habits.h"
@@ -65,6 +66,7 @@ Tform_fund::Tform_fund(shell::Session& session, TForm_draw* chart, QWidget* pare
                                           columns(analysis::ChartSettings(session.db()).indices().s1name));
     grid_ = grid_view("ledger");
     bind_grid(*grid_, *model_);
+    fit_columns(*grid_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_, 1);

@@ -14,6 +14,7 @@
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
+#include "core/common/display.h"
 #include "core/common/numbers.h"
 
 namespace durafin::app {
@@ -58,9 +59,9 @@ TForm_in_out::TForm_in_out(shell::Session& session, const std::string& pycode, s
 
     const fund::CashFigures& f = form_->figures();
     auto* figures = new QFormLayout;
-    figures->addRow("当前总可取资金(元):", named_label("current", q(general_format(f.current))));
-    figures->addRow("到期总可取资金(元):", named_label("maturity", q(general_format(f.maturity))));
-    figures->addRow(q(f.units_label), named_label("units", q(general_format(f.units))));
+    figures->addRow("当前总可取资金(元):", named_label("current", q(show_money(f.current))));
+    figures->addRow("到期总可取资金(元):", named_label("maturity", q(show_money(f.maturity))));
+    figures->addRow(q(f.units_label), named_label("units", q(show_quantity(f.units))));
 
     auto* ok = new QPushButton("确定");
     ok->setObjectName("confirm");

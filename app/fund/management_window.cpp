@@ -30,6 +30,7 @@
 #include "app/widgets/controls.h"
 #include "app/widgets/delete_question.h"
 #include "app/widgets/report_editor.h"
+#include "core/common/display.h"
 #include "core/common/text.h"
 #include "core/common/text_report.h"
 #include "core/fund/address_book.h"
@@ -316,7 +317,7 @@ void TForm_fundreport::show_account() {
     const tables::QueryResult& a = accounts_model_.result();
     const size_t row = accounts_model_.source_row(at.row());
     const fund::AccountFigures f = fund::account_figures(session_.db(), a.text(row, "qsdm"), a.text(row, "zjzh"));
-    QStringList lines{q(trim(a.text(row, "zjzh")) + "  " + std::to_string(static_cast<std::int64_t>(f.input)))};
+    QStringList lines{q(trim(a.text(row, "zjzh")) + "  " + show_money(f.input))};
     for (const std::string& line : f.lines) lines << q(line);
     account_lines_->setText(lines.join("   "));
 }

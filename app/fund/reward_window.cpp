@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/common/numbers.h"
+#include "core/common/display.h"
 
 namespace durafin::app {
 
@@ -20,9 +20,9 @@ TForm_reward::TForm_reward(const fund::Reward& reward, QWidget* parent) : QDialo
         form->addRow(caption, l);
     };
     figure("投资人:", "name", reward.name);
-    figure("撤资金额:", "amount", general_format(reward.amount));
-    figure("提成:", "commission", general_format(reward.commission));
-    figure("奖励:", "reward", reward.reward ? general_format(*reward.reward) : "");
+    figure("撤资金额:", "amount", show_money(reward.amount));
+    figure("提成:", "commission", show_money(reward.commission));
+    figure("奖励:", "reward", reward.reward ? show_money(*reward.reward) : "");
     confirm_ = new QPushButton("确定");
     confirm_->setObjectName("confirm");
     confirm_->setEnabled(reward.reward.has_value());

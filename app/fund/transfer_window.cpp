@@ -28,6 +28,9 @@ TForm_move::TForm_move(shell::Session& session, QWidget* parent)
     auto* back = named_button("返回", "back");
     connect(back, &QPushButton::clicked, this, &QWidget::close);
     layout->addWidget(back, 0, Qt::AlignRight);
+    // The pickers grow with their longest item instead of cutting account and investor names.
+    for (QComboBox* picker : {from_, to_, investor_, account_, type_})
+        picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     remember_layout(this, Remember::Everything);
     close_on_escape(this);
 }

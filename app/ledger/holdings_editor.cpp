@@ -24,6 +24,7 @@
 #include "app/gui_prompter.h"
 #include "app/reference/new_fund_account_window.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/column_widths.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/delete_question.h"
 #include "app/widgets/window_habits.h"
@@ -44,7 +45,6 @@ constexpr const char* kCaption =
     "手工编辑窗口--持仓平仓文件编辑及操作         注意: 修改一记录后,光标换行方能保证修改有效！其他编辑窗口类似";
 constexpr const char* kSideNote = "多空栏1表示买多；-1表示卖空";
 constexpr const char* kRowKey = "QSDM;ZJZH;GDDM;CODE;AMT";
-constexpr int kMeasuredRows = 50;  // rows whose texts set the column widths
 constexpr const char* kDeleteQuestion = "删除这个记录吗？";
 
 const std::vector<TableModel::Column>& columns() {
@@ -112,6 +112,7 @@ TableModel& TForm2::model() {
         table_ = std::make_unique<tables::Table>(session_.db(), "tr2", ledger::order_of(view_));
         model_ = std::make_unique<TableModel>(*table_, session_.db(), session_.prompter(), columns());
         bind_grid(*grid_, *model_);
+        fit_columns(*grid_);
     }
     return *model_;
 }
@@ -328,11 +329,9 @@ void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     up_calc();
-    // Column widths fit the first rows the window shows: measuring a thousand rows of a big
-    // book lays out every cell of them each time the window opens. Set here, since restoring
-    // the saved column state brings back the precision it was saved with.
-    grid_->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
-    grid_->resizeColumnsToContents();
+    // Every column holds the widest value its field can hold, whatever rows a big book shows
+    // first; a remembered width wider than that stays.
+    widen_columns(*grid_);
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

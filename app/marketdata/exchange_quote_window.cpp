@@ -15,8 +15,10 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/widgets/column_widths.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
+#include "core/common/display.h"
 #include "core/ledger/revaluation.h"
 #include "core/marketdata/exchange_quotes.h"
 
@@ -33,14 +35,22 @@ QTableView* grid_over(QAbstractItemModel* model, const char* name) {
     return view;
 }
 
-// The code, name and price columns of a quote file.
+// The code, name and price columns of a quote file; a name shows whole in its tooltip.
 void fill(QStandardItemModel& model, const md::QuotePreview& p) {
     model.clear();
     model.setHorizontalHeaderLabels({p.code_field, p.name_field, p.price_field});
-    for (const md::QuotePreview::Line& l : p.lines)
-        model.appendRow(QList<QStandardItem*>{new QStandardItem(QString::fromStdString(l.code)),
-                                              new QStandardItem(QString::fromStdString(l.name)),
-                                              new QStandardItem(QString::number(l.price))});
+    QString longest_name;
+    for (const md::QuotePreview::Line& l : p.lines) {
+        auto* name = new QStandardItem(QString::fromStdString(l.name));
+        name->setToolTip(name->text());
+        if (name->text().size() > longest_name.size()) longest_name = name->text();
+        model.appendRow(QList<QStandardItem*>{new QStandardItem(QString::fromStdString(l.code)), name,
+                                              new QStandardItem(QString::fromStdString(show_share_price(l.price)))});
+    }
+    // The widest texts of the columns: a six-digit code, the longest name, the widest price.
+    const QStringList widest[] = {
+        {"000000"}, {longest_name}, {QString::fromStdString(widest_figure(Figure::SharePrice))}};
+    for (int c = 0; c < 3; ++c) model.setHeaderData(c, Qt::Horizontal, widest[c], kWidestTextRole);
 }
 
 }  // namespace
@@ -122,6 +132,8 @@ void ExchangeQuoteWindow::show_files() {
     fill(*shenzhen_, md::shenzhen_preview(files.shenzhen));
     fill(*shanghai_, md::shanghai_preview(files.shanghai));
     stocks_model_->reload();
+    for (const char* grid : {"shenzhen", "allstocks", "shanghai"})
+        if (auto* view = findChild<QTableView*>(grid)) fit_columns(*view);
 }
 
 void ExchangeQuoteWindow::update_stock_list() {

@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
-#include "core/common/numbers.h"
+#include "app/widgets/column_widths.h"
+#include "core/common/text.h"
 
 namespace durafin::app {
-
-namespace {
-
-// At most three decimals, trailing zeros dropped: prices of shares and funds show as
-// traded ("41.85", "4.215"), averages and ratios without a long tail.
-std::string short_decimal(double x) { return at_most_decimals(x, 3); }
-
-}  // namespace
 
 void QueryModel::set_result(const tables::QueryResult& result, std::vector<std::string> titles) {
     beginResetModel();
@@ -54,8 +47,8 @@ void QueryModel::sort(int column, Qt::SortOrder order) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void QueryModel::set_decimals(const std::string& column, int decimals) {
-    decimals_[column] = decimals;
+void QueryModel::set_figure(const std::string& column, Figure kind) {
+    figures_[column] = kind;
     if (!result_.rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
@@ -69,18 +62,43 @@ int QueryModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(result_.columns.size());
 }
 
+Figure QueryModel::figure(int column) const {
+    const std::string& name = result_.columns[static_cast<size_t>(column)];
+    auto it = figures_.find(name);
+    return it == figures_.end() ? figure_of(name) : it->second;
+}
+
+// A whole number of a quantity column (a count, a serial) shows as it is; every other
+// number by its column's kind.
 QString QueryModel::display_text(int row, int column) const {
     const tables::Cell& c = cell(row, column);
     if (auto s = std::get_if<std::string>(&c)) return QString::fromStdString(*s);
-    if (auto n = std::get_if<std::int64_t>(&c)) return QString::number(*n);
-    double x = std::get<double>(c);
-    auto it = decimals_.find(result_.columns[static_cast<size_t>(column)]);
-    return QString::fromStdString(it == decimals_.end() ? short_decimal(x) : fixed(x, it->second));
+    const Figure kind = figure(column);
+    if (auto n = std::get_if<std::int64_t>(&c); n && kind == Figure::Quantity) return QString::number(*n);
+    const double x =
+        std::holds_alternative<double>(c) ? std::get<double>(c) : static_cast<double>(std::get<std::int64_t>(c));
+    return QString::fromStdString(show_figure(kind, x));
+}
+
+// A number column can hold any figure of its kind; every column holds the texts of the
+// result, the longest of them (in GBK width) standing for all.
+QStringList QueryModel::widest_texts(int column) const {
+    std::string longest;
+    int longest_width = 0;
+    bool numbers = false;
+    for (int row = 0; row < rowCount(); ++row) {
+        numbers = numbers || !std::holds_alternative<std::string>(cell(row, column));
+        std::string text = display_text(row, column).toStdString();
+        if (const int width = gbk_width(text); width > longest_width) longest = std::move(text), longest_width = width;
+    }
+    QStringList texts{QString::fromStdString(longest)};
+    if (numbers) texts << QString::fromStdString(widest_figure(figure(column)));
+    return texts;
 }
 
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    if (role == Qt::DisplayRole) return display_text(index.row(), index.column());
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return display_text(index.row(), index.column());
     if (role == Qt::TextAlignmentRole) {
         const tables::Cell& c = cell(index.row(), index.column());
         bool number = !std::holds_alternative<std::string>(c);
@@ -91,9 +109,10 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Vertical) return section + 1;
+    if (role != Qt::DisplayRole && role != kWidestTextRole) return {};
+    if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
     if (section < 0 || section >= columnCount()) return {};
+    if (role == kWidestTextRole) return widest_texts(section);
     size_t i = static_cast<size_t>(section);
     return QString::fromStdString(i < titles_.size() ? titles_[i] : result_.columns[i]);
 }

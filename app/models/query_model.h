@@ -1,16 +1,20 @@
 // A read-only grid model over the result of a query: one row per result row, the result's
-// column names as titles (the leading ones may be replaced), numbers right-aligned. A click
+// column names as titles (the leading ones may be replaced), numbers right-aligned and shown
+// by the kind of figure their column holds (money, rate, price...; see core/common/display.h),
+// every cell's whole text as its tooltip. A click
 // on a column title sorts the rows in the view only: row numbers of the result stay as they
 // were (source rows), and a new result comes in its own order.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QStringList>
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/common/display.h"
 #include "core/tables/local_sql.h"
 
 namespace durafin::app {
@@ -24,9 +28,9 @@ public:
     void set_result(const tables::QueryResult& result, std::vector<std::string> titles = {});
     const tables::QueryResult& result() const { return result_; }
 
-    // Floats of these columns show this many decimals; others at most three, without
-    // trailing zeros.
-    void set_decimals(const std::string& column, int decimals);
+    // Numbers of this column show as this kind of figure; a column not set here shows the
+    // kind its name gives (figure_of).
+    void set_figure(const std::string& column, Figure kind);
     // These number columns are aligned to the left.
     void set_left_aligned(std::set<std::string> columns);
 
@@ -44,13 +48,15 @@ public:
 
 private:
     QString display_text(int row, int column) const;
+    Figure figure(int column) const;
+    QStringList widest_texts(int column) const;
 
     const tables::Cell& cell(int view_row, int column) const;
 
     tables::QueryResult result_;
     std::vector<size_t> order_;  // result row of each grid row
     std::vector<std::string> titles_;
-    std::map<std::string, int> decimals_;
+    std::map<std::string, Figure> figures_;
     std::set<std::string> left_aligned_;
 };
 

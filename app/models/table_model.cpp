@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "app/gui_prompter.h"
+#include "app/widgets/column_widths.h"
+#include "core/common/display.h"
 #include "core/common/numbers.h"
 #include "core/tables/holdings_codes.h"
 
@@ -23,6 +25,20 @@ constexpr size_t kKeptBlocks = 16;  // blocks kept: a screenful many times over
 bool is_cash_or_total(const Record& r) {
     const std::string code = r.text("CODE");
     return code == tables::kCashCode || tables::is_total_code(code);
+}
+
+// The widest texts a field can show: a text field its width in digits or in Chinese
+// characters (two bytes each), a number the widest of its kind.
+QStringList widest_texts(const tables::FieldDef& f, Figure kind) {
+    switch (f.type) {
+        case tables::FieldType::Text: return {QString(f.width, '0'), QString(f.width / 2, QChar(0x56FD))};
+        case tables::FieldType::Date: return {"0000-00-00"};
+        case tables::FieldType::SmallInt: return {"-32768"};
+        case tables::FieldType::Integer: return {"-2147483648"};
+        case tables::FieldType::Boolean: return {"0"};
+        case tables::FieldType::Float: break;
+    }
+    return {QString::fromStdString(widest_figure(kind))};
 }
 
 }  // namespace
@@ -203,9 +219,11 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole && r.def().field(field).type == tables::FieldType::Float) {
         if (column.decimals >= 0) return QString::fromStdString(grouped(r.number(field), column.decimals));
         if (column.money_on_cash_rows && is_cash_or_total(r))
-            return QString::fromStdString(grouped(r.number(field), 2));
+            return QString::fromStdString(show_money(r.number(field)));
+        return QString::fromStdString(show_figure(figure(column), r.number(field)));
     }
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(r.text(field));
+    if (role == Qt::EditRole) return QString::fromStdString(typed_text(r, field));
+    if (role == Qt::DisplayRole) return QString::fromStdString(r.text(field));
     if (role == Qt::TextAlignmentRole) {
         bool text = r.def().field(field).type == tables::FieldType::Text;
         return QVariant::fromValue(Qt::AlignVCenter | (text ? Qt::AlignLeft : Qt::AlignRight));
@@ -213,11 +231,23 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+Figure TableModel::figure(const Column& column) const {
+    return column.decimals >= 0 ? Figure::Money : figure_of(column.field, table_.def().name);
+}
+
+// A number as typed (a 32-bit value without its binary tail), anything else as stored.
+std::string TableModel::typed_text(const Record& r, const std::string& field) const {
+    return r.def().field(field).type == tables::FieldType::Float ? typed_figure(r.number(field)) : r.text(field);
+}
+
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Vertical) return section + 1;
+    if (role != Qt::DisplayRole && role != kWidestTextRole) return {};
+    if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
     if (section < 0 || section >= columnCount()) return {};
-    return columns_[static_cast<size_t>(section)].title;
+    const Column& column = columns_[static_cast<size_t>(section)];
+    if (role == Qt::DisplayRole) return column.title;
+    const Figure kind = column.money_on_cash_rows ? Figure::Money : figure(column);
+    return widest_texts(table_.def().field(column.field), kind);
 }
 
 Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
@@ -232,7 +262,7 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const std::string& field = column.field;
     std::string text = value.toString().toStdString();
     if (column.decimals >= 0 || column.money_on_cash_rows) std::erase(text, ',');  // typed as shown: "1,000"
-    if (text == shown(row).text(field)) return true;                               // a closed editor, nothing typed
+    if (text == shown(row).text(field) || text == typed_text(shown(row), field)) return true;  // nothing typed
     if (editing_row_ >= 0 && editing_row_ != row && !commit()) return false;
     if (row >= rowCount()) return false;  // the row was an empty appended row, now dropped
     bool starting = editing_row_ != row;

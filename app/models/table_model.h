@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/display.h"
 #include "core/common/prompter.h"
 #include "core/tables/table.h"
 
@@ -30,7 +31,7 @@ public:
     struct Column {
         std::string field;
         QString title;
-        int decimals = -1;                // a number field shown with this many decimals (money: 2); -1 general format
+        int decimals = -1;                // a number field shown with this many decimals (money: 2); -1 by its kind
         bool money_on_cash_rows = false;  // a quantity that is money on cash and total rows ("xj", "zzc", "zzz")
     };
 
@@ -77,6 +78,8 @@ private:
     };
 
     const tables::Record& shown(int row) const;
+    Figure figure(const Column& column) const;  // the kind of figure a number column shows
+    std::string typed_text(const tables::Record& r, const std::string& field) const;
     void store(int row, const tables::Record& values);  // the values of a row written or read again
     bool cursor_on(std::int64_t id);
     void drop_appended_row();

@@ -78,11 +78,6 @@ void unsorted(QTableView* grid) {
     grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
-// Amounts of money and percentages show two decimals; other numbers as in QueryModel.
-void money_columns(QueryModel& model) {
-    for (const char* column : {"成本", "市值", "比例", "增值率"}) model.set_decimals(column, 2);
-}
-
 // The first row of a list whose columns hold these values.
 std::optional<size_t> find_row(const tables::QueryResult& result,
                                std::initializer_list<std::pair<const char*, std::string>> values) {
@@ -159,9 +154,7 @@ QWidget* TForm7::build_choice() {
 QWidget* TForm7::build_lists() {
     master_model_ = new QueryModel(this);
     master_model_->set_left_aligned({"成本价", "当前价"});
-    money_columns(*master_model_);
     detail_model_ = new QueryModel(this);
-    money_columns(*detail_model_);
     master_ = list_grid("master", master_model_);
     detail_ = list_grid("detail", detail_model_);
     connect(master_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

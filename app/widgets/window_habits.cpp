@@ -6,6 +6,8 @@
 #include <QShortcut>
 #include <QTableView>
 
+#include "app/widgets/column_widths.h"
+
 namespace durafin::app {
 
 namespace {
@@ -26,6 +28,7 @@ public:
             for (QTableView* grid : grids()) {
                 QByteArray state = QSettings().value(key(window_, grid->objectName() + "/columns")).toByteArray();
                 if (!state.isEmpty()) grid->horizontalHeader()->restoreState(state);
+                widen_columns(*grid);  // a width remembered narrower than its values need does not win
             }
         }
         if (watched == window_ && event->type() == QEvent::Hide) save();

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/common/numbers.h"
+#include "core/common/display.h"
 
 namespace durafin::fund {
 
@@ -37,8 +37,8 @@ Date CommissionForm::start_date(const std::string& year, const std::string& mont
 }
 
 std::vector<std::string> totals_lines(const CommissionTotals& t) {
-    return {"开始撤资序号:" + std::to_string(t.start_serial), "提成合计:" + general_format(t.tich),
-            "保险合计:" + general_format(t.bxfund), "合计:" + general_format(t.tich + t.bxfund)};
+    return {"开始撤资序号:" + std::to_string(t.start_serial), "提成合计:" + show_money(t.tich),
+            "保险合计:" + show_money(t.bxfund), "合计:" + show_money(t.tich + t.bxfund)};
 }
 
 }  // namespace durafin::fund

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/common/display.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/tables/catalogue.h"
@@ -188,7 +189,7 @@ void OrderForm::code_typed(const std::string& code) {
     const reference::StockList::Entry* stock = stocks_.find(code);
     if (stock && stock->price != 0) {
         name_label = stock->name;
-        fields.price = general_format(stock->price);
+        fields.price = typed_figure(stock->price);  // as typed: a 32-bit price without its binary tail
         refresh_buyable();
     } else {
         name_label = stock ? stock->name : code;

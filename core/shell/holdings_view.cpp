@@ -1,6 +1,6 @@
 #include "core/shell/holdings_view.h"
 
-#include "core/common/numbers.h"
+#include "core/common/display.h"
 
 namespace durafin::shell {
 
@@ -144,8 +144,8 @@ std::optional<OrderRequest> HoldingsView::order_request(size_t row, Prompter& pr
 ledger::OrderFields OrderRequest::fields() const {
     ledger::OrderFields f;
     f.qsdm = qsdm, f.zjzh = zjzh, f.gddm = gddm, f.wth = wth, f.code = code, f.lx = lx;
-    f.price = general_format(price);
-    f.quantity = general_format(amt);
+    f.price = typed_figure(price);  // the price as typed, not its widened 32-bit value
+    f.quantity = typed_figure(amt);
     f.order_date = order_date;
     f.bs = long_side ? 1 : -1;
     return f;

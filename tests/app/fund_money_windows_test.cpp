@@ -17,6 +17,7 @@
 #include "app/fund/fund_ledger_window.h"
 #include "app/fund/investment_type_page.h"
 #include "app/fund/reward_window.h"
+#include "core/common/display.h"
 #include "core/fund/commission.h"
 #include "core/tables/rows.h"
 
@@ -134,9 +135,9 @@ TEST_F(FundMoneyWindowsTest, TheFundWindowsHiddenRewardCommandOpensTheRewardWind
     auto* window = fund->findChild<TForm_reward*>();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->figure("name"), "张三");
-    EXPECT_EQ(window->figure("amount"), "150000");
+    EXPECT_EQ(window->figure("amount"), "150,000.00");
     const double c = w.number("INPUT") - std::nearbyint(w.number("PRICE") * w.number("UNIT"));
-    EXPECT_EQ(window->figure("commission").toDouble(), c);
+    EXPECT_EQ(window->figure("commission").toStdString(), show_money(c));
     EXPECT_FALSE(window->confirm()->isEnabled());
     window->findChild<QPushButton*>("cancel")->click();
     fund->close();

@@ -11,6 +11,7 @@
 
 #include "app/demo_main_window.h"
 #include "app/fund/in_out_window.h"
+#include "core/common/display.h"
 #include "core/fund/cash_in_out.h"
 #include "core/fund/management.h"
 #include "core/ledger/holdings.h"
@@ -32,7 +33,7 @@ TEST_F(InOutWindowTest, AllTheMoneyOutIsRecordedSettledAndTakenFromTheCash) {
     window.findChild<QRadioButton*>("all")->click();
     const double amount = window.edit("amount")->text().toDouble();
     EXPECT_LT(amount, 0);
-    EXPECT_EQ(-amount, window.figure("maturity").toDouble());
+    EXPECT_EQ(window.figure("maturity").toStdString(), show_money(-amount));  // money reads "12,345.00"
     QSignalSpy recorded(&window, &TForm_in_out::recorded);
     prompter.expect_question(fund::kCashQuestion, true);
     prompter.expect_message(fund::kWithdrawalAdded);

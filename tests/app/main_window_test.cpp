@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, ListsTheHoldingsByCodeAndTheLowerListFollowsTheUpper) {
     // Money with two decimals; the cost price and current price columns are left-aligned.
     move_master_to("600036");
     int row = grid("master")->currentIndex().row();
-    EXPECT_EQ(column(grid("master"), "成本")[static_cast<size_t>(row)], "105855.88");
+    EXPECT_EQ(column(grid("master"), "成本")[static_cast<size_t>(row)], "105,855.88");
     QAbstractItemModel* m = grid("master")->model();
     EXPECT_TRUE(m->index(row, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
     EXPECT_TRUE(m->index(row, 6).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);

@@ -136,6 +136,22 @@ TEST_F(OrderWindowTest, BuyEnteredThenConfirmedFromThePendingList) {
     EXPECT_TRUE(seen);
 }
 
+// A price kept as a 32-bit value comes back in confirm mode as it was typed, not widened.
+TEST_F(OrderWindowTest, TheConfirmModePriceShowsAsTyped) {
+    open_on("000333");
+    EXPECT_EQ(box("price"), "76.88");
+    order->findChild<QLineEdit*>("quantity")->setText("100");
+    prompter.expect_message(ledger::kBuyDone);
+    button("buy")->click();
+    const std::string wth = order->form().last_order_number();
+    main->findChildren<QRadioButton*>().at(2)->click();  // "下面显示委托未确认记录"
+    choose("detail", "委托号", wth);
+    main->findChild<QPushButton*>("order")->click();
+    ASSERT_TRUE(button("confirm")->isEnabled());
+    EXPECT_EQ(box("price"), "76.88");
+    order->close();
+}
+
 TEST_F(OrderWindowTest, ShortIsRefusedForAnAShareAndOfferedForAFutures) {
     open_on("600036");
     prompter.expect_message(ledger::kShortRefused);

@@ -117,7 +117,7 @@ TEST_F(PriceCommandsTest, ADividendAppliedInItsWindowIsValued) {
             master->setCurrentIndex(master->model()->index(r, 0));
             master->scrollTo(master->model()->index(r, 0), QAbstractItemView::PositionAtCenter);
         }
-    EXPECT_EQ(listed("601318", "市值"), "106240.00");
+    EXPECT_EQ(listed("601318", "市值"), "106,240.00");
     if (const char* shot = std::getenv("DURAFIN_MAIN_WINDOW_PNG")) main->grab().save(shot);
 }
 

@@ -75,7 +75,7 @@ TEST_F(SettingsWindowTest, ChangingTheSettlementCurrencyShowsItAndChangesTheRati
     prompter.expect_question("把结算货币改为美元(usd)吗？各货币的相对比例和持仓文件货币比率将随之改变。", true);
     click("settlement_currency");
     EXPECT_EQ(window().settlement_label(), "usd 美元");
-    EXPECT_EQ(bi->model()->index(row_of(bi, "rmb"), 2).data().toString(), "0.140845070422535");  // 1 / 7.1
+    EXPECT_EQ(bi->model()->index(row_of(bi, "rmb"), 2).data().toString(), "0.140845");  // 1 / 7.1
 }
 
 TEST_F(SettingsWindowTest, HoldingPricesReachTheMainWindowAndClosingRecalculates) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "app/widgets/column_widths.h"
 #include "app/widgets/window_habits.h"
 
 namespace durafin::app {
@@ -50,6 +51,25 @@ TEST(WindowHabits, EscClosesAndTheLayoutComesBack) {
     fixed->show();
     EXPECT_EQ(fixed->size(), QSize(300, 200));
     EXPECT_EQ(fixed->findChild<QTableView*>()->columnWidth(1), 177);
+}
+
+// A width remembered narrower than the widest text its column can hold gives way to it; a
+// wider one stays.
+TEST(WindowHabits, ARememberedColumnNarrowerThanItsValuesIsWidened) {
+    QStandardItemModel model(2, 3);
+    model.setHeaderData(1, Qt::Horizontal, QStringList{"-2,147,483,648.00"}, kWidestTextRole);
+    {
+        auto window = make_window(model, Remember::ColumnsOnly);
+        window->show();
+        window->findChild<QTableView*>()->setColumnWidth(1, 30);
+        window->findChild<QTableView*>()->setColumnWidth(2, 250);
+        window->close();
+    }
+    auto again = make_window(model, Remember::ColumnsOnly);
+    again->show();
+    auto* grid = again->findChild<QTableView*>();
+    EXPECT_GE(grid->columnWidth(1), QFontMetrics(grid->font()).horizontalAdvance("-2,147,483,648.00"));
+    EXPECT_EQ(grid->columnWidth(2), 250);
 }
 
 }  // namespace

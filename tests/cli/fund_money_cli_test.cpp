@@ -92,7 +92,8 @@ TEST_F(FundMoneyCli, ValueSettleAndCommission) {
 
     CliResult stats = cli({"fund", "commission", "stats", "--rate", "12", "--start", "2025-01-01"});
     ASSERT_EQ(stats.code, 0) << stats.err;
-    EXPECT_EQ(stats.out.substr(0, stats.out.find("_row")), "开始撤资序号:1\n提成合计:9330\n保险合计:475\n合计:9805\n");
+    EXPECT_EQ(stats.out.substr(0, stats.out.find("_row")),
+              "开始撤资序号:1\n提成合计:9,330.00\n保险合计:475.00\n合计:9,805.00\n");
     // The closed part of the split: 78631.44 units worth round(× 1.311) = 103086, commission
     // round(78631.44 × 0.311 × 0.12) = 2935, insurance 103086 - 2935 - 100000 = 151; the rest
     // closed by the commission: 171368.56 units, 224664, 6395 and 224664 - 6395 - 217945 = 324.

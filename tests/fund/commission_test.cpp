@@ -233,7 +233,7 @@ TEST_F(CommissionTest, TheFormEnablesBookingAfterAFindAndPicksTheStartDate) {
     p.expect_message(kBadStart);
     EXPECT_THROW(form.start_date("2007", "13-01"), Stopped);
     EXPECT_EQ(totals_lines({3, 90, 60}),
-              (std::vector<std::string>{"开始撤资序号:3", "提成合计:90", "保险合计:60", "合计:150"}));
+              (std::vector<std::string>{"开始撤资序号:3", "提成合计:90.00", "保险合计:60.00", "合计:150.00"}));
 }
 
 }  // namespace
