@@ -20,16 +20,6 @@ constexpr size_t kPageGap = 9;  // the blank lines that end a report page
 
 constexpr const char* kReportFace = "Noto Sans Mono CJK SC";
 
-// A face keeps the columns when a blank and every digit are as wide as "0" and a Chinese
-// character twice as wide.
-bool keeps_columns(const QFontMetricsF& m) {
-    const double digit = m.horizontalAdvance(QLatin1Char('0'));
-    auto same = [](double a, double b) { return std::abs(a - b) < 0.01 * b; };
-    for (QChar c : QStringLiteral(" 19.,-"))
-        if (!same(m.horizontalAdvance(c), digit)) return false;
-    return same(m.horizontalAdvance(QStringLiteral("额")), 2 * digit);
-}
-
 bool page_gap_at(const std::vector<std::string>& lines, size_t i) {
     if (i + kPageGap > lines.size()) return false;
     for (size_t k = i; k < i + kPageGap; ++k)
@@ -57,39 +47,36 @@ ReportLayout fit_page(QPagedPaintDevice& device, const std::vector<std::string>&
     const double page_width = layout.paintRect(QPageLayout::Millimeter).width();
     const int columns =
         std::max({kReportColumns, widest, static_cast<int>(std::floor(kReportColumns * page_width / portrait_width))});
+    const double slot = static_cast<double>(device.width()) / columns;
     ReportLayout fit;
-    fit.column = static_cast<double>(device.width()) / columns;
     fit.font = QFont(kReportFace);
     fit.font.setStyleHint(QFont::TypeWriter);
     fit.font.setFixedPitch(true);
-    fit.font.setPixelSize(std::max(1, static_cast<int>(2 * fit.column)));  // a column is half an em here
-    const QFontMetricsF metrics(fit.font, &device);
-    // Another face may be wider: shrink it until a digit fits a column.
-    const double digit = metrics.horizontalAdvance(QLatin1Char('0'));
-    if (digit > fit.column)
-        fit.font.setPixelSize(std::max(1, static_cast<int>(fit.font.pixelSize() * fit.column / digit)));
-    fit.fixed_pitch = keeps_columns(QFontMetricsF(fit.font, &device));
+    fit.font.setPixelSize(std::max(1, static_cast<int>(2 * slot)));  // a column is half an em in this face
+    // Another face may be wider: shrink it until a digit fits its slot.
+    const double digit = QFontMetricsF(fit.font, &device).horizontalAdvance(QLatin1Char('0'));
+    if (digit > slot) fit.font.setPixelSize(std::max(1, static_cast<int>(fit.font.pixelSize() * slot / digit)));
+    fit.column = QFontMetricsF(fit.font, &device).horizontalAdvance(QLatin1Char('0'));
     return fit;
 }
 
-namespace {
-
-// One line; a face that does not keep the columns gets each character at its column.
-void draw_line(QPainter& painter, const ReportLayout& fit, double y, const std::string& line) {
-    const QString text = QString::fromStdString(line);
-    if (fit.fixed_pitch) {
-        painter.drawText(QPointF(0, y), text);
-        return;
+std::vector<LineRun> line_runs(const QFontMetricsF& metrics, double column, const std::string& line) {
+    std::vector<LineRun> runs;
+    int at = 0;
+    for (const char32_t c : QString::fromStdString(line).toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        const int columns = gbk_width(one.toStdString());
+        const bool keeps = std::abs(metrics.horizontalAdvance(one) - columns * column) <= 0.01 * column;
+        if (keeps && !runs.empty() && runs.back().keeps) {
+            runs.back().text += one;
+        } else {
+            runs.push_back({at, at, one, keeps});
+        }
+        at += columns;
+        runs.back().end = at;
     }
-    int column = 0;
-    for (const uint c : text.toUcs4()) {
-        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-        if (c != ' ') painter.drawText(QPointF(column * fit.column, y), one);
-        column += gbk_width(one.toStdString());
-    }
+    return runs;
 }
-
-}  // namespace
 
 void print_lines(QPagedPaintDevice& device, const std::vector<std::string>& lines) {
     const ReportLayout fit = fit_page(device, lines);
@@ -105,7 +92,8 @@ void print_lines(QPagedPaintDevice& device, const std::vector<std::string>& line
             continue;
         }
         if (y + metrics.descent() > bottom) device.newPage(), y = metrics.ascent();
-        draw_line(painter, fit, y, lines[i]);
+        for (const LineRun& run : line_runs(metrics, fit.column, lines[i]))
+            painter.drawText(QPointF(run.column * fit.column, y), run.text);
         y += metrics.lineSpacing();
     }
 }

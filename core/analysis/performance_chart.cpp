@@ -322,9 +322,10 @@ PerformanceChart::Picture PerformanceChart::draw(int width, int height) const {
     end_label(kBlue, l.y_of(1, count), "H指", ends[1]);
     end_label(kGreen, l.y_of(2, count), "沪指", ends[2]);
     end_label(kPurple, l.y0 - whole(l.fs * last.f), "总值", ends[3]);
-    d.push_back(Primitive::label(kBlack, 0, height - 12, at(f).d.iso(), kEndSize));
-    d.push_back(Primitive::label(kBlack, xe - 15, height - 12, last.d.iso(), kEndSize));
-    d.push_back(Primitive::label(kBlack, xb, height - 12, at(b).d.iso(), kEndSize));
+    // the dates under the plot, their whole line height (16 px at 8 points) inside the picture
+    d.push_back(Primitive::label(kBlack, 0, height - 16, at(f).d.iso(), kEndSize));
+    d.push_back(Primitive::label(kBlack, xe - 15, height - 16, last.d.iso(), kEndSize));
+    d.push_back(Primitive::label(kBlack, xb, height - 16, at(b).d.iso(), kEndSize));
 
     const ChartPoint& base = at(b);
     pic.figures.s1 = {general_format(static_cast<double>(round_half_even(base.s1))),

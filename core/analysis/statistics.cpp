@@ -114,7 +114,7 @@ std::string cell(const std::string& text, int width) {
 // Money columns print with two decimals and thousands separators, rates and percentages
 // with two decimals, both right-aligned; the other columns as the grid holds them.
 enum class Column { Plain, Money, Rate };
-constexpr int kRateColumn = 11;  // up to "-9999999.99" with a blank before it
+constexpr int kRateColumn = 10;  // up to "-999999.99" with a blank before it
 
 Column column_kind(const std::string& title) {
     static const std::string money[] = {"成交金额", "成本", "市值", "交易费", "折扣价值"};
@@ -125,22 +125,23 @@ Column column_kind(const std::string& title) {
     return Column::Plain;
 }
 
-int kind_width(Column kind, int plain) {
-    return kind == Column::Money ? kMoneyColumn : kind == Column::Rate ? kRateColumn : plain;
-}
+int kind_width(Column kind) { return kind == Column::Money ? kMoneyColumn : kRateColumn; }
+
+// A money or rate cell, right-aligned, with a blank after it before a left-aligned neighbour.
+std::string right_cell(const std::string& text, Column kind) { return report_right(text, kind_width(kind)) + " "; }
 
 std::string title_cell(const std::string& title, int width) {
     const Column kind = column_kind(title);
-    return kind == Column::Plain ? cell(title, width) : report_right(title, kind_width(kind, width));
+    return kind == Column::Plain ? cell(title, width) : right_cell(title, kind);
 }
 
 std::string value_cell(const std::string& title, const tables::Cell& value, int width) {
     const Column kind = column_kind(title);
     if (kind == Column::Plain) return cell(cell_text(value), width);
-    if (const auto* text = std::get_if<std::string>(&value)) return report_right(*text, kind_width(kind, width));
+    if (const auto* text = std::get_if<std::string>(&value)) return right_cell(*text, kind);
     const auto* whole = std::get_if<std::int64_t>(&value);
     const double x = whole ? static_cast<double>(*whole) : std::get<double>(value);
-    return report_right(kind == Column::Money ? report_money(x) : fixed(x, 2), kind_width(kind, width));
+    return right_cell(kind == Column::Money ? report_money(x) : fixed(x, 2), kind);
 }
 
 // Column widths: 11 (10 by fund account) for the statistics; 10 for the first two columns

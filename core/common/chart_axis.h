@@ -38,9 +38,10 @@ std::string tick_label(double value, double step);
 // exponent form ("9e30").
 std::vector<std::string> tick_labels_within(const std::vector<double>& values, double step, int room, int point_size);
 
-// The width in pixels a text takes at least when painted at this point size on a 96-dpi
-// image in the charts' face: half-width characters 0.6 em, others 1.2 em (an upper bound
-// checked against the face's real metrics in the render tests).
+// The width in pixels a chart label takes at most when painted at this point size on a
+// 96-dpi image in the charts' face: half-width characters 0.6 em, others 1.2 em. An upper
+// bound for what the charts write (digits, signs, dates, exponents, Chinese captions; not
+// for wide Latin letters such as "W"), checked against the face's metrics in the render tests.
 int text_width(std::string_view text, int point_size);
 
 }  // namespace durafin

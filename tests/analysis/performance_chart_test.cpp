@@ -143,8 +143,8 @@ TEST(PerformanceChart, ASmallLedgerDrawnAsPrimitives) {
         P::label(kBlue, 537, 119, "深指", 8),        P::label(kBlue, 537, 119, "H指", 8),
         P::label(kBlue, 562, 119, "2700", 8),        P::label(kGreen, 537, 40, "沪指", 8),
         P::label(kGreen, 562, 40, "1800", 8),        P::label(kPurple, 537, 251, "总值", 8),
-        P::label(kPurple, 562, 251, "1,300.00", 8),  P::label(kBlack, 0, 365, "2026-01-01", 8),
-        P::label(kBlack, 517, 365, "2026-01-21", 8), P::label(kBlack, 0, 365, "2026-01-01", 8),
+        P::label(kPurple, 562, 251, "1,300.00", 8),  P::label(kBlack, 0, 361, "2026-01-01", 8),
+        P::label(kBlack, 517, 361, "2026-01-21", 8), P::label(kBlack, 0, 361, "2026-01-01", 8),
     };
     ASSERT_GE(d.size(), labels.size());
     EXPECT_TRUE(std::equal(labels.begin(), labels.end(), d.end() - static_cast<long>(labels.size())));
@@ -212,7 +212,8 @@ TEST(PerformanceChart, TicksFallOnRoundValuesAndNoLabelLeavesThePicture) {
                     EXPECT_GE(p.x, 0) << p.text;
                     EXPECT_LE(p.x + text_width(p.text, size), width) << p.text << " at " << p.x;
                     EXPECT_GE(p.y, 0) << p.text;
-                    EXPECT_LE(p.y + size * 96 / 72, height) << p.text << " at " << p.y;
+                    // a line of the face is 1.45 em high
+                    EXPECT_LE(p.y + std::ceil(size * 96 / 72.0 * 1.45), height) << p.text << " at " << p.y;
                 }
                 std::vector<double> values;
                 for (const std::string& t : ticks_of(d)) {

@@ -80,15 +80,21 @@ void expect_fits(const Report& r, const fs::path& pdf_file) {
     const int widest = widest_line(r.lines);
     EXPECT_EQ(pdf.pageLayout().orientation(), widest > kReportColumns ? QPageLayout::Landscape : QPageLayout::Portrait)
         << r.name << ": " << widest << " columns";
-    EXPECT_TRUE(fit.fixed_pitch) << r.name << ": the installed face keeps the columns";
     const QFontMetricsF metrics(fit.font, &pdf);
-    const double digit = metrics.horizontalAdvance(QLatin1Char('0'));
-    EXPECT_LE(digit, fit.column);
+    EXPECT_LE(fit.column * std::max(widest, kReportColumns), pdf.width() + 0.5) << r.name;
     for (const std::string& line : r.lines) {
-        const double width = metrics.horizontalAdvance(QString::fromStdString(line));
-        ASSERT_LE(width, pdf.width()) << r.name << ": a line passes the page's edge: " << line;
-        // a blank is as wide as a digit, a Chinese character as two: the line's columns
-        ASSERT_NEAR(width, gbk_width(line) * digit, 1 + 0.001 * width) << r.name << ": " << line;
+        const std::vector<LineRun> runs = line_runs(metrics, fit.column, line);
+        int columns = 0;
+        for (const LineRun& run : runs) {
+            const double width = metrics.horizontalAdvance(run.text);
+            // blanks as wide as digits, Chinese characters two columns: only the rule's dash,
+            // narrower in this face, is set alone
+            if (!run.keeps) EXPECT_EQ(run.text, "—") << r.name << ": " << line;
+            else EXPECT_NEAR(width, (run.end - run.column) * fit.column, 0.01 * fit.column) << r.name << ": " << line;
+            ASSERT_LE(run.column * fit.column + width, pdf.width()) << r.name << ": past the page's edge: " << line;
+            columns = run.end;
+        }
+        EXPECT_EQ(columns, gbk_width(line));
     }
 }
 
@@ -121,7 +127,9 @@ TEST(ReportPages, OrientationAndSizeFollowTheWidestLine) {
         pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         const ReportLayout fit = fit_page(pdf, {"短", wide});
         EXPECT_EQ(pdf.pageLayout().orientation(), c.orientation) << c.columns;
-        EXPECT_NEAR(fit.column * c.columns_across, pdf.width(), fit.column) << c.columns;
+        // the face's size is whole pixels: each column may lose under a pixel of its slot
+        EXPECT_LE(fit.column * c.columns_across, pdf.width()) << c.columns;
+        EXPECT_GE(fit.column * c.columns_across, pdf.width() - c.columns_across) << c.columns;
         EXPECT_LE(QFontMetricsF(fit.font, &pdf).horizontalAdvance(QString::fromStdString(wide)), pdf.width());
     }
 }
