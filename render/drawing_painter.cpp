@@ -15,8 +15,13 @@ QRect corners(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-void paint(QPainter& painter, const Drawing& drawing) {
+QFont text_font(int size) {
     QFont font("Noto Sans CJK SC");
+    font.setPointSize(size > 0 ? size : kDefaultTextSize);
+    return font;
+}
+
+void paint(QPainter& painter, const Drawing& drawing) {
     for (const Primitive& p : drawing) {
         painter.setPen(QPen(colour(p.color), 1));
         switch (p.kind) {
@@ -26,8 +31,7 @@ void paint(QPainter& painter, const Drawing& drawing) {
                 break;
             case Primitive::Kind::Line: painter.drawLine(p.x1, p.y1, p.x2, p.y2); break;
             case Primitive::Kind::Text:
-                font.setPointSize(p.size > 0 ? p.size : 9);
-                painter.setFont(font);
+                painter.setFont(text_font(p.size));
                 painter.drawText(QRect(p.x, p.y, 400, 40), Qt::AlignLeft | Qt::AlignTop,
                                  QString::fromStdString(p.text));
                 break;

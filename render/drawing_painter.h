@@ -8,6 +8,9 @@
 
 namespace durafin::render {
 
+// The face of a text primitive of this point size (0: the default size).
+QFont text_font(int size);
+
 // Paints the primitives in their order; texts in a Chinese face, their top-left at (x, y).
 void paint(QPainter& painter, const Drawing& drawing);
 

@@ -6,7 +6,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
+
+#include "core/common/text.h"
 
 namespace durafin::render {
 
@@ -14,14 +18,7 @@ namespace {
 
 constexpr size_t kPageGap = 9;  // the blank lines that end a report page
 
-QFont report_font(const QPaintDevice& device) {
-    QFont font("Noto Sans Mono CJK SC");
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    // A column is half an em in this face: 90 columns across the page.
-    font.setPixelSize(std::max(1, 2 * device.width() / kReportColumns));
-    return font;
-}
+constexpr const char* kReportFace = "Noto Sans Mono CJK SC";
 
 bool page_gap_at(const std::vector<std::string>& lines, size_t i) {
     if (i + kPageGap > lines.size()) return false;
@@ -32,11 +29,60 @@ bool page_gap_at(const std::vector<std::string>& lines, size_t i) {
 
 }  // namespace
 
+int widest_line(const std::vector<std::string>& lines) {
+    int widest = 0;
+    for (const std::string& line : lines) widest = std::max(widest, gbk_width(line));
+    return widest;
+}
+
+ReportLayout fit_page(QPagedPaintDevice& device, const std::vector<std::string>& lines) {
+    const int widest = widest_line(lines);
+    device.setPageOrientation(widest > kReportColumns ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // A portrait page holds 90 columns; a wider report gets a landscape page and no larger a
+    // font than that, shrunk further when its widest line needs it.
+    const QPageLayout layout = device.pageLayout();
+    const QSizeF portrait = layout.pageSize().size(QPageSize::Millimeter);
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    const double portrait_width = portrait.width() - margins.left() - margins.right();
+    const double page_width = layout.paintRect(QPageLayout::Millimeter).width();
+    const int columns =
+        std::max({kReportColumns, widest, static_cast<int>(std::floor(kReportColumns * page_width / portrait_width))});
+    const double slot = static_cast<double>(device.width()) / columns;
+    ReportLayout fit;
+    fit.font = QFont(kReportFace);
+    fit.font.setStyleHint(QFont::TypeWriter);
+    fit.font.setFixedPitch(true);
+    fit.font.setPixelSize(std::max(1, static_cast<int>(2 * slot)));  // a column is half an em in this face
+    // Another face may be wider: shrink it until a digit fits its slot.
+    const double digit = QFontMetricsF(fit.font, &device).horizontalAdvance(QLatin1Char('0'));
+    if (digit > slot) fit.font.setPixelSize(std::max(1, static_cast<int>(fit.font.pixelSize() * slot / digit)));
+    fit.column = QFontMetricsF(fit.font, &device).horizontalAdvance(QLatin1Char('0'));
+    return fit;
+}
+
+std::vector<LineRun> line_runs(const QFontMetricsF& metrics, double column, const std::string& line) {
+    std::vector<LineRun> runs;
+    int at = 0;
+    for (const char32_t c : QString::fromStdString(line).toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        const int columns = gbk_width(one.toStdString());
+        const bool keeps = std::abs(metrics.horizontalAdvance(one) - columns * column) <= 0.01 * column;
+        if (keeps && !runs.empty() && runs.back().keeps) {
+            runs.back().text += one;
+        } else {
+            runs.push_back({at, at, one, keeps});
+        }
+        at += columns;
+        runs.back().end = at;
+    }
+    return runs;
+}
+
 void print_lines(QPagedPaintDevice& device, const std::vector<std::string>& lines) {
+    const ReportLayout fit = fit_page(device, lines);
     QPainter painter(&device);
-    const QFont font = report_font(device);
-    painter.setFont(font);
-    const QFontMetricsF metrics(font, &device);
+    painter.setFont(fit.font);
+    const QFontMetricsF metrics(fit.font, &device);
     const double bottom = device.height();
     double y = metrics.ascent();
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -46,7 +92,8 @@ void print_lines(QPagedPaintDevice& device, const std::vector<std::string>& line
             continue;
         }
         if (y + metrics.descent() > bottom) device.newPage(), y = metrics.ascent();
-        painter.drawText(QPointF(0, y), QString::fromStdString(lines[i]));
+        for (const LineRun& run : line_runs(metrics, fit.column, lines[i]))
+            painter.drawText(QPointF(run.column * fit.column, y), run.text);
         y += metrics.lineSpacing();
     }
 }

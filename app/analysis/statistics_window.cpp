@@ -4,6 +4,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QButtonGroup>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGroupBox>
@@ -15,7 +16,6 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include "app/gui_prompter.h"
 #include "app/ledger/holdings_editor.h"
@@ -25,6 +25,7 @@
 #include "app/widgets/controls.h"
 #include "app/widgets/grid_copy.h"
 #include "app/widgets/printing.h"
+#include "core/common/chart_axis.h"
 #include "render/line_printer.h"
 
 namespace durafin::app {
@@ -125,6 +126,27 @@ void TForm_tj::rebuild() {
     });
 }
 
+namespace {
+
+// The value axis on round ticks (1, 2, 2.5 or 5 × 10^k apart) with grouped labels, from 0 or
+// the lowest value to the highest; a plain value axis would split its range in four and read
+// 101687.8.
+QCategoryAxis* round_value_axis(const analysis::ChartData& data) {
+    double low = 0, high = 0;
+    for (const auto& series : data.values)
+        for (const auto& v : series)
+            if (v) low = std::min(low, *v), high = std::max(high, *v);
+    const RoundAxis axis = round_axis(low, high, 6);
+    auto* values = new QCategoryAxis;
+    values->setRange(axis.low, axis.high);
+    values->setStartValue(axis.low);
+    values->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (double tick : axis.ticks) values->append(QString::fromStdString(tick_label(tick, axis.step)), tick);
+    return values;
+}
+
+}  // namespace
+
 void TForm_tj::show_chart() {
     const auto chart_layout = analysis::chart_of(choice_);
     chart_view_->setVisible(chart_layout.has_value());
@@ -151,7 +173,7 @@ void TForm_tj::show_chart() {
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->addAxis(labels, Qt::AlignBottom);
     series->attachAxis(labels);
-    auto* values = new QValueAxis;
+    auto* values = round_value_axis(data);
     values->setLabelsFont(small);  // every tick's value fits the short plot
     chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/common/chart_axis.h"
 #include "core/common/numbers.h"
 
 namespace durafin::analysis {
@@ -16,10 +17,11 @@ constexpr int kLogOrigin = 180;
 constexpr int kLinearOrigin = 210;
 constexpr int kLogTick = 36;  // trunc(16 × ln 10)
 constexpr double kHeldPrice = -2.3;
-// More doublings than any value of a finished game needs: n stays small for logarithms
-// (values below 1e34), s_y may double up to about 2^100 before the 1e32 stop.
+// More steps than any value of a finished game needs: n stays small for logarithms (values
+// below 1e34), s_y takes four round steps a power of ten up to about 1e32 before the 1e32 stop.
 constexpr int kMaxLogDoublings = 20;
 constexpr int kMaxLinearDoublings = 1100;
+constexpr int kLabelRoom = kLeft - 6;  // the value labels stand between x = 2 and the ticks
 
 const double kLn10 = std::log(10.0);
 
@@ -54,7 +56,7 @@ std::optional<GameScale> fitting_scale(const std::array<std::vector<double>, N>&
     for (int i = 0; i <= limit; ++i) {
         if (mode == GameDrawing::Linear) {
             if (hi < 9 * sc.sy) return sc;
-            sc.sy *= 2;
+            sc.sy = next_round_step(sc.sy);
         } else {
             const double factor = std::ldexp(kLn10, sc.n);  // ln of the label factor
             if (hi < 4 * factor && lo > -factor) return sc;
@@ -89,7 +91,10 @@ void background(Drawing& d, GameDrawing mode, const GameScale& sc, const char* t
         for (int i = 1; y0 - kLogTick * i > 10 && i * e < 32; ++i) tick(y0 - kLogTick * i, power_label(i * e));
         for (int i = 1; y0 + kLogTick * i < 225; ++i) tick(y0 + kLogTick * i, power_label(-i * e));
     } else {
-        for (int k = 1; k <= 9; ++k) tick(y0 - 20 * k, general_format(k * sc.sy));
+        std::vector<double> values;
+        for (int k = 1; k <= 9; ++k) values.push_back(k * sc.sy);
+        const std::vector<std::string> labels = tick_labels_within(values, sc.sy, kLabelRoom, 9);
+        for (int k = 1; k <= 9; ++k) tick(y0 - 20 * k, labels[static_cast<size_t>(k - 1)]);
     }
     for (size_t i = 0; i < count; ++i) {
         const int x = 400 + 62 * static_cast<int>(i);
@@ -110,7 +115,7 @@ void curves(Drawing& d, const std::array<std::vector<double>, N>& v, GameDrawing
 
 int turn_step(int upto) {
     int s = 10;
-    while (upto >= 12 * s) s *= 2;
+    while (upto >= 12 * s) s = static_cast<int>(next_round_step(s));
     return s;
 }
 

@@ -1,7 +1,8 @@
 // The game's two charts as drawing primitives, 650 × 235 pixels each: the participants'
 // wealth above, the groups' price indices below, on a logarithmic or a linear scale that
 // grows as the curves reach its top (or, logarithmic, its bottom) labelled value, and a
-// turn axis whose step doubles when the turns reach its end.
+// turn axis whose step grows when the turns reach its end; linear steps are round
+// (10, 20, 25, 50, 100, ...).
 #pragma once
 
 #include <array>

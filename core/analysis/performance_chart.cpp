@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/common/chart_axis.h"
 #include "core/common/numbers.h"
 
 namespace durafin::analysis {
@@ -150,21 +151,45 @@ void PerformanceChart::scroll(int position) {
 
 namespace {
 
-void draw_ticks(Drawing& d, const Layout& l, int yb, LineType type) {
-    const int g = l.height / 10;
-    const int spacing = yb > g ? g : yb;
-    if (spacing <= 0) return;  // a zero spacing would never end
-    const double step = yb > g ? 1.0 / whole(static_cast<double>(yb) / g) : 1.0;
-    auto tick = [&](int height, double value) {
-        const int y = l.y0 - height;
-        d.push_back(Primitive::line(kBlack, l.width - 25, y, l.width - 20, y));
-        d.push_back(Primitive::label(kBlack, l.width - 20, y - 7,
-                                     general_format(type == LineType::LogCurves ? value - 1 : value)));
-    };
-    // The k-th tick from the base level reads 1 ± k × step (not a running sum, whose error
-    // would show at the zero tick as 2E-16).
-    for (int k = 0; yb + k * spacing <= l.height; ++k) tick(yb + k * spacing, 1 + k * step);
-    for (int k = 1; yb - k * spacing > 0; ++k) tick(yb - k * spacing, 1 - k * step);
+// A value tick on the right edge of the plot: its height and its label.
+struct Tick {
+    int y;
+    std::string text;
+};
+
+constexpr int kTickSpacing = 25;  // the least distance between two value ticks, in pixels
+constexpr int kTickSize = 9;      // point size of the tick labels (the painter's default)
+constexpr int kEndSize = 8;       // point size of the figures at the curves' ends and of the dates
+constexpr int kPlotTop = 12;      // a tick above this would put its label over the frame
+
+// Ticks on round values of the level the base line reads (1 for the curves and bars, 0 for the
+// logarithmic curves, whose labels read one less), at least kTickSpacing apart, from just above
+// the bottom line up to the top of the plot.
+std::vector<Tick> value_ticks(const Layout& l, int yb, LineType type) {
+    const int top = l.y0 - kPlotTop;
+    if (yb <= 0 || top <= 0) return {};
+    const double offset = type == LineType::LogCurves ? 1 : 0;
+    const double step = round_step(static_cast<double>(top) / yb, std::max(1, top / kTickSpacing));
+    std::vector<Tick> ticks;
+    for (double value : ticks_between(-offset, static_cast<double>(top) / yb - offset, step)) {
+        const int h = whole((value + offset) * yb);
+        if (h > 0 && h <= top) ticks.push_back({l.y0 - h, tick_label(value, step)});
+    }
+    return ticks;
+}
+
+// The widest of the labels, in pixels at their size.
+int widest(const std::vector<std::string>& texts, int size) {
+    int w = 0;
+    for (const std::string& t : texts) w = std::max(w, text_width(t, size));
+    return w;
+}
+
+void draw_ticks(Drawing& d, const std::vector<Tick>& ticks, int right) {
+    for (const Tick& t : ticks) {
+        d.push_back(Primitive::line(kBlack, right - 5, t.y, right, t.y));
+        d.push_back(Primitive::label(kBlack, right + 2, t.y - 7, t.text, kTickSize));
+    }
 }
 
 struct Bar {
@@ -232,8 +257,10 @@ PerformanceChart::Picture PerformanceChart::draw(int width, int height) const {
     Picture pic;
     Drawing& d = pic.drawing;
     d.push_back(Primitive::rect(kTeal, std::string(kTeal), 0, 0, width, height));
-    d.push_back(Primitive::rect(kBlack, std::string(kWhite), 5, 5, width - 20, height - 20));
-    if (points_.empty()) return pic;
+    if (points_.empty()) {
+        d.push_back(Primitive::rect(kBlack, std::string(kWhite), 5, 5, width - 20, height - 20));
+        return pic;
+    }
     const int count = n(), b = b_, f = f_;
     const bool logs = line_type_ != LineType::Curves;
     const double level = logs ? 2 : 1;
@@ -256,15 +283,30 @@ PerformanceChart::Picture PerformanceChart::draw(int width, int height) const {
     int divisor = at(count).n - at(f).n;
     if (f == 1 || f == count || divisor == 0) divisor = at(count).n;
     if (divisor == 0) divisor = 1;
-    l.xs = (width - 110) / static_cast<double>(divisor);
     l.ys = (height - 60) / ymax;
     l.fs = fmax != 0 ? whole(l.ys * level) * 0.4 / fmax : 0;
-
-    const int xb = whole(l.xs * (at(b).n - at(f).n));
     const int yb = whole(l.ys * level);
+
+    // Room for the labels, measured: the plot ends where the tick labels still fit in the
+    // picture, and the curves end where the figures after them still fit before the ticks and
+    // the end date under them still fits in the picture.
+    const std::vector<Tick> ticks = value_ticks(l, yb, line_type_);
+    std::vector<std::string> tick_texts;
+    for (const Tick& t : ticks) tick_texts.push_back(t.text);
+    const int right = std::min(width - 20, width - 7 - widest(tick_texts, kTickSize));
+    const ChartPoint& last = at(count);
+    const std::vector<std::string> ends = {
+        two_decimals(last.p), general_format(static_cast<double>(round_half_even(last.s1))),
+        general_format(static_cast<double>(round_half_even(last.s2))), grouped(last.f, 2)};
+    const int end_x =
+        std::min({width - 90, right - 36 - widest(ends, kEndSize), width + 15 - text_width(last.d.iso(), kEndSize)});
+    l.xs = std::max(1, end_x - 20) / static_cast<double>(divisor);
+
+    d.push_back(Primitive::rect(kBlack, std::string(kWhite), 5, 5, right, height - 20));
+    const int xb = whole(l.xs * (at(b).n - at(f).n));
     d.push_back(Primitive::line(kBlack, xb + 20, 20, xb + 20, height - 20));
     d.push_back(Primitive::line(kBlack, xb + 20, l.y0 - yb, width, l.y0 - yb));
-    draw_ticks(d, l, yb, line_type_);
+    draw_ticks(d, ticks, right);
 
     const std::array<const char*, 3> colours = {kRed, kBlue, kGreen};
     for (int i = f; i < count; ++i) {
@@ -275,20 +317,20 @@ PerformanceChart::Picture PerformanceChart::draw(int width, int height) const {
         d.push_back(Primitive::rect(kPurple, std::string(kWhite), x1, l.y0 - whole(l.fs * at(i).f), x2, l.y0));
     }
 
-    const ChartPoint& last = at(count);
     const int xe = l.x(last);
     auto end_label = [&](const char* colour, int y, const std::string& caption, const std::string& value) {
-        d.push_back(Primitive::label(colour, xe + 5, y, caption, 8));
-        d.push_back(Primitive::label(colour, xe + 30, y, value, 8));
+        d.push_back(Primitive::label(colour, xe + 5, y, caption, kEndSize));
+        d.push_back(Primitive::label(colour, xe + 30, y, value, kEndSize));
     };
-    end_label(kRed, l.y_of(0, count), "价格", two_decimals(last.p));
-    d.push_back(Primitive::label(kBlue, xe + 5, l.y_of(1, count), "深指", 8));
-    end_label(kBlue, l.y_of(1, count), "H指", general_format(static_cast<double>(round_half_even(last.s1))));
-    end_label(kGreen, l.y_of(2, count), "沪指", general_format(static_cast<double>(round_half_even(last.s2))));
-    end_label(kPurple, l.y0 - whole(l.fs * last.f), "总值", general_format(last.f));
-    d.push_back(Primitive::label(kBlack, 0, height - 12, at(f).d.iso(), 8));
-    d.push_back(Primitive::label(kBlack, xe - 15, height - 12, last.d.iso(), 8));
-    d.push_back(Primitive::label(kBlack, xb, height - 12, at(b).d.iso(), 8));
+    end_label(kRed, l.y_of(0, count), "价格", ends[0]);
+    d.push_back(Primitive::label(kBlue, xe + 5, l.y_of(1, count), "深指", kEndSize));
+    end_label(kBlue, l.y_of(1, count), "H指", ends[1]);
+    end_label(kGreen, l.y_of(2, count), "沪指", ends[2]);
+    end_label(kPurple, l.y0 - whole(l.fs * last.f), "总值", ends[3]);
+    // the dates under the plot, their whole line height (16 px at 8 points) inside the picture
+    d.push_back(Primitive::label(kBlack, 0, height - 16, at(f).d.iso(), kEndSize));
+    d.push_back(Primitive::label(kBlack, xe - 15, height - 16, last.d.iso(), kEndSize));
+    d.push_back(Primitive::label(kBlack, xb, height - 16, at(b).d.iso(), kEndSize));
 
     const ChartPoint& base = at(b);
     pic.figures.s1 = {general_format(static_cast<double>(round_half_even(base.s1))),

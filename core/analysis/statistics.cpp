@@ -1,6 +1,8 @@
 #include "core/analysis/statistics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
@@ -109,6 +111,39 @@ std::string cell(const std::string& text, int width) {
     return s;
 }
 
+// Money columns print with two decimals and thousands separators, rates and percentages
+// with two decimals, both right-aligned; the other columns as the grid holds them.
+enum class Column { Plain, Money, Rate };
+constexpr int kRateColumn = 10;  // up to "-999999.99" with a blank before it
+
+Column column_kind(const std::string& title) {
+    static const std::string money[] = {"成交金额", "成本", "市值", "交易费", "折扣价值"};
+    static const std::string rates[] = {"增值率", "市值百分比", "折扣百分比"};
+    const std::string t = trim(title);
+    if (std::find(std::begin(money), std::end(money), t) != std::end(money)) return Column::Money;
+    if (std::find(std::begin(rates), std::end(rates), t) != std::end(rates)) return Column::Rate;
+    return Column::Plain;
+}
+
+int kind_width(Column kind) { return kind == Column::Money ? kMoneyColumn : kRateColumn; }
+
+// A money or rate cell, right-aligned, with a blank after it before a left-aligned neighbour.
+std::string right_cell(const std::string& text, Column kind) { return report_right(text, kind_width(kind)) + " "; }
+
+std::string title_cell(const std::string& title, int width) {
+    const Column kind = column_kind(title);
+    return kind == Column::Plain ? cell(title, width) : right_cell(title, kind);
+}
+
+std::string value_cell(const std::string& title, const tables::Cell& value, int width) {
+    const Column kind = column_kind(title);
+    if (kind == Column::Plain) return cell(cell_text(value), width);
+    if (const auto* text = std::get_if<std::string>(&value)) return right_cell(*text, kind);
+    const auto* whole = std::get_if<std::int64_t>(&value);
+    const double x = whole ? static_cast<double>(*whole) : std::get<double>(value);
+    return right_cell(kind == Column::Money ? report_money(x) : fixed(x, 2), kind);
+}
+
 // Column widths: 11 (10 by fund account) for the statistics; 10 for the first two columns
 // of the history and 9 for the others.
 int column_width(const StatsChoice& c, size_t column) {
@@ -208,7 +243,7 @@ std::optional<std::vector<std::string>> Statistics::report(const StatsChoice& c,
     auto width = [&c](size_t col) { return column_width(c, col); };
 
     std::string titles;
-    for (size_t col = 0; col < grid.columns.size(); ++col) titles += cell(grid.columns[col], width(col));
+    for (size_t col = 0; col < grid.columns.size(); ++col) titles += title_cell(grid.columns[col], width(col));
     std::string header = std::string(21, ' ') + (history ? "历史记录" : "统计报告") +
                          "--显示种类:" + kind_items()[static_cast<size_t>(c.kind)];
     if (c.kind == 1) header += "; 盈亏类型:" + profit_items()[static_cast<size_t>(c.profit)];
@@ -225,7 +260,7 @@ std::optional<std::vector<std::string>> Statistics::report(const StatsChoice& c,
         for (size_t r = from; r < std::min(from + kRowsPerPage, grid.rows.size()); ++r) {
             std::string line;
             for (size_t col = 0; col < grid.columns.size(); ++col)
-                line += cell(cell_text(grid.rows[r][col]), width(col));
+                line += value_cell(grid.columns[col], grid.rows[r][col], width(col));
             out.push_back(line);
         }
         out.push_back(report_rule());

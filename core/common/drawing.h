@@ -8,6 +8,8 @@
 
 namespace durafin {
 
+inline constexpr int kDefaultTextSize = 9;  // point size of a text whose size is 0
+
 inline constexpr const char* kTeal = "#008080";
 inline constexpr const char* kWhite = "#ffffff";
 inline constexpr const char* kBlack = "#000000";

@@ -34,9 +34,9 @@ void add_pages(std::vector<std::string>& out, const std::string& heading, const 
 std::string whole(double x) { return std::to_string(round_half_even(x)); }
 
 std::string summary_heading() {
-    return report_right("代码", 5) + report_right("  姓名 类型", 10) + report_right(" 投资数", 9) +
-           report_right("基金股数", 10) + report_right("买均价", 8) + report_right("最终价", 9) +
-           report_right("增值%", 8) + report_right("市值", 9) + report_right("可取额", 10);
+    return report_right("代码", 5) + report_right("  姓名 类型", 10) + report_right("投资数", kMoneyColumn) +
+           report_right("基金股数", 10) + report_right("买均价", 8) + report_right("最终价", 8) +
+           report_right("增值%", 9) + report_right("市值", kMoneyColumn) + report_right("可取额", kMoneyColumn);
 }
 
 double total_input(const tables::QueryResult& totals, const std::string& code, const std::string& xabc) {
@@ -52,18 +52,17 @@ std::string summary_row(const tables::QueryResult& s, size_t i, double input) {
     const std::string a_price = s.text(i, "a_price").empty() ? "" : fixed(s.number(i, "a_price"), 3);
     const std::string final_price = unit == 0 ? "" : fixed(s.number(i, "asset") / unit, 3);
     return report_right(s.text(i, "pycode"), 5) + report_right(s.text(i, "name"), 8) +
-           report_right(s.text(i, "xabc"), 2) + report_right(whole(std::fabs(input) < 1 ? 0 : input), 10) +
+           report_right(s.text(i, "xabc"), 2) + report_money_cell(std::fabs(input) < 1 ? 0 : input) +
            report_right(general_format(unit), 10) + report_right(a_price, 8) + report_right(final_price, 8) +
            report_right(s.text(i, "zzl").empty() ? "" : fixed(s.number(i, "zzl"), 2), 9) +
-           report_right(whole(s.number(i, "asset")), 10) + report_right(whole(s.number(i, "dmoney")), 10);
+           report_money_cell(s.number(i, "asset")) + report_money_cell(s.number(i, "dmoney"));
 }
 
 std::string rate(double part, double input) { return input > 0 ? fixed(part / input * 100, 2) : ""; }
 
 std::string movement_row(const tables::QueryResult& m, size_t i) {
     const double input = m.number(i, "input");
-    const std::string money = input >= 0 ? " " + report_right(whole(input), 9) : report_right(whole(input), 10);
-    return report_right(m.text(i, "dt"), 10) + report_right(m.text(i, "name"), 10) + money +
+    return report_right(m.text(i, "dt"), 10) + report_right(m.text(i, "name"), 10) + report_money_cell(input) +
            report_right(fixed(m.number(i, "price"), 2), 8) + std::string(16, ' ') + " " + trim(m.text(i, "note"));
 }
 
@@ -106,19 +105,18 @@ std::vector<std::string> account_report_lines(const std::string& name, const Acc
             "券商代码:" + a.qsdm + " 券商:" + a.broker + " 资金帐号" + a.zjzh + " 打印时间:" + report_stamp(at), 90),
         "投资总结：",
         report_rule(),
-        report_right("投资金额", 10) + report_right("市值", 10) + report_right("增值率%", 10) +
-            report_right("折扣价值", 10) + report_right("折扣增值率%", 10),
-        report_right(whole(f.input), 10) + report_right(whole(f.cost2), 10) +
-            report_right(rate(f.cost2 - f.input, f.input), 10) + report_right(whole(f.cost3 * f.birate), 10) +
-            report_right(rate(f.diff, f.input), 10),
+        report_right("投资金额", kMoneyColumn) + report_right("市值", kMoneyColumn) + report_right("增值率%", 10) +
+            report_right("折扣价值", kMoneyColumn) + report_right("折扣增值率%", 12),
+        report_money_cell(f.input) + report_money_cell(f.cost2) + report_right(rate(f.cost2 - f.input, f.input), 10) +
+            report_money_cell(f.cost3 * f.birate) + report_right(rate(f.diff, f.input), 12),
         report_rule()};
     if (a.detail) {
         out.push_back("资金进出记录：");
-        out.push_back(report_right("日期", 10) + report_right("投资人", 10) + report_right(" 投入金额", 10) +
+        out.push_back(report_right("日期", 10) + report_right("投资人", 10) + report_right("投入金额", kMoneyColumn) +
                       report_right("基金价格", 8) + report_right("深指", 8) + report_right("沪指", 8) + " 注释");
         for (size_t i = 0; i < a.movements.rows.size(); ++i) out.push_back(movement_row(a.movements, i));
     }
-    out.push_back("持仓市值=" + whole(f.cost3));
+    out.push_back("持仓市值=" + report_money(f.cost3));
     out.insert(out.end(), f.lines.begin(), f.lines.end());
     out.push_back("管理人签名:" + at.date.iso());
     return out;

@@ -19,16 +19,15 @@ std::string cut(double x) { return general_format(std::trunc(x)); }
 
 std::string heading() {
     return report_pad("日期", 9) + report_pad("券商码", 8) + report_pad("资金帐号", 9) + report_pad("代码/类型", 10) +
-           report_pad("姓名", 8) + report_pad("数量", 8) + report_pad("基金股数", 9) + report_pad("价格", 7) +
-           report_pad("折扣总值", 9) + "   注释";
+           report_pad("姓名", 8) + report_right("数量", kMoneyColumn) + report_pad(" 基金股数", 11) +
+           report_pad("价格", 7) + report_right("折扣总值", kMoneyColumn) + "   注释";
 }
 
 std::string row_line(const Fund2Row& r) {
-    const std::string input = r.input >= 0 ? " " + report_cell(cut(r.input), 7) : report_cell(cut(r.input), 8);
-    const std::string unit = r.unit >= 0 ? " " + report_cell(cut(r.unit), 9) : report_cell(general_format(r.unit), 10);
+    const std::string unit = " " + report_cell(r.unit >= 0 ? cut(r.unit) : general_format(r.unit), 10);
     return report_cell(r.dt.iso(), 11) + report_cell(r.qsdm, 6) + report_cell(r.zjzh, 9) + report_cell(r.pycode, 4) +
-           report_pad(" " + r.xabc, 6) + report_cell(r.name, 8) + input + unit +
-           report_cell(general_format(r.price), 7) + report_cell(cut(r.fund), 9) + report_cell(r.note, 20);
+           report_pad(" " + r.xabc, 6) + report_cell(r.name, 8) + report_money_cell(r.input) + unit +
+           report_cell(general_format(r.price), 7) + report_money_cell(r.fund) + "   " + report_cell(r.note, 20);
 }
 
 }  // namespace

@@ -69,18 +69,19 @@ void investor_summary_lines(std::vector<std::string>& out, tables::Database& db,
                                                      : total_input(totals, s.text(i, "pycode"), s.text(i, "xabc"));
         const double unit = s.number(i, "unit");
         out.push_back(report_right(s.text(i, "pycode"), 5) + report_right(s.text(i, "name"), 8) +
-                      report_right(s.text(i, "xabc"), 2) + report_right(whole(std::fabs(input) < 1 ? 0 : input), 10) +
+                      report_right(s.text(i, "xabc"), 2) + report_money_cell(std::fabs(input) < 1 ? 0 : input) +
                       report_right(fixed(std::fabs(unit) < 0.001 ? 0 : unit, 1), 10) +
                       report_right(decimals(s, i, "a_price", 3), 8) + report_right(final_price, 8) +
-                      report_right(decimals(s, i, "zzl", 2), 9) + report_right(whole(s.number(i, "asset")), 10) +
-                      report_right(whole(s.number(i, "dmoney")), 10));
+                      report_right(decimals(s, i, "zzl", 2), 9) + report_money_cell(s.number(i, "asset")) +
+                      report_money_cell(s.number(i, "dmoney")));
     }
 }
 
 void manager_summary_lines(std::vector<std::string>& out, tables::Database& db) {
-    out.push_back(report_right("代码", 5) + report_right("  姓名 类型", 10) + report_right(" 投资金额", 9) +
-                  report_right("投资股数", 10) + report_right("现在拥有股数", 13) + report_right("现在可取金额", 13) +
-                  report_right("到期提成后可取", 15) + report_right("到期提成合计", 13));
+    out.push_back(report_right("代码", 5) + report_right("  姓名 类型", 10) + report_right("投资金额", kMoneyColumn) +
+                  report_right("投资股数", 10) + report_right("现在拥有股数", 13) +
+                  report_right("现在可取金额", kMoneyColumn) + report_right("到期提成后可取", kMoneyColumn) +
+                  report_right("到期提成合计", kMoneyColumn));
     out.push_back("                 (负数是因为提成)");
     const QueryResult s = investor_summary(db, Display::Unsettled);
     std::string name, xabc;
@@ -96,9 +97,9 @@ void manager_summary_lines(std::vector<std::string>& out, tables::Database& db) 
     const auto [f, p] = last_fund_and_price(db);
     const double owned = p == 0 ? 0 : f / p - others_unit;
     out.push_back(report_right(kManagerCode, 5) + report_right(name, 8) + report_right(xabc, 2) +
-                  report_right(whole(input), 9) + report_right(whole(unit), 10) + report_right(whole(owned), 13) +
-                  report_right(whole(p * owned), 13) + report_right(whole(f - others_dmoney), 15) +
-                  report_right(whole(f - others_dmoney - input), 13));
+                  report_money_cell(input) + report_right(whole(unit), 10) + report_right(whole(owned), 13) +
+                  report_money_cell(p * owned) + report_money_cell(f - others_dmoney) +
+                  report_money_cell(f - others_dmoney - input));
 }
 
 // "*" when another row of the same date holds the opposite money (within 1): the withdrawal
@@ -120,12 +121,12 @@ void record_lines(std::vector<std::string>& out, const QueryResult& q, Display d
     out.push_back(d == Display::Unsettled ? kUnsettledTitle : kAllTitle);
     for (size_t i = 0; i < q.rows.size(); ++i) {
         std::string line = report_right(Date::parse(q.text(i, "dt")).yymmdd(), 7) + report_right(q.text(i, "name"), 7) +
-                           report_right(q.text(i, "xabc"), 2) + report_right(whole(q.number(i, "input")), 10) +
+                           report_right(q.text(i, "xabc"), 2) + report_money_cell(q.number(i, "input")) +
                            (paired(q, i) ? "*" : " ");
         if (d != Display::Unsettled) line += report_right(q.text(i, "czxh"), 3);
         line += report_right(units_text(q.number(i, "unit")), 9) + report_right(decimals(q, i, "price", 3), 8) +
                 report_right(decimals(q, i, "l_price", 3), 8) + report_right(decimals(q, i, "zzl", 1), 7) +
-                report_right(whole(q.number(i, "asset")), 10) + report_right(whole(q.number(i, "dmoney")), 8) + " " +
+                report_money_cell(q.number(i, "asset")) + report_money_cell(q.number(i, "dmoney")) + " " +
                 trim(q.text(i, "note"));
         out.push_back(line);
     }
@@ -139,14 +140,19 @@ std::string units_cell(double unit, int width) {
     return report_right(static_cast<int>(text.size()) < width ? text : whole(unit), width);
 }
 
+// A fee column of the offsets: up to "9,999,999.99" with a blank before it.
+constexpr int kFeeColumn = 13;
+std::string fee_cell(double x) { return report_right(report_money(x), kFeeColumn); }
+
 // The offsetting investments of a settled withdrawal: what each was worth and what the
 // manager kept of it.
 std::vector<std::string> offset_lines(const tables::Fund2Row& w, const QueryResult& detail, const TypeTable& types) {
-    std::vector<std::string> out{"投资记录冲销如下(撤资序号相同,股数正负相等):",
-                                 report_right("日期", 11) + report_right("投资数", 9) + report_right("类型", 5) +
-                                     report_right("基金股数", 10) + report_right("投资价", 8) +
-                                     report_right("撤资价", 8) + report_right("市值", 9) + report_right("佣金", 7) +
-                                     report_right("手续费", 7) + report_right("提成", 7) + report_right("可取资金", 9)};
+    std::vector<std::string> out{
+        "投资记录冲销如下(撤资序号相同,股数正负相等):",
+        report_right("日期", 11) + report_right("投资数", kMoneyColumn) + report_right("类型", 5) +
+            report_right("基金股数", 10) + report_right("投资价", 8) + report_right("撤资价", 8) +
+            report_right("市值", kMoneyColumn) + report_right("佣金", kFeeColumn) + report_right("手续费", kFeeColumn) +
+            report_right("提成", kFeeColumn) + report_right("可取资金", kMoneyColumn)};
     for (size_t i = 0; i < detail.rows.size(); ++i) {
         if (detail.number(i, "czxh") != w.czxh || detail.number(i, "input") <= 0) continue;
         const InvestmentType* t = types.find(detail.text(i, "xabc"));
@@ -161,13 +167,11 @@ std::vector<std::string> offset_lines(const tables::Fund2Row& w, const QueryResu
                 : 0;
         const double out_fee = t && t->c9 ? to_decimals(unit * l_price * t->e12 * 0.01, 1) : 0;
         const double value = static_cast<double>(round_half_even(detail.number(i, "asset")));
-        out.push_back(report_right(dt.iso(), 11) + report_right(num(detail.number(i, "input")), 9) +
+        out.push_back(report_right(dt.iso(), 11) + report_money_cell(detail.number(i, "input")) +
                       report_right(detail.text(i, "xabc"), 5) + units_cell(unit, 10) +
-                      report_right(fixed(price, 3), 8) + report_right(fixed(l_price, 3), 8) +
-                      report_right(whole(value), 9) + report_right(whole(fixed_fee), 7) +
-                      report_right(whole(out_fee), 7) +
-                      report_right(whole(std::max(value - fixed_fee - out_fee - dmoney, 0.0)), 7) +
-                      report_right(whole(dmoney), 9));
+                      report_right(fixed(price, 3), 8) + report_right(fixed(l_price, 3), 8) + report_money_cell(value) +
+                      fee_cell(fixed_fee) + fee_cell(out_fee) +
+                      fee_cell(std::max(value - fixed_fee - out_fee - dmoney, 0.0)) + report_money_cell(dmoney));
     }
     return out;
 }
@@ -255,10 +259,10 @@ Voucher voucher(tables::Database& db, Prompter& prompter, std::int64_t row_id, D
     for (size_t i = 0; i < s.rows.size(); ++i)
         if (trim(s.text(i, "pycode")) == trim(w.pycode) && type_key(s.text(i, "xabc")) == type_key(w.xabc))
             balance = s.number(i, "unit");
-    out.push_back(report_right("日期", 11) + report_right(withdrawal ? "撤资数" : "投资数", 9) +
+    out.push_back(report_right("日期", 11) + report_right(withdrawal ? "撤资数" : "投资数", kMoneyColumn) +
                   report_right("类型", 5) + report_right("基金价格", 9) + report_right("撤资序号", 9) +
                   report_right("基金股数", 10) + report_right("结存股数", 10) + "  注释");
-    out.push_back(report_right(w.dt.iso(), 11) + report_right(num(w.input), 9) + report_right(w.xabc, 5) +
+    out.push_back(report_right(w.dt.iso(), 11) + report_money_cell(w.input) + report_right(w.xabc, 5) +
                   report_right(fixed(w.price, 3), 9) + report_right(std::to_string(w.czxh), 9) +
                   units_cell(w.unit, 10) + units_cell(balance, 10) + " " + trim(w.note));
     const TypeTable types(db);

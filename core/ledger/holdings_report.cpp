@@ -16,6 +16,7 @@ using tables::Tr2Row;
 namespace {
 
 constexpr int kLatestRowsBefore = kReportPageRows - 1;
+constexpr int kRateWidth = 9;  // up to "-99999.99" and a blank before it
 constexpr const char* kStarNote = "带*的是委托号字段非空的记录";
 
 // A cell of a row: padded to its width; a value that fills or overflows its column gets one
@@ -40,13 +41,14 @@ std::string heading(EditorView view) {
     return report_pad(" 券商", 9) + report_pad("资金帐号", 9) + report_pad("股东代码", 10) + report_pad("代码", 7) +
            report_pad("名称", 10) + report_pad("数量", 10) + report_pad(open ? "买价" : "交易价", 7) +
            report_pad(open ? "买日期" : "交易日期", 11) + report_pad(open ? "当前价" : "卖出价", 7) +
-           report_pad("市值", 9) + report_pad("增值率", 6);
+           report_right("市值", kMoneyColumn) + report_right("增值率", kRateWidth);
 }
 
 std::string row_line(const Tr2Row& r) {
     return std::string(r.wth.empty() ? " " : "*") + cell(r.qs, 9) + cell(r.zjzh, 9) + cell(r.gddm, 10) +
            cell(r.code, 7) + cell(r.name, 10) + cell(whole(r.amt), 10) + cell(price(r.price1), 7) +
-           cell(r.date1.iso(), 11) + cell(price(r.price2), 7) + cell(whole(r.cost2), 9) + cell(fixed(r.inc, 2), 6);
+           cell(r.date1.iso(), 11) + cell(price(r.price2), 7) + report_money_cell(r.cost2) +
+           report_right(fixed(r.inc, 2), kRateWidth);
 }
 
 void page_header(std::vector<std::string>& lines, EditorView view, int page, int pages, const DateTime& at) {

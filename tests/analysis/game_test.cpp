@@ -8,6 +8,7 @@
 
 #include "core/analysis/game.h"
 #include "core/analysis/game_chart.h"
+#include "core/common/chart_axis.h"
 
 namespace durafin::analysis {
 namespace {
@@ -185,6 +186,35 @@ TEST(GameChart, LogChartAfterARescale) {
     // Before the floored turn the chart stands at its starting scale.
     EXPECT_EQ(draw_game(g, GameDrawing::Log, 0).wealth_scale.n, 0);
     EXPECT_EQ(stacked(c).size(), c.wealth.size() + c.prices.size());
+}
+
+TEST(GameChart, LinearScalesStepThroughRoundValuesAndLabelsFitBesideTheAxis) {
+    // a computer wealth that reaches `top` after `turns` turns: the scale's step, its top
+    // label, and the turn axis's step
+    struct Case {
+        double top;
+        int turns;
+        double sy;
+        std::string top_label;
+        int s;
+    } cases[] = {{850, 100, 100, "900", 10},    {1700, 130, 200, "1,800", 20},      {2100, 250, 250, "2,250", 25},
+                 {4000, 500, 500, "4,500", 50}, {170000, 1000, 20000, "18万", 100}, {3e30, 29, 5e29, "4.5e30", 10}};
+    for (const Case& c : cases) {
+        GameResult g;
+        g.turns = c.turns;
+        for (auto& w : g.wealth) w.assign(static_cast<size_t>(c.turns) + 1, 100);
+        for (auto& i : g.index) i.assign(static_cast<size_t>(c.turns) + 1, 100);
+        g.wealth[0].back() = c.top;
+        const GameCharts charts = draw_game(g, GameDrawing::Linear, c.turns);
+        ASSERT_FALSE(charts.message);
+        EXPECT_DOUBLE_EQ(charts.wealth_scale.sy, c.sy) << c.top;
+        EXPECT_EQ(charts.wealth_scale.s, c.s) << c.turns;
+        EXPECT_TRUE(has_label(charts.wealth, c.top_label, 210 - 20 * 9 - 7)) << c.top;
+        for (const Primitive& p : charts.wealth)
+            if (p.kind == Primitive::Kind::Text && p.x == 2) {
+                EXPECT_LE(p.x + text_width(p.text, p.size), 55 - 4) << p.text;  // clear of the ticks
+            }
+    }
 }
 
 TEST(GameChart, PowerLabels) {

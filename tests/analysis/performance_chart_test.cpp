@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "core/analysis/performance_chart.h"
+#include "core/common/chart_axis.h"
 
 namespace durafin::analysis {
 namespace {
@@ -113,8 +116,18 @@ TEST(PerformanceChart, TheViewMovesByItsRules) {
     EXPECT_EQ(c.b(), 1);
 }
 
-// Three points ten days apart, drawn from the start in curves:
-// xs = 539 / 20 = 26.95, ys = 317 / 1.2, y0 = 357, fs = round(ys) x 0.4 / 1300.
+// The value ticks (the only texts in 9 points) as "label@y".
+std::vector<std::string> ticks_of(const Drawing& d) {
+    std::vector<std::string> ticks;
+    for (const Primitive& p : d)
+        if (p.kind == Primitive::Kind::Text && p.size == 9) ticks.push_back(p.text + "@" + std::to_string(p.y));
+    return ticks;
+}
+
+// Three points ten days apart, drawn from the start in curves: ys = 317 / 1.2, y0 = 357,
+// fs = round(ys) x 0.4 / 1300; ticks 0.2 apart, their labels right of the plot's edge at
+// 649 - 7 - 22 = 620; the curves end 36 px and the widest end figure ("1,300.00", 52 px)
+// before it, at 532: xs = 512 / 20 = 25.6.
 TEST(PerformanceChart, ASmallLedgerDrawnAsPrimitives) {
     PerformanceChart c;
     c.set_points({{Date(2026, 1, 1), 0, 1, 1000, 3000, 1500},
@@ -126,36 +139,32 @@ TEST(PerformanceChart, ASmallLedgerDrawnAsPrimitives) {
     using P = Primitive;
     ASSERT_GE(d.size(), 4u);
     EXPECT_EQ(d[0], P::rect(kTeal, std::string(kTeal), 0, 0, 649, 377));
-    EXPECT_EQ(d[1], P::rect(kBlack, std::string(kWhite), 5, 5, 629, 357));
+    EXPECT_EQ(d[1], P::rect(kBlack, std::string(kWhite), 5, 5, 620, 357));
     EXPECT_EQ(d[2], P::line(kBlack, 20, 20, 20, 357));  // the base point
     EXPECT_EQ(d[3], P::line(kBlack, 20, 93, 649, 93));  // the base level, 264 px up
 
-    // ticks every 37 px, a seventh apart: four up from the base level, seven down
-    std::vector<std::string> ticks;
-    for (const P& p : d)
-        if (p.kind == P::Kind::Text && p.x == 629) ticks.push_back(p.text + "@" + std::to_string(p.y));
-    EXPECT_EQ(ticks, (std::vector<std::string>{"1@86", "1.14285714285714@49", "1.28571428571429@12",
-                                               "1.42857142857143@-25", "0.857142857142857@123", "0.714285714285714@160",
-                                               "0.571428571428571@197", "0.428571428571429@234",
-                                               "0.285714285714286@271", "0.142857142857143@308", "0@345"}));
+    // round ticks 0.2 apart (264 × 0.2 = 52.8 px), from above the bottom line to the top
+    EXPECT_EQ(ticks_of(d), (std::vector<std::string>{"0.2@297", "0.4@244", "0.6@192", "0.8@139", "1.0@86", "1.2@33"}));
+    EXPECT_EQ(d[4], P::line(kBlack, 615, 304, 620, 304));
+    EXPECT_EQ(d[5], P::label(kBlack, 622, 297, "0.2", 9));
 
     const std::vector<P> segments = {
-        P::line(kRed, 20, 93, 290, 66),    P::line(kBlue, 20, 93, 290, 66),
-        P::line(kGreen, 20, 93, 290, 93),  P::rect(kPurple, std::string(kWhite), 20, 276, 290, 357),
-        P::line(kRed, 290, 66, 559, 40),   P::line(kBlue, 290, 66, 559, 119),
-        P::line(kGreen, 290, 93, 559, 40), P::rect(kPurple, std::string(kWhite), 290, 268, 559, 357),
+        P::line(kRed, 20, 93, 276, 66),    P::line(kBlue, 20, 93, 276, 66),
+        P::line(kGreen, 20, 93, 276, 93),  P::rect(kPurple, std::string(kWhite), 20, 276, 276, 357),
+        P::line(kRed, 276, 66, 532, 40),   P::line(kBlue, 276, 66, 532, 119),
+        P::line(kGreen, 276, 93, 532, 40), P::rect(kPurple, std::string(kWhite), 276, 268, 532, 357),
     };
     auto first = std::find(d.begin(), d.end(), segments[0]);
     ASSERT_NE(first, d.end());
     EXPECT_TRUE(std::equal(segments.begin(), segments.end(), first));
 
     const std::vector<P> labels = {
-        P::label(kRed, 564, 40, "价格", 8),          P::label(kRed, 589, 40, "1.2", 8),
-        P::label(kBlue, 564, 119, "深指", 8),        P::label(kBlue, 564, 119, "H指", 8),
-        P::label(kBlue, 589, 119, "2700", 8),        P::label(kGreen, 564, 40, "沪指", 8),
-        P::label(kGreen, 589, 40, "1800", 8),        P::label(kPurple, 564, 251, "总值", 8),
-        P::label(kPurple, 589, 251, "1300", 8),      P::label(kBlack, 0, 365, "2026-01-01", 8),
-        P::label(kBlack, 544, 365, "2026-01-21", 8), P::label(kBlack, 0, 365, "2026-01-01", 8),
+        P::label(kRed, 537, 40, "价格", 8),          P::label(kRed, 562, 40, "1.2", 8),
+        P::label(kBlue, 537, 119, "深指", 8),        P::label(kBlue, 537, 119, "H指", 8),
+        P::label(kBlue, 562, 119, "2700", 8),        P::label(kGreen, 537, 40, "沪指", 8),
+        P::label(kGreen, 562, 40, "1800", 8),        P::label(kPurple, 537, 251, "总值", 8),
+        P::label(kPurple, 562, 251, "1,300.00", 8),  P::label(kBlack, 0, 361, "2026-01-01", 8),
+        P::label(kBlack, 517, 361, "2026-01-21", 8), P::label(kBlack, 0, 361, "2026-01-01", 8),
     };
     ASSERT_GE(d.size(), labels.size());
     EXPECT_TRUE(std::equal(labels.begin(), labels.end(), d.end() - static_cast<long>(labels.size())));
@@ -175,14 +184,15 @@ TEST(PerformanceChart, LineTypesBaseTicksBarsAndZeroBases) {
     pts[0].p = 0;  // a zero price at the base
     c.set_points(pts);
     c.choose(StartChoice::FromStart);
+    // the label of the tick on the base level (the fourth primitive)
     const auto base_tick = [](const Drawing& d) {
         for (const Primitive& p : d)
-            if (p.kind == Primitive::Kind::Text && p.x == 629) return p.text;
+            if (p.kind == Primitive::Kind::Text && p.size == 9 && p.y == d[3].y1 - 7) return p.text;
         return std::string();
     };
     c.set_line_type(LineType::LogCurves);
     PerformanceChart::Picture logs = c.draw();
-    EXPECT_EQ(base_tick(logs.drawing), "0");
+    EXPECT_EQ(base_tick(logs.drawing), "0.0");
     EXPECT_EQ(logs.message, kZeroStart);
     EXPECT_EQ(logs.figures.price.rate, "999.99");
     for (const Primitive& p : logs.drawing)
@@ -192,7 +202,7 @@ TEST(PerformanceChart, LineTypesBaseTicksBarsAndZeroBases) {
     c.set_points(pts);
     c.set_line_type(LineType::WeeklyBars);
     PerformanceChart::Picture bars = c.draw();
-    EXPECT_EQ(base_tick(bars.drawing), "1");
+    EXPECT_EQ(base_tick(bars.drawing), "1.0");
     // 29 days: a bar of the first day (left of the view) and four weeks drawn
     int bodies = 0;
     for (const Primitive& p : bars.drawing)
@@ -200,6 +210,43 @@ TEST(PerformanceChart, LineTypesBaseTicksBarsAndZeroBases) {
     EXPECT_EQ(bodies, 4);
     for (const Primitive& p : bars.drawing)
         EXPECT_FALSE(p.kind == Primitive::Kind::Line && p.color == kBlue) << "no curves under the weekly bars";
+}
+
+TEST(PerformanceChart, TicksFallOnRoundValuesAndNoLabelLeavesThePicture) {
+    // a fund of millions that grew tenfold, a flat one, and the demo's shape; in each line
+    // type and at two sizes
+    std::vector<ChartPoint> tenfold = days(60), flat = days(10);
+    for (ChartPoint& p : tenfold) p.p = 1 + p.n * 0.15, p.f = 2342760.29 * p.p, p.s1 = 12345.67, p.s2 = 3456.78;
+    for (ChartPoint& p : flat) p.p = 1, p.f = 1008910;
+    for (const auto& points : {tenfold, flat, days(30)})
+        for (LineType type : {LineType::Curves, LineType::LogCurves, LineType::WeeklyBars})
+            for (auto [width, height] : {std::pair{kChartWidth, kChartHeight}, std::pair{900, 500}}) {
+                PerformanceChart c;
+                c.set_points(points);
+                c.choose(StartChoice::FromStart);
+                c.set_line_type(type);
+                const Drawing d = c.draw(width, height).drawing;
+                for (const Primitive& p : d) {
+                    if (p.kind != Primitive::Kind::Text) continue;
+                    const int size = p.size > 0 ? p.size : kDefaultTextSize;
+                    EXPECT_GE(p.x, 0) << p.text;
+                    EXPECT_LE(p.x + text_width(p.text, size), width) << p.text << " at " << p.x;
+                    EXPECT_GE(p.y, 0) << p.text;
+                    // a line of the face is 1.45 em high
+                    EXPECT_LE(p.y + std::ceil(size * 96 / 72.0 * 1.45), height) << p.text << " at " << p.y;
+                }
+                std::vector<double> values;
+                for (const std::string& t : ticks_of(d)) {
+                    std::string number = t.substr(0, t.find('@'));
+                    std::erase(number, ',');
+                    values.push_back(std::stod(number));
+                }
+                ASSERT_GE(values.size(), 3u);
+                const double step = std::fabs(values[1] - values[0]);
+                EXPECT_DOUBLE_EQ(step, round_step(step, 1)) << "not a round step: " << step;
+                for (size_t i = 1; i < values.size(); ++i)
+                    EXPECT_NEAR(std::fabs(values[i] - values[i - 1]), step, 1e-9) << ticks_of(d)[i];
+            }
 }
 
 }  // namespace

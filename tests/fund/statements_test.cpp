@@ -102,7 +102,8 @@ TEST(ManagerAlone, OwnsEveryUnit) {
     const std::vector<std::string> lines = statement_lines(*b.db, kManagerCode, Display::Unsettled, StatementSettings{},
                                                            DateTime{Date(2026, 2, 1), 9, 0, 0});
     // F / P = 1000 units owned, worth 2000; all of F withdrawable, 1000 of it gain.
-    EXPECT_EQ(lines[6], "  @@@  管理人 y     1000      1000         1000         2000           2000         1000");
+    EXPECT_EQ(lines[6],
+              "  @@@  管理人 y        1,000.00      1000         1000        2,000.00        2,000.00        1,000.00");
 }
 
 TEST_F(StatementsTest, VoucherOfAWithdrawalSettledInTwoParts) {
