@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/ledger/revaluation.h"
@@ -36,7 +37,10 @@ QTableView* grid_over(QAbstractItemModel* model, const char* name) {
 // The code, name and price columns of a quote file.
 void fill(QStandardItemModel& model, const md::QuotePreview& p) {
     model.clear();
-    model.setHorizontalHeaderLabels({p.code_field, p.name_field, p.price_field});
+    model.setHorizontalHeaderLabels({"代码", "名称", "最新价"});
+    const char* fields[] = {p.code_field, p.name_field, p.price_field};
+    for (int column = 0; column < 3; ++column)  // the file's own field name, for a reader who knows the format
+        model.setHeaderData(column, Qt::Horizontal, fields[column], Qt::ToolTipRole);
     for (const md::QuotePreview::Line& l : p.lines)
         model.appendRow(QList<QStandardItem*>{new QStandardItem(QString::fromStdString(l.code)),
                                               new QStandardItem(QString::fromStdString(l.name)),
@@ -48,6 +52,7 @@ void fill(QStandardItemModel& model, const md::QuotePreview& p) {
 ExchangeQuoteWindow::ExchangeQuoteWindow(shell::Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), stocks_(session.db(), "allstocks", "CODE") {
     setObjectName("ExchangeQuoteWindow");
+    set_help_topic(this, "fordata");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("根据交易所行情文件更新价格");
     stocks_model_ = std::make_unique<TableModel>(

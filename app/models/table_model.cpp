@@ -1,6 +1,9 @@
 #include "app/models/table_model.h"
 
+#include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
@@ -24,6 +27,36 @@ bool is_cash_or_total(const Record& r) {
     const std::string code = r.text("CODE");
     return code == tables::kCashCode || tables::is_total_code(code);
 }
+
+constexpr const char* kYes = "是";
+constexpr const char* kNo = "否";
+
+// A field's value as the grid shows it: yes/no fields as 是/否, anything else as stored.
+QString shown_text(const Record& r, const std::string& field) {
+    if (r.def().field(field).type == tables::FieldType::Boolean) return r.integer(field) != 0 ? kYes : kNo;
+    return QString::fromStdString(r.text(field));
+}
+
+// The editors of a grid over a table: a box that stops at the field's width, a choice of
+// 是 and 否 for a yes/no field.
+class FieldDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        const auto* model = qobject_cast<const TableModel*>(index.model());
+        if (model && model->yes_no(index.column())) {
+            auto* choice = new QComboBox(parent);
+            choice->addItems({kYes, kNo});
+            return choice;
+        }
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = qobject_cast<QLineEdit*>(editor);
+        if (model && box && model->text_width(index.column()) > 0) box->setMaxLength(model->text_width(index.column()));
+        return editor;
+    }
+};
 
 }  // namespace
 
@@ -205,12 +238,21 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         if (column.money_on_cash_rows && is_cash_or_total(r))
             return QString::fromStdString(grouped(r.number(field), 2));
     }
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(r.text(field));
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return shown_text(r, field);
     if (role == Qt::TextAlignmentRole) {
         bool text = r.def().field(field).type == tables::FieldType::Text;
         return QVariant::fromValue(Qt::AlignVCenter | (text ? Qt::AlignLeft : Qt::AlignRight));
     }
     return {};
+}
+
+int TableModel::text_width(int column) const {
+    const tables::FieldDef& f = table_.def().field(columns_.at(static_cast<size_t>(column)).field);
+    return f.type == tables::FieldType::Text ? f.width : 0;
+}
+
+bool TableModel::yes_no(int column) const {
+    return table_.def().field(columns_.at(static_cast<size_t>(column)).field).type == tables::FieldType::Boolean;
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -231,8 +273,8 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const Column& column = columns_[static_cast<size_t>(index.column())];
     const std::string& field = column.field;
     std::string text = value.toString().toStdString();
-    if (column.decimals >= 0 || column.money_on_cash_rows) std::erase(text, ',');  // typed as shown: "1,000"
-    if (text == shown(row).text(field)) return true;                               // a closed editor, nothing typed
+    if (column.decimals >= 0 || column.money_on_cash_rows) std::erase(text, ',');    // typed as shown: "1,000"
+    if (QString::fromStdString(text) == shown_text(shown(row), field)) return true;  // a closed editor, nothing typed
     if (editing_row_ >= 0 && editing_row_ != row && !commit()) return false;
     if (row >= rowCount()) return false;  // the row was an empty appended row, now dropped
     bool starting = editing_row_ != row;
@@ -283,8 +325,14 @@ void TableModel::sort(int column, Qt::SortOrder order) {
 
 void bind_grid(QTableView& grid, TableModel& model) {
     grid.setModel(&model);
+    grid.setItemDelegate(new FieldDelegate(&grid));
     QObject::connect(grid.selectionModel(), &QItemSelectionModel::currentRowChanged, &model,
                      &TableModel::current_row_changed);
+}
+
+void stop_at_width(QLineEdit& box, const tables::TableDef& table, std::string_view field) {
+    const tables::FieldDef& f = table.field(field);
+    if (f.type == tables::FieldType::Text) box.setMaxLength(f.width);
 }
 
 void append_and_edit(QTableView& grid, TableModel& model) {
