@@ -8,6 +8,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/shell/login_window.h"
+#include "app/widgets/placement.h"
 #include "core/common/clock.h"
 #include "core/shell/session.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("durafin");
     QApplication::setQuitOnLastWindowClosed(false);  // the login window alone ends the program
     durafin::app::install_chinese_translations(app);
+    durafin::app::place_windows(app);
 
     durafin::app::GuiPrompter prompter;
     durafin::SystemClock clock;

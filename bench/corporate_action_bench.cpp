@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bench_support.h"
+#include "core/common/clock.h"
 #include "core/ledger/corporate_actions.h"
 #include "core/tables/rows.h"
 
@@ -53,7 +54,7 @@ public:
             }
         });
         stocks_ = std::make_unique<StockList>(*db_);
-        actions_ = std::make_unique<ledger::CorporateActions>(*db_, *stocks_, prompter_, dir_, "acct");
+        actions_ = std::make_unique<ledger::CorporateActions>(*db_, *stocks_, prompter_, clock_, dir_, "acct");
     }
     ~Book() {
         actions_.reset();
@@ -68,6 +69,7 @@ public:
 private:
     fs::path dir_;
     Quiet prompter_;
+    FixedClock clock_{DateTime{Date(2027, 1, 4), 9, 30, 0}};  // after the actions' registration date
     std::unique_ptr<Database> db_;
     std::unique_ptr<StockList> stocks_;
     std::unique_ptr<ledger::CorporateActions> actions_;

@@ -11,7 +11,7 @@ namespace durafin::cli {
 namespace {
 
 ledger::CorporateActions actions(shell::Session& s) {
-    return ledger::CorporateActions(s.db(), s.stocks(), s.prompter(), s.installation_dir(),
+    return ledger::CorporateActions(s.db(), s.stocks(), s.prompter(), s.clock(), s.installation_dir(),
                                     s.data_dir().filename().string());
 }
 

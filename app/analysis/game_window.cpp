@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "render/drawing_painter.h"
 
@@ -25,6 +26,7 @@ TForm_yh2::TForm_yh2(std::function<std::optional<analysis::GameSetup>()> setup, 
       random_(std::move(random)),
       prompter_(prompter) {
     setObjectName("TForm_yh2");
+    set_help_topic(this, "yhmn");
     setWindowTitle(QString(analysis::kGameCaption) + "  (Durafin)");
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &TForm_yh2::next_turn);

@@ -10,14 +10,15 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 
 namespace durafin::app {
 
 namespace {
 
-const char* const kLeftTitles[] = {"Code", "Name", "Lx", "Group"};
-const char* const kRightTitles[] = {"Lx", "Lxm", "Code", "Name", "Group"};
+const char* const kLeftTitles[] = {"代码", "名称", "类型码", "组号"};
+const char* const kRightTitles[] = {"类型码", "类型名", "代码", "名称", "组号"};
 
 QGroupBox* grid_box(const char* caption, QAbstractItemModel* model, const char* name) {
     auto* box = new QGroupBox(caption);
@@ -95,6 +96,7 @@ bool GroupingModel::setData(const QModelIndex& index, const QVariant& value, int
 TForm_devide::TForm_devide(shell::Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), grouping_(session.db(), session.lookups(), session.prompter()) {
     setObjectName("TForm_devide");
+    set_help_topic(this, "lookportfolio");
     setWindowTitle(analysis::kGroupingCaption);
     run_command(session.prompter(), [&] { grouping_.refresh(); });
     left_ = new GroupingModel(grouping_, session.prompter(), false, this);

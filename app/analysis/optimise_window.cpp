@@ -93,6 +93,7 @@ QComboBox* choice_box(const QString& name, const std::vector<const char*>& items
 
 TForm_yh1::TForm_yh1(shell::Session& session, QWidget* parent) : QWidget(parent, Qt::Window), session_(session) {
     setObjectName("TForm_yh1");
+    set_help_topic(this, "yhmn");
     setWindowTitle(analysis::kOptimiseCaption);
     setAttribute(Qt::WA_DeleteOnClose);
     grouping_ = new TForm_devide(session, this);

@@ -53,6 +53,7 @@ Date date_of(const QString& text) {
 TForm_draw::TForm_draw(shell::Session& session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), session_(session), settings_(session.db()) {
     setObjectName("TForm_draw");
+    set_help_topic(this, "threelines");
     setWindowTitle("业绩统计和比较");
     build();
     fill_index_boxes();

@@ -35,6 +35,7 @@ TForm_tj::TForm_tj(shell::Session& session, QWidget* parent)
       session_(session),
       stats_(session.db(), session.holdings(), session.prompter(), session.clock()) {
     setObjectName("TForm_tj");
+    set_help_topic(this, "lookportfolio");
     setWindowTitle(analysis::kStatisticsCaption);
     setAttribute(Qt::WA_DeleteOnClose);
     print_report = [this](const QStringList& lines) {

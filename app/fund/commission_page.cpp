@@ -28,6 +28,7 @@ constexpr const char* kHowItWorks =
 CommissionPage::CommissionPage(shell::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), form_(session.db(), session.prompter(), session.clock()) {
     setObjectName("commission");
+    set_help_topic(this, "tich");
     setWindowTitle(kCommissionPageCaption);
     grid_ = row_grid(&model_, "candidates");
     auto* buttons = new QHBoxLayout;

@@ -12,6 +12,7 @@
 
 #include "app/fund/fund_grids.h"
 #include "app/gui_prompter.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 
 namespace durafin::app {
@@ -31,6 +32,7 @@ constexpr const char* kHelp =
 TForm_tb::TForm_tb(shell::Session& session, fund::CommissionForm& form, QWidget* parent)
     : QDialog(parent), session_(session), form_(form) {
     setObjectName("TForm_tb");
+    set_help_topic(this, "tich");
     setWindowTitle("提成统计");
     rate_ = new QLineEdit(fund::kDefaultRate);
     rate_->setObjectName("rate");

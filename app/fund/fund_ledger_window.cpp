@@ -60,6 +60,7 @@ std::vector<TableModel::Column> columns(const std::string& s1name) {
 Tform_fund::Tform_fund(shell::Session& session, TForm_draw* chart, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), chart_(chart), table_(session.db(), "fund2") {
     setObjectName("Tform_fund");
+    set_help_topic(this, "fund");
     setWindowTitle("基金业绩计算窗口");
     setToolTip("资金转帐及投资进出");
     model_ = std::make_unique<TableModel>(table_, session.db(), session.prompter(),

@@ -22,6 +22,7 @@ namespace durafin::app {
 TForm_in_out::TForm_in_out(shell::Session& session, const std::string& pycode, std::int64_t record, QWidget* parent)
     : QDialog(parent), session_(session) {
     setObjectName("TForm_in_out");
+    set_help_topic(this, "fund_in_out");
     setWindowTitle("注:进出资数据输入窗口");
     form_ = std::make_unique<fund::InOutForm>(session.db(), session.prompter(), session.clock(), session.fund(), pycode,
                                               record);

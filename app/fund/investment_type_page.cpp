@@ -12,6 +12,7 @@
 
 #include "app/fund/fund_grids.h"
 #include "app/gui_prompter.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/delete_question.h"
 #include "core/common/numbers.h"
@@ -34,6 +35,7 @@ TypePage::TypePage(shell::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), form_(session.db(), session.prompter()) {
     setObjectName("types");
     setWindowTitle(kTypePageCaption);
+    set_help_topic(this, "investtype");
     grid_ = row_grid(&model_, "type_grid");
     grid_->setMaximumWidth(220);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& at) {
@@ -113,6 +115,10 @@ QWidget* TypePage::build_box() {
     add_command(buttons, "插入新类型", "insert_type", this, &TypePage::insert_type);
     add_command(buttons, "删除类型", "delete_type", this, &TypePage::delete_type);
     add_command(buttons, "检测冲突", "check_type", this, &TypePage::check_type);
+    add_command(buttons, "帮助", "type_help", this, [this] {
+        run_command(session_.prompter(),
+                    [&] { show_help_topic(this, session_.prompter(), session_.installation_dir(), "investtype"); });
+    });
     buttons->addStretch(1);
     v->addLayout(buttons);
     v->addStretch(1);

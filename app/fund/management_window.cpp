@@ -53,6 +53,9 @@ const std::vector<std::string> kDetailTitles = {"日期", "代码", "名称",   
                                                 "深指", "沪指", "注释",   "券商码", "资金帐号"};
 const std::vector<std::string> kAddressTitles = {"代码", "姓名",         "介绍人", "奖励比例",
                                                  "电话", "BB,Fax,Email", "邮码",   "地址"};
+// The money movements of one fund account, as its page lists them.
+const std::vector<std::string> kMovementColumns = {"dt", "name", "input", "price", "note"};
+const std::vector<std::string> kMovementTitles = {"日期", "投资人", "投入金额", "价格", "注释"};
 constexpr const char* kPrintOrFile = "打印到打印机(按Yes)还是文件中(按No)？";
 constexpr const char* kDeleteAddressQuestion = "删除这个投资人的通讯录记录吗？";
 
@@ -61,6 +64,17 @@ tables::QueryResult row_id_last(tables::QueryResult r) {
     std::rotate(r.columns.begin(), r.columns.begin() + 1, r.columns.end());
     for (std::vector<tables::Cell>& row : r.rows) std::rotate(row.begin(), row.begin() + 1, row.end());
     return r;
+}
+
+// The named columns of a listing, in that order.
+tables::QueryResult only_columns(const tables::QueryResult& r, const std::vector<std::string>& names) {
+    tables::QueryResult out;
+    out.columns = names;
+    for (const std::vector<tables::Cell>& row : r.rows) {
+        std::vector<tables::Cell>& kept = out.rows.emplace_back();
+        for (const std::string& name : names) kept.push_back(row.at(static_cast<size_t>(r.column_index(name))));
+    }
+    return out;
 }
 
 void print_to_printer(QWidget* parent, const std::vector<std::string>& lines) {
@@ -85,6 +99,8 @@ TForm_fundreport::TForm_fundreport(shell::Session& session, QWidget* parent)
     pages_->addTab(accounts_page(), "各资金帐户报告");
     pages_->addTab(settings_page(), "投资报告单定义");
     pages_->addTab(address_page(), "投资人通讯录");
+    set_help_topic(this, "fundreport");
+    set_page_topics(pages_, {"fundreport", "tich", "investtype", "accountreport", "reportformat", "communication"});
     connect(commission_, &CommissionPage::booked, this, [this] {
         reopen();
         pages_->setCurrentIndex(0);
@@ -143,6 +159,8 @@ QWidget* TForm_fundreport::accounts_page() {
     auto* page = new QWidget;
     accounts_ = row_grid(&accounts_model_, "accounts");
     holdings_ = row_grid(&holdings_model_, "holdings");
+    movements_ = row_grid(&movements_model_, "movements");
+    movements_model_.set_decimals("input", 2);
     connect(accounts_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { show_account(); });
     connect(holdings_, &QTableView::clicked, this, [this](const QModelIndex& at) {
         const tables::QueryResult& h = holdings_model_.result();
@@ -166,6 +184,8 @@ QWidget* TForm_fundreport::accounts_page() {
     grids->addWidget(holdings_, 1);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(grids, 1);
+    layout->addWidget(new QLabel("资金进出明细"));
+    layout->addWidget(movements_, 1);
     layout->addWidget(account_lines_);
     layout->addLayout(buttons);
     return page;
@@ -313,9 +333,17 @@ void TForm_fundreport::show_detail() {
 
 void TForm_fundreport::show_account() {
     const QModelIndex at = accounts_->currentIndex();
-    if (!at.isValid()) return account_lines_->clear();
+    if (!at.isValid()) {
+        movements_model_.set_result({});
+        return account_lines_->clear();
+    }
     const tables::QueryResult& a = accounts_model_.result();
     const size_t row = accounts_model_.source_row(at.row());
+    movements_model_.set_result(
+        only_columns(fund::account_movements(session_.db(), a.text(row, "qsdm"), a.text(row, "zjzh")),
+                     kMovementColumns),
+        kMovementTitles);
+    movements_->resizeColumnsToContents();
     const fund::AccountFigures f = fund::account_figures(session_.db(), a.text(row, "qsdm"), a.text(row, "zjzh"));
     QStringList lines{q(trim(a.text(row, "zjzh")) + "  " + show_money(f.input))};
     for (const std::string& line : f.lines) lines << q(line);

@@ -87,10 +87,12 @@ private:
     QTabWidget* pages_ = nullptr;
     QComboBox* choice_ = nullptr;
     QueryModel summary_model_, detail_model_, accounts_model_, holdings_model_, address_model_;
+    QueryModel movements_model_;  // the money movements of the selected fund account
     QTableView* summary_ = nullptr;
     QTableView* detail_ = nullptr;
     QTableView* accounts_ = nullptr;
     QTableView* holdings_ = nullptr;
+    QTableView* movements_ = nullptr;
     QTableView* addresses_ = nullptr;
     QLabel* account_lines_ = nullptr;
     QCheckBox* account_detail_ = nullptr;

@@ -1,4 +1,5 @@
 #include "app/fund/reward_window.h"
+#include "app/shell/help_window.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@ namespace durafin::app {
 
 TForm_reward::TForm_reward(const fund::Reward& reward, QWidget* parent) : QDialog(parent) {
     setObjectName("TForm_reward");
+    set_help_topic(this, "fund");
     setWindowTitle("奖励");
     auto* form = new QFormLayout;
     auto figure = [&](const char* caption, const char* name, const std::string& text) {

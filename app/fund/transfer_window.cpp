@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 
@@ -21,6 +22,7 @@ TForm_move::TForm_move(shell::Session& session, QWidget* parent)
       transfers_(session.db(), session.fund(), session.lookups(), session.prompter(), session.clock()),
       form_(transfers_, session.db()) {
     setObjectName("TForm_move");
+    set_help_topic(this, "fund_in_out");
     setWindowTitle("资金转帐");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(build_transfer());

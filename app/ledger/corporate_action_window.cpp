@@ -32,10 +32,11 @@ std::vector<TableModel::Column> columns() {
 TForm_sp::TForm_sp(shell::Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window),
       session_(session),
-      actions_(session.db(), session.stocks(), session.prompter(), session.installation_dir(),
+      actions_(session.db(), session.stocks(), session.prompter(), session.clock(), session.installation_dir(),
                session.data_dir().filename().string()),
       table_(session.db(), "sph", "primary") {
     setObjectName("TForm_sp");
+    set_help_topic(this, "send");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("送股，配股和派发红利处理");
     model_ = std::make_unique<TableModel>(table_, session.db(), session.prompter(), columns());

@@ -72,6 +72,7 @@ public:
 
 TForm2::TForm2(shell::Session& session, QWidget* parent) : QWidget(parent, Qt::Window), session_(session) {
     setObjectName("TForm2");
+    set_help_topic(this, "mystocks");
     setWindowTitle(kCaption);
 
     grid_ = grid_view("holdings");

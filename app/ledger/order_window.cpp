@@ -14,8 +14,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/gui_prompter.h"
+#include "app/models/table_model.h"
 #include "app/reference/stock_code_window.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
@@ -23,6 +25,7 @@
 #include "app/widgets/placement.h"
 #include "app/widgets/window_habits.h"
 #include "core/common/numbers.h"
+#include "core/tables/rows.h"
 
 namespace durafin::app {
 
@@ -57,6 +60,7 @@ TForm_chuli::TForm_chuli(shell::Session& session, TForm_gpdm* stock_codes, QWidg
       form_(session.orders(), session.holdings(), session.stocks(), session.clock()),
       stock_codes_(stock_codes) {
     setObjectName("TForm_chuli");
+    set_help_topic(this, "buysell");
     setWindowTitle("手工委托处理窗口");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(build_fields());
@@ -81,6 +85,8 @@ QWidget* TForm_chuli::build_fields() {
     price_ = named_box("price");
     quantity_ = named_box("quantity");
     lx_ = named_box("lx");
+    for (auto [box, field] : {std::pair{wth_, "WTH"}, {code_, "CODE"}, {lx_, "LX"}})
+        stop_at_width(*box, tables::Tr2Row::def(), field);
     wth_->installEventFilter(this);
     code_->installEventFilter(this);
     connect(code_, &QLineEdit::textEdited, this, &TForm_chuli::code_typed);

@@ -16,6 +16,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/widgets/column_widths.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/common/display.h"
@@ -38,7 +39,10 @@ QTableView* grid_over(QAbstractItemModel* model, const char* name) {
 // The code, name and price columns of a quote file; a name shows whole in its tooltip.
 void fill(QStandardItemModel& model, const md::QuotePreview& p) {
     model.clear();
-    model.setHorizontalHeaderLabels({p.code_field, p.name_field, p.price_field});
+    model.setHorizontalHeaderLabels({"代码", "名称", "最新价"});
+    const char* fields[] = {p.code_field, p.name_field, p.price_field};
+    for (int column = 0; column < 3; ++column)  // the file's own field name, for a reader who knows the format
+        model.setHeaderData(column, Qt::Horizontal, fields[column], Qt::ToolTipRole);
     QString longest_name;
     for (const md::QuotePreview::Line& l : p.lines) {
         auto* name = new QStandardItem(QString::fromStdString(l.name));
@@ -58,6 +62,7 @@ void fill(QStandardItemModel& model, const md::QuotePreview& p) {
 ExchangeQuoteWindow::ExchangeQuoteWindow(shell::Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), stocks_(session.db(), "allstocks", "CODE") {
     setObjectName("ExchangeQuoteWindow");
+    set_help_topic(this, "fordata");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("根据交易所行情文件更新价格");
     stocks_model_ = std::make_unique<TableModel>(

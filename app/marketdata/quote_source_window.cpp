@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/gui_prompter.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/delete_question.h"
 #include "app/widgets/window_habits.h"
@@ -53,6 +54,7 @@ std::vector<TableModel::Column> form_columns() {
 QuoteSourceWindow::QuoteSourceWindow(shell::Session& session, QWidget* parent)
     : QDialog(parent), session_(session), table_(session.db(), "hq_path") {
     setObjectName("QuoteSourceWindow");
+    set_help_topic(this, "fordata");
     setWindowTitle("行情软件文件路径和格式定义");
     model_ = std::make_unique<TableModel>(table_, session.db(), session.prompter(), form_columns());
     mapper_ = new QDataWidgetMapper(this);
@@ -123,6 +125,7 @@ QuoteSourceWindow::~QuoteSourceWindow() = default;
 // A labelled edit box of one field, in two cells of the grid (wide fields take the whole line).
 void QuoteSourceWindow::add_field(QGridLayout* grid, int row, int column, const char* field, const char* label) {
     QLineEdit* edit = named_box(field);
+    stop_at_width(*edit, table_.def(), field);
     mapper_->addMapping(edit, column_of(field));
     grid->addWidget(new QLabel(label), row, column);
     const bool whole_line = std::string(field) == "PATH" || std::string(field) == "NOTE";
@@ -141,6 +144,7 @@ QGroupBox* QuoteSourceWindow::code_table_box(const char* caption, const char* pr
     int row = 0;
     for (const auto& [field, label] : fields) {
         QLineEdit* edit = named_box(field.c_str());
+        stop_at_width(*edit, table_.def(), field);
         mapper_->addMapping(edit, column_of(field));
         grid->addWidget(new QLabel(label), row, 0);
         grid->addWidget(edit, row++, 1);

@@ -35,6 +35,7 @@ constexpr int kFullHeight = 480, kShortHeight = 280, kUpdateOnlyShrink = 165;
 QuoteUpdateWindow::QuoteUpdateWindow(shell::Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), session_(session) {
     setObjectName("QuoteUpdateWindow");
+    set_help_topic(this, "fordata");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("更新行情数据");
 

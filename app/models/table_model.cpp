@@ -1,6 +1,9 @@
 #include "app/models/table_model.h"
 
+#include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
@@ -27,6 +30,9 @@ bool is_cash_or_total(const Record& r) {
     return code == tables::kCashCode || tables::is_total_code(code);
 }
 
+constexpr const char* kYes = "是";
+constexpr const char* kNo = "否";
+
 // The widest texts a field can show: a text field its width in digits or in Chinese
 // characters (two bytes each), a number the widest of its kind.
 QStringList widest_texts(const tables::FieldDef& f, Figure kind) {
@@ -35,11 +41,38 @@ QStringList widest_texts(const tables::FieldDef& f, Figure kind) {
         case tables::FieldType::Date: return {"0000-00-00"};
         case tables::FieldType::SmallInt: return {"-32768"};
         case tables::FieldType::Integer: return {"-2147483648"};
-        case tables::FieldType::Boolean: return {"0"};
+        case tables::FieldType::Boolean: return {kNo};
         case tables::FieldType::Float: break;
     }
     return {QString::fromStdString(widest_figure(kind))};
 }
+
+// A field's value as the grid shows it: yes/no fields as 是/否, anything else as stored.
+QString shown_text(const Record& r, const std::string& field) {
+    if (r.def().field(field).type == tables::FieldType::Boolean) return r.integer(field) != 0 ? kYes : kNo;
+    return QString::fromStdString(r.text(field));
+}
+
+// The editors of a grid over a table: a box that stops at the field's width, a choice of
+// 是 and 否 for a yes/no field.
+class FieldDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        const auto* model = qobject_cast<const TableModel*>(index.model());
+        if (model && model->yes_no(index.column())) {
+            auto* choice = new QComboBox(parent);
+            choice->addItems({kYes, kNo});
+            return choice;
+        }
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = qobject_cast<QLineEdit*>(editor);
+        if (model && box && model->text_width(index.column()) > 0) box->setMaxLength(model->text_width(index.column()));
+        return editor;
+    }
+};
 
 }  // namespace
 
@@ -223,7 +256,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(show_figure(figure(column), r.number(field)));
     }
     if (role == Qt::EditRole) return QString::fromStdString(typed_text(r, field));
-    if (role == Qt::DisplayRole) return QString::fromStdString(r.text(field));
+    if (role == Qt::DisplayRole) return shown_text(r, field);
     if (role == Qt::TextAlignmentRole) {
         bool text = r.def().field(field).type == tables::FieldType::Text;
         return QVariant::fromValue(Qt::AlignVCenter | (text ? Qt::AlignLeft : Qt::AlignRight));
@@ -237,7 +270,17 @@ Figure TableModel::figure(const Column& column) const {
 
 // A number as typed (a 32-bit value without its binary tail), anything else as stored.
 std::string TableModel::typed_text(const Record& r, const std::string& field) const {
-    return r.def().field(field).type == tables::FieldType::Float ? typed_figure(r.number(field)) : r.text(field);
+    return r.def().field(field).type == tables::FieldType::Float ? typed_figure(r.number(field))
+                                                                  : shown_text(r, field).toStdString();
+}
+
+int TableModel::text_width(int column) const {
+    const tables::FieldDef& f = table_.def().field(columns_.at(static_cast<size_t>(column)).field);
+    return f.type == tables::FieldType::Text ? f.width : 0;
+}
+
+bool TableModel::yes_no(int column) const {
+    return table_.def().field(columns_.at(static_cast<size_t>(column)).field).type == tables::FieldType::Boolean;
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -313,8 +356,14 @@ void TableModel::sort(int column, Qt::SortOrder order) {
 
 void bind_grid(QTableView& grid, TableModel& model) {
     grid.setModel(&model);
+    grid.setItemDelegate(new FieldDelegate(&grid));
     QObject::connect(grid.selectionModel(), &QItemSelectionModel::currentRowChanged, &model,
                      &TableModel::current_row_changed);
+}
+
+void stop_at_width(QLineEdit& box, const tables::TableDef& table, std::string_view field) {
+    const tables::FieldDef& f = table.field(field);
+    if (f.type == tables::FieldType::Text) box.setMaxLength(f.width);
 }
 
 void append_and_edit(QTableView& grid, TableModel& model) {

@@ -21,6 +21,7 @@
 #include "core/common/prompter.h"
 #include "core/tables/table.h"
 
+class QLineEdit;
 class QTableView;
 
 namespace durafin::app {
@@ -56,6 +57,11 @@ public:
     std::int64_t row_id(int row) const { return ids_.at(static_cast<size_t>(row)); }
     // The grid row of a row id; -1 when the model does not list it.
     int row_of(std::int64_t id) const;
+
+    // The width of a text column's field in GBK bytes (0 for other columns), where its editor stops.
+    int text_width(int column) const;
+    // Whether a column is a yes/no field, shown and typed as "是"/"否".
+    bool yes_no(int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -95,8 +101,12 @@ private:
     bool modified_ = false;                 // something was typed into it
 };
 
-// Binds a grid to the model so that leaving a row writes its edits.
+// Binds a grid to the model so that leaving a row writes its edits; a cell's editor stops at
+// its field's width, and a yes/no field is edited by choosing 是 or 否.
 void bind_grid(QTableView& grid, TableModel& model);
+
+// Makes a box stop at the width of the field it edits.
+void stop_at_width(QLineEdit& box, const tables::TableDef& table, std::string_view field);
 
 // Appends an empty row to the grid's table and opens its first cell for typing.
 void append_and_edit(QTableView& grid, TableModel& model);

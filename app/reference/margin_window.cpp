@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "app/gui_prompter.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 
 namespace durafin::app {
@@ -32,6 +33,7 @@ TForm_bzj::TForm_bzj(shell::Session& session, std::string lx, QWidget* parent)
       lx_(std::move(lx)),
       form_(session.db(), session.prompter()) {
     setObjectName("TForm_bzj");
+    set_help_topic(this, "buysell");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(reference::kMarginCaption);
     run_command(session_.prompter(), [&] { form_.show_type(lx_); });

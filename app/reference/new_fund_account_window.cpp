@@ -8,10 +8,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "app/gui_prompter.h"
+#include "app/models/table_model.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/reference/fund_accounts.h"
+#include "core/tables/rows.h"
 
 namespace durafin::app {
 
@@ -25,6 +30,7 @@ constexpr const char* kNote =
 
 TForm_xjzh::TForm_xjzh(shell::Session& session, QWidget* parent) : QWidget(parent, Qt::Window), session_(session) {
     setObjectName("TForm_xjzh");
+    set_help_topic(this, "mystocks");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle("新建资金帐户");
@@ -64,6 +70,8 @@ void TForm_xjzh::build() {
     qsdm_ = named_box("qsdm");
     qs_ = named_box("qs");
     zjzh_ = named_box("zjzh");
+    for (auto [box, field] : {std::pair{qsdm_, "QSDM"}, {qs_, "QS"}, {zjzh_, "ZJZH"}})
+        stop_at_width(*box, tables::Tr2Row::def(), field);
     cash_ = named_box("cash", "0");
     currency_ = currencies();
 

@@ -38,6 +38,7 @@ struct TForm_set::Grid {
 TForm_set::TForm_set(shell::Session& session, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint), session_(session) {
     setObjectName("TForm_set");
+    set_help_topic(this, "setform");
     setWindowTitle("设置证券类型和代码等窗口");
     pages_ = new QTabWidget;
     pages_->setObjectName("pages");
@@ -126,6 +127,7 @@ TForm_set::TForm_set(shell::Session& session, QWidget* parent)
                    settlement_),
         "货币定义");
 
+    set_page_topics(pages_, {"setform", "set_stock", "set_qs", "set_code_lx", "bi"});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_);
     show_settlement();

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/delete_question.h"
 #include "app/widgets/window_habits.h"
@@ -34,6 +35,7 @@ constexpr const char* kNotFound = "找不到";
 TForm_gpdm::TForm_gpdm(tables::Database& db, Prompter& prompter, QWidget* parent)
     : QWidget(parent, Qt::Window), prompter_(prompter), table_(db, "allstocks", "CODE") {
     setObjectName("TForm_gpdm");
+    set_help_topic(this, "set_stock");
     setWindowTitle("查股票代码价格表");
     model_ = std::make_unique<TableModel>(
         table_, db, prompter, std::vector<TableModel::Column>{{"CODE", "代码"}, {"NAME", "名称"}, {"PRICE", "价格"}});

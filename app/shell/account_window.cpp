@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
+#include "app/shell/help_window.h"
 #include "app/shell/login_window.h"
 #include "app/widgets/controls.h"
 #include "core/shell/accounts.h"
@@ -36,6 +37,7 @@ TForm_zh::TForm_zh(std::filesystem::path installation_dir, Prompter& prompter, s
       account_(std::move(account)),
       close_main_(std::move(close_main)) {
     setObjectName("TForm_zh");
+    set_help_topic(this, "login");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("添加/删除管理帐户");
     auto* pages = new QTabWidget;

@@ -22,6 +22,7 @@ namespace durafin::app {
 TForm_copy::TForm_copy(shell::CopyRequest request, Prompter& prompter, QWidget* parent)
     : QWidget(parent, Qt::Window), request_(std::move(request)), prompter_(prompter) {
     setObjectName("TForm_copy");
+    set_help_topic(this, "copy");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(shell::kCopyCaption);
     auto* direction = new QGroupBox("文件拷贝(将覆盖现有文件)");

@@ -17,6 +17,7 @@
 #include "app/shell/main_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/picker.h"
+#include "app/widgets/placement.h"
 #include "app/widgets/window_habits.h"
 
 namespace durafin::app {
@@ -38,10 +39,12 @@ QLabel* heading(const QString& text, int point_size) {
 TForm1::TForm1(std::filesystem::path installation_dir, Prompter& prompter, Clock& clock, QWidget* parent)
     : QWidget(parent), dir_(std::move(installation_dir)), prompter_(prompter), clock_(clock) {
     setObjectName("TForm1");
+    set_help_topic(this, "login");
+    install_help_key(this, prompter_, dir_);
     setWindowTitle("Durafin登录窗口");
     build();
     open_account_list();
-    remember_layout(this, Remember::Everything);
+    if (!remember_layout(this, Remember::Everything)) centre_on_screen(this);  // until a place is remembered
 }
 
 TForm1::~TForm1() { delete main_; }

@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -94,6 +93,7 @@ std::optional<size_t> find_row(const tables::QueryResult& result,
 TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
     : QMainWindow(parent), session_(std::move(session)) {
     setObjectName("TForm7");
+    set_help_topic(this, "mainform");
     setAttribute(Qt::WA_DeleteOnClose);
     view_ = std::make_unique<shell::HoldingsView>(session_->db());
     auto* central = new QWidget;
@@ -106,6 +106,7 @@ TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
     setCentralWidget(central);
     build_speed_buttons();
     build_menu();
+    install_help_key(this, session_->prompter(), session_->installation_dir());
     stock_codes_ = new TForm_gpdm(session_->db(), session_->prompter(), this);
     editor_ = new TForm2(*session_, this);
     connect(editor_, &TForm2::closed, this, &TForm7::reopen);
@@ -123,7 +124,7 @@ TForm7::TForm7(std::unique_ptr<shell::Session> session, QWidget* parent)
     order_program_ = new TForm_wt(*session_, this);
     fund_->open_transfer = [this] { show_transfer(); };
     resize(800, 600);
-    if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+    centre_on_screen(this);
 }
 
 TForm7::~TForm7() { close_account_windows(); }
@@ -208,7 +209,7 @@ void TForm7::build_speed_buttons() {
     add(QStyle::SP_FileDialogDetailedView, "设置证券类型和代码等，和F5相同", "speed_settings", &TForm7::show_settings);
     add(QStyle::SP_DialogSaveButton, "拷贝文件，和Ctrl+Shift+C相同", "speed_copy", &TForm7::copy_files);
     add(QStyle::SP_MessageBoxQuestion, "按钮说明", "speed_explain", &TForm7::explain_buttons);
-    add(QStyle::SP_DirHomeIcon, "一步进入基金管理窗口", "speed_fund", nullptr);
+    add(QStyle::SP_DirHomeIcon, "一步进入基金管理窗口", "speed_fund", &TForm7::show_fund_management);
     add(QStyle::SP_ArrowRight, "管理帐户中各资金帐户之间转帐, 及投资人资金出入帐", "speed_transfer",
         &TForm7::show_transfer);
 }
@@ -243,7 +244,8 @@ void TForm7::build_menu() {
     add(money, "分红配股处理", "bonus", "F11", &TForm7::show_corporate_actions);
 
     QMenu* help = menuBar()->addMenu("帮助");
-    add(help, "帮助系统目录", "help_contents", "F1", [this] { show_topic("index"); });
+    add(help, "帮助系统目录", "help_contents", "",
+        [this] { show_topic("index"); });  // F1 opens the active window's page
     add(help, "漫谈风险投资的数学问题", "help_mathproblem", "", [this] { show_topic("mathproblem"); });
     add(help, "戏说股市和人生哲学", "help_novel", "", [this] { show_topic("novel"); });
     add(help, "用户意见和问题解答", "help_ask", "", [this] { show_topic("ask"); });
@@ -352,6 +354,12 @@ void TForm7::show_fund() {
     fund_->show();
     fund_->raise();
     fund_->activateWindow();
+}
+
+// The fund ledger window first, then its management window, as clicking both buttons would.
+void TForm7::show_fund_management() {
+    show_fund();
+    fund_->show_management();
 }
 
 void TForm7::show_performance() { chart_->exec_over(this); }

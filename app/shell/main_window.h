@@ -71,6 +71,7 @@ public slots:
     void edit_holdings();                // "持仓编辑"
     void process_order();                // "委托记录处理"
     void show_fund();                    // "基金计算管理"
+    void show_fund_management();         // "一步进入基金管理窗口": the fund window, then its "基金管理"
     void show_performance();             // "看业绩比较"
     void show_statistics();              // "看组合和盈亏": a new statistics window
     void show_optimisation();            // "组合优化模拟": a new optimisation window

@@ -18,6 +18,7 @@ namespace durafin::app {
 TForm_wt::TForm_wt(shell::Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), programs_(session.db(), session.prompter()) {
     setObjectName("TForm_wt");
+    set_help_topic(this, "forwt");
     setWindowTitle(shell::kOrderProgramCaption);
     list_ = named_list("programs");
     connect(list_, &QComboBox::activated, this, &TForm_wt::choose);

@@ -1,4 +1,5 @@
 #include "app/shell/password_window.h"
+#include "app/shell/help_window.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@ namespace durafin::app {
 
 TForm_kl::TForm_kl(shell::Session& session, QWidget* parent) : QWidget(parent, Qt::Window), session_(session) {
     setObjectName("TForm_kl");
+    set_help_topic(this, "login");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle("改口令窗口");

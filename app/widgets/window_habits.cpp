@@ -18,9 +18,11 @@ class LayoutMemory : public QObject {
 public:
     LayoutMemory(QWidget* window, Remember what) : QObject(window), window_(window), what_(what) {
         if (what_ == Remember::Everything)
-            window_->restoreGeometry(QSettings().value(key(window_, "geometry")).toByteArray());
+            restored_geometry_ = window_->restoreGeometry(QSettings().value(key(window_, "geometry")).toByteArray());
         window_->installEventFilter(this);
     }
+
+    bool restored_geometry() const { return restored_geometry_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_ && event->type() == QEvent::Show && !restored_) {
@@ -53,6 +55,7 @@ private:
     QWidget* window_;
     Remember what_;
     bool restored_ = false;
+    bool restored_geometry_ = false;
 };
 
 }  // namespace
@@ -63,6 +66,6 @@ void close_on_escape(QWidget* window) {
     QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
 }
 
-void remember_layout(QWidget* window, Remember what) { new LayoutMemory(window, what); }
+bool remember_layout(QWidget* window, Remember what) { return (new LayoutMemory(window, what))->restored_geometry(); }
 
 }  // namespace durafin::app

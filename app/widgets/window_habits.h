@@ -12,8 +12,8 @@ void close_on_escape(QWidget* window);
 // Remembers, in the user's settings, the column widths of the window's grids and, unless
 // its place and size are fixed, its geometry. Restored now (geometry) and when the window
 // is first shown (columns, once its grids have their columns); saved whenever it hides.
-// Keyed by the window's object name.
+// Keyed by the window's object name. Gives true when a remembered place and size were restored.
 enum class Remember { ColumnsOnly, Everything };
-void remember_layout(QWidget* window, Remember what);
+bool remember_layout(QWidget* window, Remember what);
 
 }  // namespace durafin::app

@@ -54,17 +54,28 @@ tables::Record ActionRow::to_record() const {
     return r;
 }
 
-CorporateActions::CorporateActions(tables::Database& db, reference::StockList& stocks, Prompter& prompter,
+std::string future_action_question(const Date& dj_date) {
+    return "登记日" + dj_date.iso() + "在今天之后，此时处理将漏掉登记日前新买的股票；现在就处理吗？";
+}
+
+CorporateActions::CorporateActions(tables::Database& db, reference::StockList& stocks, Prompter& prompter, Clock& clock,
                                    fs::path installation_dir, std::string subdir)
     : db_(db),
       stocks_(stocks),
       prompter_(prompter),
+      clock_(clock),
       installation_dir_(std::move(installation_dir)),
       subdir_(std::move(subdir)) {}
 
 std::vector<ActionRow> CorporateActions::rows() { return tables::load_rows<ActionRow>(db_, "primary"); }
 
 int CorporateActions::apply(std::int64_t row_id, bool move_cash) {
+    if (std::optional<tables::Record> rec = db_.read(ActionRow::def(), row_id)) {
+        const ActionRow a = ActionRow::from_record(*rec);
+        if (trim(a.amt1).empty() && a.dj_date > clock_.today() &&
+            !prompter_.ask_default_no(future_action_question(a.dj_date)))
+            return 0;
+    }
     int n = 0;
     float held = 0, added = 0;  // H and G
     db_.command([&] {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/clock.h"
 #include "core/common/prompter.h"
 #include "core/reference/stock_list.h"
 #include "core/tables/database.h"
@@ -22,6 +23,10 @@ inline constexpr const char* kActionNote =
     "本窗口显示的是本管理帐户私有文件; 处理结果是改变持仓记录股票数量和成本价; 数量是每10股送(配派)数, "
     "类型s表示送股, p表示配股, h表示派发红利(元)";
 inline constexpr const char* kActionNote2 = "光标移到最下面可追加记录;取记录是从我的帐户取来本窗口没有的记录";
+
+// The question before an action whose registration date is still to come: the lots bought
+// until then would miss it. No is the default.
+std::string future_action_question(const Date& dj_date);
 
 // A row of the corporate-action list.
 struct ActionRow {
@@ -40,7 +45,7 @@ class CorporateActions {
 public:
     // `subdir` is the logged-in account's data subdirectory; the owner's account ("user")
     // has no list to fetch from.
-    CorporateActions(tables::Database& db, reference::StockList& stocks, Prompter& prompter,
+    CorporateActions(tables::Database& db, reference::StockList& stocks, Prompter& prompter, Clock& clock,
                      std::filesystem::path installation_dir, std::string subdir);
 
     // The list in its order (registration date, code).
@@ -49,7 +54,9 @@ public:
     // Applies an action to the open lots, and with `move_cash` moves the cash of each lot's
     // fund account for a rights issue (the new shares' cost) or a dividend (the net
     // dividend). Refusals come before any write; a missing cash row stops with nothing
-    // written. One command. Gives the number of lots changed.
+    // written. One command. An action registered after today is applied only when the
+    // question before it is answered yes (asked before the command, so that no write waits
+    // for the user). Gives the number of lots changed.
     int apply(std::int64_t row_id, bool move_cash);
 
     // "补股票名": fills the name of the first row without one (the listed name, else its
@@ -66,6 +73,7 @@ private:
     tables::Database& db_;
     reference::StockList& stocks_;
     Prompter& prompter_;
+    Clock& clock_;
     std::filesystem::path installation_dir_;
     std::string subdir_;
 };

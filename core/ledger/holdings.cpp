@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/common/numbers.h"
+#include "core/reference/fund_accounts.h"
 #include "core/tables/bulk_rows.h"
 #include "core/tables/holdings_codes.h"
 #include "core/tables/rows.h"
@@ -501,7 +502,7 @@ void Holdings::up_calc() {
             if (totals_.market == 0) {
                 save_first_pass(walk);
                 totals_ = previous;
-                stop_with(prompter_, kZeroTotalStop);
+                stop_with(prompter_, reference::has_fund_account(db_) ? kZeroTotalStop : reference::kNoFundAccountYet);
             }
             if (!walk.has_zzc) {
                 Tr2Row t;

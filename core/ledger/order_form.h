@@ -16,7 +16,7 @@ namespace durafin::ledger {
 enum class OrderMode { NewOrder, Confirm };
 
 inline constexpr const char* kShortRefused =
-    "该类型不许卖空；你需要改变类型或进入类型设置窗口把该类型的可卖空字段由False改为True";
+    "该类型不许卖空；你需要改变类型或进入类型设置窗口把该类型的可卖空字段由“否”改为“是”";
 inline constexpr const char* kZeroListPrice = "该股价格表中价格0,可能是因为停牌。";
 
 // "可用资金：…万元" for first-row cash A and pooled cash B.

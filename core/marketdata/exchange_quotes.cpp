@@ -49,6 +49,9 @@ bool openable_link(const std::string& link) {
 
 namespace {
 
+// The Shenzhen file's first record carries the file's date and time under this code.
+constexpr const char* kShenzhenDateRecord = "000000";
+
 QuotePreview preview(const fs::path& file, QuotePreview p) {
     try {
         const DbaseReader f(file.string());
@@ -87,6 +90,7 @@ ExchangeCounts ExchangeQuotes::update(const ExchangeFiles& files,
             if (progress) progress(shanghai_progress(n.shanghai));
         }
         for (int j = 0; j < sz.record_count(); ++j) {
+            if (sz.text(j, code) == kShenzhenDateRecord) continue;  // the file's date, not a stock
             list.put(sz.text(j, code), sz.text(j, name), number_or_zero(sz, j, price), true);
             ++n.shenzhen;
             if (progress) progress(shenzhen_progress(n.shenzhen));

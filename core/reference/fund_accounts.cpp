@@ -25,6 +25,10 @@ std::string known_currency(Lookups& lookups, const std::string& bicode) {
 
 }  // namespace
 
+bool has_fund_account(tables::Database& db) {
+    return db.count(tables::Tr2Row::def(), {"\"LX\" = ?", {std::string(tables::kCashCode)}}) > 0;
+}
+
 void create_fund_account(tables::Database& db, Lookups& lookups, Prompter& prompter, const NewFundAccount& a) {
     const std::string qsdm = trim(a.qsdm), qs = trim(a.qs), zjzh = trim(a.zjzh);
     std::string bicode = trim(a.bicode);

@@ -1,6 +1,8 @@
 #include "core/shell/holdings_view.h"
 
 #include "core/common/display.h"
+#include "core/common/numbers.h"
+#include "core/reference/fund_accounts.h"
 
 namespace durafin::shell {
 
@@ -119,7 +121,9 @@ void HoldingsView::run_detail() {
 
 std::optional<OrderRequest> HoldingsView::order_request(size_t row, Prompter& prompter) {
     if (detail_.rows.empty() || row >= detail_.rows.size()) {
-        prompter.inform("明细表是空的，没有成交待确认记录；下面将按股票代码显示。");
+        // An empty book has nothing to order yet: it is told what comes first.
+        prompter.inform(reference::has_fund_account(db_) ? "明细表是空的，没有成交待确认记录；下面将按股票代码显示。"
+                                                         : reference::kNoFundAccountYet);
         set_choice(DisplayChoice::ByCode);
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/tables/field_captions.h"
 
 namespace durafin::tables {
 
@@ -85,8 +86,10 @@ Cell Record::parse(const FieldDef& f, std::string_view raw) const {
             case FieldType::Float: return s.empty() ? 0.0 : parse_number(s);
             case FieldType::Boolean: {
                 std::string l = to_lower_ascii(s);
-                if (l == "1" || l == "true" || l == "t" || l == "y" || l == "yes") return std::int64_t{1};
-                if (l.empty() || l == "0" || l == "false" || l == "f" || l == "n" || l == "no") return std::int64_t{0};
+                // "是"/"否" as the grids show a yes/no field
+                if (l == "1" || l == "true" || l == "t" || l == "y" || l == "yes" || l == "是") return std::int64_t{1};
+                if (l.empty() || l == "0" || l == "false" || l == "f" || l == "n" || l == "no" || l == "否")
+                    return std::int64_t{0};
                 throw FieldValueError("不是逻辑值: \"" + s + "\"");
             }
             default: return integer_from_double(*def_, f, s.empty() ? 0.0 : parse_number(s));
@@ -226,7 +229,7 @@ void check_fits(const TableDef& t, std::string_view field, std::string_view text
     if (f.type != FieldType::Text) return;
     const std::string value = trim(text);
     if (gbk_width(value) > f.width)
-        throw FieldValueError("字段" + where(t, f) + "最多" + std::to_string(f.width) + "个字节(汉字占两个): \"" +
+        throw FieldValueError(field_caption(t, f) + "最多" + std::to_string(f.width) + "个字符(汉字占两个): \"" +
                               value + "\"太长");
 }
 void Record::set_number(std::string_view field, double value) { set_cell(index(field), value); }

@@ -107,6 +107,7 @@ TEST_F(LedgerWindowsTest, AnActionAppliedInItsWindow) {
     for (const auto& r : tables::load_rows<tables::Tr2Row>(main->session().db(), "No_PC"))
         if (r.code == "600036" && r.wth.empty() && r.date1 <= Date(2026, 12, 31)) held += r.amt;
     ASSERT_GT(held, 0);
+    prompter.expect_question(ledger::future_action_question(Date(2026, 12, 31)), true);  // registered after today
     prompter.expect_message("1个记录中有," + std::to_string(static_cast<long long>(held)) + "股；处理成功！");
     child(sp, "apply")->click();
     EXPECT_EQ(sp->model().record(last).text("Amt12"), std::to_string(static_cast<long long>(2 * held)) + "股");

@@ -2,6 +2,7 @@
 // confirmations, and No as the default of a question whose Yes destroys data.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -48,6 +49,29 @@ TEST(GuiPrompter, ConfirmationsHaveOneYesButtonAndDestructiveQuestionsDefaultToN
     SeenBox risky = press_enter_in_box([&] { answer = p.ask_default_no("拷贝将删除现有数据"); });
     EXPECT_EQ(risky.default_button, "否(&N)");
     EXPECT_FALSE(answer);  // a stray Enter changes nothing
+}
+
+// The day-file format test asks from the definitions window, a modal dialog over the quote
+// window that stays on top: its questions open over the dialog and stay on top themselves.
+TEST(GuiPrompter, AQuestionOpensAboveTheModalWindowThatAsksIt) {
+    QWidget quotes(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    quotes.show();
+    QDialog definitions(&quotes);
+    definitions.setWindowModality(Qt::ApplicationModal);
+    definitions.show();
+    GuiPrompter p;
+    const QWidget* owner = nullptr;
+    bool on_top = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        owner = box->parentWidget();
+        on_top = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_FALSE(p.ask_default_no("20150116这是最近日期吗? 请仔细回答!"));
+    EXPECT_EQ(owner, &definitions);
+    EXPECT_TRUE(on_top);
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST_F(HoldingsEditorTest, NumbersShowByTheirKindAndTooLongTextIsRefused) {
     EXPECT_EQ(cell(row, "价值1"), "110,880.01");  // money: two decimals and thousands
     ASSERT_TRUE(editor->model().setData(at("价格1"), "11.24"));
     ASSERT_TRUE(editor->model().setData(at("增值"), "1,000"));  // typed as shown
-    prompter.expect_message("字段tr2.dbf.GDDM最多10个字节(汉字占两个): \"A123456789012\"太长");
+    prompter.expect_message("股东代码最多10个字符(汉字占两个): \"A123456789012\"太长");
     EXPECT_FALSE(editor->model().setData(at("股东代码"), "A123456789012"));
     // a quantity that no recalculation could value at its price is refused as typed
     prompter.expect_message("表tr2.dbf第" + std::to_string(stored("000858").at(0).row_id) +
@@ -308,8 +308,10 @@ TEST_F(HoldingsEditorTest, NewFundAccountIsCreatedOnceAndShownInTheGrid) {
     window->findChild<QLineEdit*>("cash")->setText("5000");
     auto* currency_box = window->findChild<QComboBox*>("currency");
     currency_box->setCurrentIndex(currency_box->findData("usd"));
-    window->findChild<QLineEdit*>("zjzh")->setText("555012345678");  // 12 digits: the field holds 8
-    prompter.expect_message("字段tr2.dbf.ZJZH最多8个字节(汉字占两个): \"555012345678\"太长");
+    window->findChild<QLineEdit*>("zjzh")->setText("555012345678");  // 12 digits: the box stops at the field's 8
+    EXPECT_EQ(window->findChild<QLineEdit*>("zjzh")->text(), "55501234");
+    window->findChild<QLineEdit*>("zjzh")->setText("招商帐户号");  // 5 characters, 10 bytes
+    prompter.expect_message("资金帐号最多8个字符(汉字占两个): \"招商帐户号\"太长");
     window->findChild<QPushButton*>("ok")->click();
     EXPECT_TRUE(stored("xj").size() == 5u) << "nothing written";
     currency_box->setCurrentIndex(-1);

@@ -18,6 +18,7 @@
 #include "app/reference/stock_code_window.h"
 #include "app/shell/help_window.h"
 #include "app/shell/main_window.h"
+#include "core/reference/fund_accounts.h"
 #include "core/tables/installation.h"
 #include "support/temp_dir.h"
 
@@ -181,10 +182,30 @@ TEST_F(MainWindowTest, AnEmptyPendingListFallsBackToListingByCode) {
     EXPECT_TRUE(action("manage_accounts")->isEnabled());
     choice_button(2)->click();
     EXPECT_EQ(grid("detail")->model()->rowCount(), 0);
-    prompter.expect_message("明细表是空的，没有成交待确认记录；下面将按股票代码显示。");
+    prompter.expect_message(reference::kNoFundAccountYet);  // rather than "明细表是空的…"
     EXPECT_FALSE(main->order_request_for_current_row());
     EXPECT_TRUE(choice_button(0)->isChecked());
     EXPECT_EQ(main->holdings_view().choice(), DisplayChoice::ByCode);
+}
+
+// A fresh installation without the demo: the owner's empty book.
+TEST_F(MainWindowTest, AnEmptyBooksFirstWindowsSayToCreateAFundAccountFirst) {
+    test::TempDir fresh;
+    tables::create_installation(fresh.path(), false);
+    login = std::make_unique<shell::Login>(fresh.path(), prompter, clock);
+    EXPECT_EQ(std::string(reference::kNoFundAccountYet),
+              "还没有资金帐户，请先在持仓编辑窗口按“新建资金帐户”建立一个资金帐户。");
+    main = new TForm7(login->log_in(tables::kOwnerAccount, ""));
+    main->show();
+    prompter.expect_message(reference::kNoFundAccountYet);
+    main->findChild<QPushButton*>("order")->click();
+    prompter.expect_message(reference::kNoFundAccountYet);
+    main->findChild<QPushButton*>("fund")->click();
+    for (const std::string& text : prompter.seen()) {
+        EXPECT_EQ(text.find("总资金是0"), std::string::npos) << text;
+        EXPECT_EQ(text.find("明细表是空的"), std::string::npos) << text;
+    }
+    main->close();  // the session ends before its installation goes
 }
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
@@ -194,13 +215,9 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
     if (menu) {
         for (QAction* a : menu->actions()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     }
-    for (const char* name : {"speed_fund"}) {
-        ASSERT_NE(action(name), nullptr) << name;
-        EXPECT_FALSE(action(name)->isEnabled()) << name;
-    }
-    for (const char* name :
-         {"speed_copy", "speed_transfer", "change_password", "manage_accounts", "copy_files", "order_program_settings",
-          "transfer", "bonus", "speed_settings", "settings", "read_quote_prices", "exchange_quote_prices"})
+    for (const char* name : {"speed_fund", "speed_copy", "speed_transfer", "change_password", "manage_accounts",
+                             "copy_files", "order_program_settings", "transfer", "bonus", "speed_settings", "settings",
+                             "read_quote_prices", "exchange_quote_prices"})
         EXPECT_TRUE(action(name)->isEnabled()) << name;
     for (const char* name : {"logout", "help", "edit_holdings", "order", "fund", "performance", "update_prices",
                              "statistics", "optimise", "order_program"})
@@ -225,7 +242,7 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledAndTheOthersWork) {
         {"exchange_quote_prices", "根据交易所行情文件更新价格", "F7"},
         {"transfer", "资金转帐", ""},  // F9 runs the first entry with that key
         {"bonus", "分红配股处理", "F11"},
-        {"help_contents", "帮助系统目录", "F1"},
+        {"help_contents", "帮助系统目录", ""},  // F1 opens the page of the window it is pressed in
     };
     for (const auto& [name, caption, key] : entries) {
         EXPECT_EQ(action(name)->text(), caption) << name;

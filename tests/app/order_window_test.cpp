@@ -74,7 +74,7 @@ TEST_F(OrderWindowTest, BuyEnteredThenConfirmedFromThePendingList) {
     ASSERT_TRUE(order->isVisible());
     EXPECT_EQ(order->windowTitle(), "手工委托处理窗口");
     EXPECT_TRUE(order->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(order->pos(), QPoint(120, 30));
+    EXPECT_EQ(order->geometry().topLeft(), QPoint(120, 30));  // its own area, inside the frame
     // New-order mode with the row's account, security and current price.
     EXPECT_EQ(button("toggle")->text(), ">");
     EXPECT_EQ(button("toggle")->toolTip(), "改变缺省的记录操作选择");
@@ -188,7 +188,7 @@ TEST_F(OrderWindowTest, StopsLeaveTheWindowOpenAndTheStockCodeWindowFillsTheSecu
     button("query")->click();
     TForm_gpdm* stocks = main->stock_code_window();
     ASSERT_TRUE(stocks->isVisible());
-    EXPECT_EQ(stocks->pos(), QPoint(200, 30));
+    EXPECT_EQ(stocks->geometry().topLeft(), QPoint(200, 30));
     EXPECT_TRUE(stocks->windowFlags() & Qt::WindowStaysOnTopHint);  // not hidden under the order window
     TableModel& m = stocks->model();
     int row = 0;

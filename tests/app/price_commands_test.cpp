@@ -12,6 +12,7 @@
 #include "app/demo_main_window.h"
 #include "app/ledger/corporate_action_window.h"
 #include "app/reference/settings_window.h"
+#include "core/ledger/corporate_actions.h"
 #include "core/tables/rows.h"
 
 namespace durafin::app {
@@ -99,6 +100,7 @@ TEST_F(PriceCommandsTest, ADividendAppliedInItsWindowIsValued) {
         if (sp->model().record(r).text("Code") == "600519") row = r;
     ASSERT_GE(row, 0);
     sp->grid()->setCurrentIndex(sp->model().index(row, 0));
+    prompter.expect_question(ledger::future_action_question(Date(2026, 12, 18)), true);  // registered after today
     prompter.expect_message("1个记录中有,100股；处理成功！");
     sp->findChild<QPushButton*>("apply")->click();
     const Tr2Row lot = holding("600519", "");  // 100 at 1,420 less 27.673 a share, worth 1,486.50

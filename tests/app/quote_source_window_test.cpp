@@ -52,12 +52,14 @@ TEST_F(QuoteSourceWindowTest, FormShowsTheChosenSourceAndWritesAnEditWhenTheRowI
     EXPECT_EQ(tdx.text("SZCODEFILE"), "szm.tnf");
     EXPECT_EQ(tdx.integer("SZC1"), 3);
 
-    // A value that does not fit its field is refused with its message, never cut.
-    prompter.expect_message("字段hq_path.DBF.HQCODE最多8个字节(汉字占两个): \"qlong-long\"太长");
-    type(w, "HQCODE", "qlong-long");
+    // The box stops at the field's eight bytes; a text of wide characters that still does
+    // not fit is refused with its message naming the field, never cut.
+    EXPECT_EQ(w.findChild<QLineEdit*>("HQCODE")->maxLength(), 8);
+    prompter.expect_message("软件码最多8个字符(汉字占两个): \"钱龙行情软件\"太长");
+    type(w, "HQCODE", "钱龙行情软件");
     w.go_to(row_of(w, "tdx"));
     EXPECT_TRUE(stored("qlong"));
-    EXPECT_FALSE(stored("qlong-long"));
+    EXPECT_FALSE(stored("钱龙行情软件"));
 }
 
 TEST_F(QuoteSourceWindowTest, NewRowIsStoredAndChosenByOkAndDeleteRemovesTheShownRow) {

@@ -106,7 +106,7 @@ TEST_F(DemoMainWindowTest, DirectoryChooserStoresTheChosenFolderAsThePath) {
     // stays open for another choice. 帮助 shows how to choose.
     change_path(*w, [&](QuotePathChooser& c) {
         c.select(QString::fromStdString(too_long.string()));
-        prompter.expect_message("字段hq_path.DBF.PATH最多60个字节(汉字占两个): \"" + too_long.string() + "\"太长");
+        prompter.expect_message("路径最多60个字符(汉字占两个): \"" + too_long.string() + "\"太长");
         c.findChild<QPushButton*>("store")->click();
         EXPECT_TRUE(c.isVisible());
         prompter.expect_message("先通过小方框选文件夹，再双击大方框中文件夹图标选自文件夹或目录。");

@@ -157,7 +157,7 @@ TEST_F(StockCodeWindowTest, AValueThatDoesNotFitItsFieldIsRefusedWithItsMessage)
     EXPECT_FALSE(window->model().editing());
 
     // A name longer than the field is refused, not cut to its ten GBK bytes.
-    prompter.expect_message("字段allstocks.DBF.NAME最多10个字节(汉字占两个): \"招商银行股份有限公司\"太长");
+    prompter.expect_message("名称最多10个字符(汉字占两个): \"招商银行股份有限公司\"太长");
     EXPECT_FALSE(window->model().setData(window->model().index(row, 1), "招商银行股份有限公司"));
     go_to_row(0);
     EXPECT_EQ(stored("600036")->text("NAME"), "招商银行");

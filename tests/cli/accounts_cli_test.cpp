@@ -66,8 +66,16 @@ TEST_F(AccountsCli, ActionsApplyOnce) {
     CliResult added = demo({"table", "append", "sph", "Dj_date=2026-12-31", "Code=600000", "Sph=h", "Num=1", "Tax=0"});
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string row = added.out.substr(0, added.out.find('\n'));
-    CliResult r = demo({"action", "apply", "--row", row, "--no-cash"});
+    // Registered after today (2026-12-14): the question comes first; No applies nothing.
+    const std::string question =
+        "question: 登记日2026-12-31在今天之后，此时处理将漏掉登记日前新买的股票；现在就处理吗？";
+    CliResult r = demo({"--no", "action", "apply", "--row", row, "--no-cash"});
     EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, question + " -> no\n");
+    EXPECT_EQ(demo({"action", "apply", "--row", row}).code, 3);  // unanswered without a terminal
+    r = demo({"--yes", "action", "apply", "--row", row, "--no-cash"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.rfind(question + " -> yes\n", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("股；处理成功！"), std::string::npos);
     r = demo({"action", "apply", "--row", row});
     EXPECT_EQ(r.code, 1);

@@ -116,7 +116,7 @@ TEST_F(Cli, TableCommandsEditLikeTheGrid) {
     // text longer than its field is refused, not cut
     CliResult long_code = run_cli({"--home", h, "table", "append", "tr2", "CODE=6000001", "AMT=100"});
     EXPECT_EQ(long_code.code, 2);
-    EXPECT_NE(long_code.err.find("字段tr2.dbf.CODE最多6个字节"), std::string::npos) << long_code.err;
+    EXPECT_NE(long_code.err.find("代码最多6个字符"), std::string::npos) << long_code.err;
     EXPECT_EQ(run_cli({"--home", h, "table", "append", "tr2", "NAME=中国石油化工"}).code, 2);
     CliResult add = run_cli({"--home", h, "table", "append", "tr2", "CODE=600000", "NAME=中国石油", "AMT=100"});
     ASSERT_EQ(add.code, 0) << add.err;

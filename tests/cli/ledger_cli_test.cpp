@@ -284,8 +284,8 @@ TEST_F(FreshBookCli, RefusedValuesLeaveTheBookAsItWas) {
         EXPECT_EQ(files(), before) << line;
     }
     EXPECT_NE(cli(refused[13]).err.find("可用的货币代码: rmb"), std::string::npos);
-    EXPECT_NE(cli(refused[14]).err.find("字段tr2.dbf.ZJZH最多8个字节"), std::string::npos);
-    EXPECT_NE(cli(refused[15]).err.find("字段tr2.dbf.GDDM最多10个字节"), std::string::npos);
+    EXPECT_NE(cli(refused[14]).err.find("资金帐号最多8个字符"), std::string::npos);
+    EXPECT_NE(cli(refused[15]).err.find("股东代码最多10个字符"), std::string::npos);
 }
 
 TEST_F(FreshBookCli, SeveralPendingOrdersOfOneNumberAreListedAndChosen) {

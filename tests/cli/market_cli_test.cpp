@@ -66,9 +66,14 @@ TEST_F(MarketCli, PriceAndQuantityCommandsLeaveTheHoldingsValued) {
     expect_valued();
 
     // The demo's dividend of 276.73 per 10 shares of 600519, registered 2026-12-18: 100 bought
-    // at 1,420 now cost 1,392.327, still worth 148,650 at 1,486.50.
-    r = cli({"action", "apply", "--row", "3"});
+    // at 1,420 now cost 1,392.327, still worth 148,650 at 1,486.50. Registered after today,
+    // it asks first.
+    r = cli({"--yes", "action", "apply", "--row", "3"});
     ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.rfind(
+                  "question: 登记日2026-12-18在今天之后，此时处理将漏掉登记日前新买的股票；现在就处理吗？ -> yes\n", 0),
+              0u)
+        << r.err;
     json lot = row("600519", "");
     EXPECT_NEAR(lot["PRICE1"].get<double>(), 1392.327, 1e-4);
     EXPECT_NEAR(lot["COST1"].get<double>(), 139232.7, 0.01);
@@ -138,8 +143,9 @@ TEST_F(MarketCli, ExchangeFilesOfTheInstallationAreFoundIgnoringCase) {
     fs::create_symlink(real / "SJSHQ.DBF", fs::path(home()) / "SjShq.Dbf");
     CliResult r = cli({"quotes", "exchange"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "请等，上海已处理1307个记录\n请等，深圳已处理1742个记录\n更新完毕\n");
-    EXPECT_EQ(cli({"--json", "quotes", "exchange"}).out, "{\"sh\":1307,\"sz\":1742}\n");
+    // every Shenzhen record but the first, the file's date
+    EXPECT_EQ(r.out, "请等，上海已处理1307个记录\n请等，深圳已处理1741个记录\n更新完毕\n");
+    EXPECT_EQ(cli({"--json", "quotes", "exchange"}).out, "{\"sh\":1307,\"sz\":1741}\n");
     json listed = json::parse(cli({"--json", "table", "dump", "code_n_p", "--where", "CODE=600036"}).out);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["PRICE2"], 13.65);  // 招商银行 on 2010-11-18

@@ -29,7 +29,7 @@ protected:
     }
 
     const Date registered{2026, 6, 30};
-    CorporateActions actions{*b.db, stocks, p, b.dir.path(), "demo"};
+    CorporateActions actions{*b.db, stocks, p, clock, b.dir.path(), "demo"};
 };
 
 TEST_F(CorporateActionsTest, TheThreeKindsChangeLotsCashAndTheActionRow) {
@@ -112,6 +112,46 @@ TEST_F(CorporateActionsTest, RefusalsWriteNothing) {
     EXPECT_THROW(actions.apply(no_cash.row_id, false), Stopped);
 }
 
+// The clock stands at 2026-12-11: an action registered later asks first; No writes nothing.
+TEST_F(CorporateActionsTest, AnActionRegisteredAfterTodayAsksFirst) {
+    Tr2Row cash = b.add("", "01", "1001", "xj", 5000);
+    Tr2Row held = lot(1000, 10, Date(2026, 6, 1));
+    ActionRow a = action("h", 1.5);
+    a.dj_date = Date(2026, 12, 12);
+    tables::save_row(*b.db, a);
+    const std::string before = test::dump_tr2(*b.db);
+    const std::string question = future_action_question(a.dj_date);
+    EXPECT_EQ(question, "登记日2026-12-12在今天之后，此时处理将漏掉登记日前新买的股票；现在就处理吗？");
+    struct DefaultNoSeen : ScriptedPrompter {
+        std::vector<std::string> asked;
+        bool ask_default_no(const std::string& text) override {
+            asked.push_back(text);
+            return ScriptedPrompter::ask(text);
+        }
+    } declining;
+    declining.expect_question(question, false);
+    EXPECT_EQ(CorporateActions(*b.db, stocks, declining, clock, b.dir.path(), "demo").apply(a.row_id, true), 0);
+    EXPECT_EQ(declining.asked, std::vector<std::string>{question});  // No is the default
+    EXPECT_EQ(test::dump_tr2(*b.db), before);
+    EXPECT_EQ(b.reread(a).amt1, "");
+
+    p.expect_question(question, true);
+    p.expect_message("1个记录中有,1000股；处理成功！");
+    EXPECT_EQ(actions.apply(a.row_id, true), 1);
+    EXPECT_DOUBLE_EQ(b.reread(cash).amt, 5150);
+    EXPECT_EQ(b.reread(held).note, "派1.5");
+
+    // registered today: no question
+    ActionRow today = action("s", 1);
+    today.dj_date = clock.today();
+    tables::save_row(*b.db, today);
+    p.expect_message("1个记录中有,1000股；处理成功！");
+    EXPECT_EQ(actions.apply(today.row_id, false), 1);
+    // an action already applied is refused as before, without the question
+    p.expect_message(kActionDone);
+    EXPECT_THROW(actions.apply(a.row_id, true), Stopped);
+}
+
 TEST_F(CorporateActionsTest, TheMarkIsCutAtTheNoteWidth) {
     Tr2Row r = lot(1000, 10, Date(2026, 1, 5));
     r.note = "分红记录";  // 8 bytes
@@ -159,7 +199,7 @@ TEST_F(CorporateActionsTest, FetchTakesTheOwnersLastRowsThatAreMissingHere) {
     EXPECT_EQ(rows.back().amt1, "");  // the results are not copied
     EXPECT_EQ(actions.fetch(), 0);
 
-    CorporateActions owner{*b.db, stocks, p, b.dir.path(), "user"};
+    CorporateActions owner{*b.db, stocks, p, clock, b.dir.path(), "user"};
     p.expect_message(kFetchFromOwnerRefused);
     EXPECT_THROW(owner.fetch(), Stopped);
 

@@ -7,6 +7,7 @@
 
 #include "core/common/numbers.h"
 #include "core/ledger/holdings.h"
+#include "core/reference/fund_accounts.h"
 #include "support/expected_text.h"
 #include "support/ledger_fixture.h"
 
@@ -295,8 +296,13 @@ TEST_F(Recalc, EmptyTypeStopKeepsEarlierRowsAndTheTotals) {
     EXPECT_FLOAT_EQ(holdings.totals().market, before.market);
 }
 
+// Without a fund account (no cash row) the stop says to create one first.
 TEST_F(Recalc, ZeroMarketTotalStops) {
     lot("600000", "a", 0, 10, 12);
+    p.expect_message(reference::kNoFundAccountYet);
+    EXPECT_THROW(holdings.up_calc(), Stopped);
+    EXPECT_TRUE(holdings.totals_out_of_date());
+    lot("xj", "xj", 0, 1, 1);  // an empty fund account
     p.expect_message(kZeroTotalStop);
     EXPECT_THROW(holdings.up_calc(), Stopped);
     EXPECT_TRUE(holdings.totals_out_of_date());

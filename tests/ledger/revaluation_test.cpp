@@ -87,7 +87,7 @@ TEST_F(Revaluation, ABonusIssueIsValuedAtItsNewQuantityAndCost) {
     ActionRow a;
     a.dj_date = Date(2026, 6, 30), a.code = "600000", a.sph = "s", a.num = 3;
     tables::save_row(*b.db, a);
-    CorporateActions actions{*b.db, stocks, p, b.dir.path(), "demo"};
+    CorporateActions actions{*b.db, stocks, p, clock, b.dir.path(), "demo"};
     p.expect_message("1个记录中有,1000股；处理成功！");
     with_revaluation(holdings, [&] { actions.apply(a.row_id, true); });
     const Tr2Row r = b.reread(held);  // 1300 at 10, now 15

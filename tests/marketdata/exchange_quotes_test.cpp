@@ -50,21 +50,21 @@ TEST_F(ExchangeQuotesTest, Files2010GiveLastTradesAndNewCodes) {
     test::add_row(*b.db, "code_n_p", {{"CODE", "601168"}, {"NAME", "西矿"}, {"PRICE2", "1"}});
     std::vector<std::string> shown;
     ExchangeCounts n = quotes.update(files2010, [&](const std::string& t) { shown.push_back(t); });
-    // Shanghai rows from the first code not below "5" on; every Shenzhen row.
+    // Shanghai rows from the first code not below "5" on; every Shenzhen row but its date record.
     EXPECT_EQ(n.shanghai, 1307);
-    EXPECT_EQ(n.shenzhen, 1742);
-    ASSERT_EQ(shown.size(), 1307u + 1742u + 1u);
+    EXPECT_EQ(n.shenzhen, 1741);
+    ASSERT_EQ(shown.size(), 1307u + 1741u + 1u);
     EXPECT_EQ(shown[1306], "请等，上海已处理1307个记录         ");
-    EXPECT_EQ(shown[1307 + 1741], "请等，深圳已处理1742个记录          ");
+    EXPECT_EQ(shown[1307 + 1740], "请等，深圳已处理1741个记录          ");
     EXPECT_EQ(shown.back(), kUpdateDone);
 
     EXPECT_EQ(listed("601168"), "601168 旧名 17.33");  // the last trade, not the ask 17.34
     EXPECT_EQ(listed("600000"), "600000 旧名 13.21");
     EXPECT_EQ(listed("510012"), "510012 申赎资金 0");  // flagged deleted, no trade: inserted at 0
-    EXPECT_EQ(listed("000000"), "000000 20101118 0");  // Shenzhen's first row
+    EXPECT_EQ(listed("000000"), "");                   // Shenzhen's first row holds the file's date
     EXPECT_EQ(listed("000002"), "000002 万  科Ａ 8.24");
     EXPECT_EQ(listed("000008"), "000008 ST宝利来 0");  // Shenzhen's; the Shanghai index row was skipped
-    EXPECT_EQ(b.db->count(tables::table_def("allstocks")), 1307 + 1742);
+    EXPECT_EQ(b.db->count(tables::table_def("allstocks")), 1307 + 1741);
     // The code/price list follows the stock list.
     EXPECT_EQ(dump("code_n_p"), "601168|旧名|17.33\n");
 
@@ -116,6 +116,7 @@ TEST_F(ExchangeQuotesTest, AMissingOrMalformedFileWritesNothing) {
     sh.finish();
     tables::DbaseWriter sz(files.shenzhen.string(),
                            {{"HQZQDM", 'C', 6, 0}, {"HQZQJC", 'C', 8, 0}, {"HQZJCJ", 'N', 9, 3}});
+    sz.append({std::string("000000"), std::string("20101118"), 0.0});  // the file's date record
     sz.append({std::string("000002"), std::string("万  科Ａ"), 8.24});
     sz.finish();
 
@@ -130,8 +131,11 @@ TEST_F(ExchangeQuotesTest, AMissingOrMalformedFileWritesNothing) {
         EXPECT_NE(std::string(e.what()).find("SJSHQ.DBF"), std::string::npos) << e.what();
     }
     EXPECT_EQ(dump("allstocks"), before);
-    quotes.update(files);  // the good pair goes through
+    const ExchangeCounts n = quotes.update(files);  // the good pair goes through
     EXPECT_EQ(listed("601168"), "601168 旧名 17.33");
+    EXPECT_EQ(listed("000002"), "000002 万  科Ａ 8.24");
+    EXPECT_EQ(listed("000000"), "");  // the date record is no stock
+    EXPECT_EQ(n.shenzhen, 1);
 }
 
 TEST(ExchangeLinks, AddressesBecomeTwoLinksAndOnlyWebSchemesOpen) {
