@@ -21,6 +21,7 @@
 #include "app/analysis/statistics_window.h"
 #include "app/fund/commission_page.h"
 #include "app/fund/commission_stats_window.h"
+#include "app/fund/fund_ledger_window.h"
 #include "app/fund/in_out_window.h"
 #include "app/fund/investment_type_page.h"
 #include "app/fund/management_window.h"
@@ -46,13 +47,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Nobody answers while the pictures are taken: messages go to stderr, questions get "no".
+// Nobody answers while the pictures are taken: messages go to stderr, questions get "no"
+// but the question before a printing ("...打印..."), so that every report is printed.
 class ReportingPrompter : public Prompter {
 public:
     void inform(const std::string& text) override { std::cerr << "message: " << text << "\n"; }
     bool ask(const std::string& text) override {
-        std::cerr << "question: " << text << " -> no\n";
-        return false;
+        const bool yes = text.find("打印") != std::string::npos;
+        std::cerr << "question: " << text << (yes ? " -> yes\n" : " -> no\n");
+        return yes;
     }
 };
 
@@ -86,6 +89,13 @@ fs::path save_screen(const fs::path& out_dir, const char* name) {
     fs::path file = out_dir / name;
     if (!QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(file.string()), "PNG"))
         throw std::runtime_error("cannot write " + file.string());
+    return file;
+}
+
+// A report's lines printed to OUT_DIR/name as PDF, as the windows print them.
+fs::path print_pdf(const std::vector<std::string>& lines, const fs::path& out_dir, const std::string& name) {
+    fs::path file = out_dir / name;
+    render::write_pdf(file, lines);
     return file;
 }
 
@@ -132,6 +142,20 @@ void write_fund_money_screens(TForm7& main, const fs::path& out_dir, std::vector
         management.pages()->setCurrentIndex(page);
         const std::string name = "fund_management_" + std::to_string(page + 1) + ".png";
         written.push_back(save(management, out_dir, name.c_str()));
+    }
+    // The management reports, each printed to its own PDF file.
+    std::string report_name;
+    management.print_report = [&](const std::vector<std::string>& lines, const std::string&) {
+        written.push_back(print_pdf(lines, out_dir, report_name));
+    };
+    const std::pair<const char*, void (TForm_fundreport::*)()> reports[] = {
+        {"management_statement.pdf", &TForm_fundreport::print_statement},
+        {"management_summary.pdf", &TForm_fundreport::print_summary},
+        {"management_account.pdf", &TForm_fundreport::print_account},
+        {"management_addresses.pdf", &TForm_fundreport::print_addresses}};
+    for (const auto& [name, print] : reports) {
+        report_name = name;
+        (management.*print)();
     }
     management.close();
 }
@@ -275,6 +299,10 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
 
     main->show_fund();
     written.push_back(save(*main->fund_window(), out_dir, "fund.png"));
+    main->fund_window()->print_report = [&](const std::vector<std::string>& lines) {
+        written.push_back(print_pdf(lines, out_dir, "fund_ledger_report.pdf"));
+    };
+    main->fund_window()->print();
     main->fund_window()->close();
     write_fund_money_screens(*main, out_dir, written);
     TForm_draw* chart = main->chart_window();
@@ -286,6 +314,12 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
     main->show_statistics();
     auto* statistics = main->findChild<TForm_tj*>();
     written.push_back(save(*statistics, out_dir, "statistics_shares.png"));
+    statistics->print_report = [&](const QStringList& lines) {
+        std::vector<std::string> text;
+        for (const QString& line : lines) text.push_back(line.toStdString());
+        written.push_back(print_pdf(text, out_dir, "statistics_report.pdf"));
+    };
+    statistics->report();
     statistics->choose(1, 1, 2);
     written.push_back(save(*statistics, out_dir, "statistics_profit.png"));
     written.push_back(save_maximised(*statistics, out_dir, "statistics_maximised.png"));

@@ -160,7 +160,7 @@ QWidget* TForm_fundreport::accounts_page() {
     accounts_ = row_grid(&accounts_model_, "accounts");
     holdings_ = row_grid(&holdings_model_, "holdings");
     movements_ = row_grid(&movements_model_, "movements");
-    movements_model_.set_decimals("input", 2);
+    movements_model_.set_figure("input", Figure::Money);
     connect(accounts_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { show_account(); });
     connect(holdings_, &QTableView::clicked, this, [this](const QModelIndex& at) {
         const tables::QueryResult& h = holdings_model_.result();

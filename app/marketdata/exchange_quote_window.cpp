@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "app/gui_prompter.h"
-#include "app/widgets/column_widths.h"
 #include "app/shell/help_window.h"
+#include "app/widgets/column_widths.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
 #include "core/common/display.h"

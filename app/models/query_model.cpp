@@ -5,6 +5,7 @@
 
 #include "app/widgets/column_widths.h"
 #include "core/common/text.h"
+#include "core/tables/holdings_codes.h"
 
 namespace durafin::app {
 
@@ -70,10 +71,19 @@ Figure QueryModel::figure(int column) const {
 
 // A whole number of a quantity column (a count, a serial) shows as it is; every other
 // number by its column's kind.
+// The cash row and the total rows ("xj", "zzc", "zzz" in the first column) hold sums of
+// money in their quantity columns.
+bool QueryModel::cash_or_total_row(int row) const {
+    if (columnCount() == 0) return false;
+    const auto* code = std::get_if<std::string>(&cell(row, 0));
+    return code && (*code == tables::kCashCode || tables::is_total_code(*code));
+}
+
 QString QueryModel::display_text(int row, int column) const {
     const tables::Cell& c = cell(row, column);
     if (auto s = std::get_if<std::string>(&c)) return QString::fromStdString(*s);
-    const Figure kind = figure(column);
+    Figure kind = figure(column);
+    if (kind == Figure::Quantity && cash_or_total_row(row)) kind = Figure::Money;
     if (auto n = std::get_if<std::int64_t>(&c); n && kind == Figure::Quantity) return QString::number(*n);
     const double x =
         std::holds_alternative<double>(c) ? std::get<double>(c) : static_cast<double>(std::get<std::int64_t>(c));

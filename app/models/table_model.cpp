@@ -271,7 +271,7 @@ Figure TableModel::figure(const Column& column) const {
 // A number as typed (a 32-bit value without its binary tail), anything else as stored.
 std::string TableModel::typed_text(const Record& r, const std::string& field) const {
     return r.def().field(field).type == tables::FieldType::Float ? typed_figure(r.number(field))
-                                                                  : shown_text(r, field).toStdString();
+                                                                 : shown_text(r, field).toStdString();
 }
 
 int TableModel::text_width(int column) const {

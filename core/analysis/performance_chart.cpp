@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/common/chart_axis.h"
+#include "core/common/display.h"
 #include "core/common/numbers.h"
 
 namespace durafin::analysis {
@@ -19,7 +20,7 @@ constexpr const char* kRateOutOfReach = "999.99";
 int whole(double x) { return static_cast<int>(round_half_even(x)); }
 
 // round(x × 100) × 0.01 in the general format.
-std::string two_decimals(double x) { return general_format(static_cast<double>(round_half_even(x * 100)) * 0.01); }
+std::string two_decimals(double x) { return fixed(static_cast<double>(round_half_even(x * 100)) * 0.01, 2); }
 
 // Growth from the base to the end in percent with two decimals; "999.99" without a base or
 // when the hundredths pass 32 bits.
@@ -28,7 +29,7 @@ std::string growth(double base, double end) {
     const double hundredths = std::nearbyint((end - base) * 100 / base * 100);
     if (!std::isfinite(hundredths) || std::fabs(hundredths) > std::numeric_limits<std::int32_t>::max())
         return kRateOutOfReach;
-    return general_format(hundredths * 0.01);
+    return show_rate(hundredths * 0.01);
 }
 
 // The layout of one drawing: scales and the normalised series.
@@ -297,7 +298,7 @@ PerformanceChart::Picture PerformanceChart::draw(int width, int height) const {
     const ChartPoint& last = at(count);
     const std::vector<std::string> ends = {
         two_decimals(last.p), general_format(static_cast<double>(round_half_even(last.s1))),
-        general_format(static_cast<double>(round_half_even(last.s2))), grouped(last.f, 2)};
+        general_format(static_cast<double>(round_half_even(last.s2))), show_money(last.f)};
     const int end_x =
         std::min({width - 90, right - 36 - widest(ends, kEndSize), width + 15 - text_width(last.d.iso(), kEndSize)});
     l.xs = std::max(1, end_x - 20) / static_cast<double>(divisor);
@@ -338,7 +339,7 @@ PerformanceChart::Picture PerformanceChart::draw(int width, int height) const {
     pic.figures.s2 = {general_format(static_cast<double>(round_half_even(base.s2))),
                       general_format(static_cast<double>(round_half_even(last.s2))), growth(base.s2, last.s2)};
     pic.figures.price = {two_decimals(base.p), two_decimals(last.p), growth(base.p, last.p)};
-    pic.figures.fund = {general_format(base.f), general_format(last.f), growth(base.f, last.f)};
+    pic.figures.fund = {show_money(base.f), show_money(last.f), growth(base.f, last.f)};
     if (base.p == 0 || base.f == 0) pic.message = kZeroStart;
 
     if (line_type_ == LineType::WeeklyBars) draw_bars(d, l, points_, at(f).n);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/common/display.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/common/text_report.h"
@@ -141,7 +142,7 @@ std::string value_cell(const std::string& title, const tables::Cell& value, int 
     if (const auto* text = std::get_if<std::string>(&value)) return right_cell(*text, kind);
     const auto* whole = std::get_if<std::int64_t>(&value);
     const double x = whole ? static_cast<double>(*whole) : std::get<double>(value);
-    return right_cell(kind == Column::Money ? report_money(x) : fixed(x, 2), kind);
+    return right_cell(kind == Column::Money ? show_money(x) : show_rate(x), kind);
 }
 
 // Column widths: 11 (10 by fund account) for the statistics; 10 for the first two columns

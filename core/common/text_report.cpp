@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "core/common/display.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 
@@ -30,9 +31,7 @@ std::string report_centre(std::string_view text, int width) {
     return (w < width ? std::string(static_cast<size_t>((width - w) / 2), ' ') : std::string()) + std::string(text);
 }
 
-std::string report_money(double x) { return grouped(x, 2); }
-
-std::string report_money_cell(double x) { return report_right(report_money(x), kMoneyColumn); }
+std::string report_money_cell(double x) { return report_right(show_money(x), kMoneyColumn); }
 
 std::string report_rule() {
     std::string s;

@@ -23,9 +23,6 @@ std::string report_right(std::string_view text, int width);
 // The text with ⌊(width − its GBK width) / 2⌋ blanks before it.
 std::string report_centre(std::string_view text, int width);
 
-// An amount of money in a report: two decimals with thousands separators ("1,234,567.80").
-std::string report_money(double x);
-
 // The width of a money column: up to "-999,999,999.99" with a blank before it.
 inline constexpr int kMoneyColumn = 16;
 

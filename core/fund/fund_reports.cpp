@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/common/display.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/common/text_report.h"
@@ -116,7 +117,7 @@ std::vector<std::string> account_report_lines(const std::string& name, const Acc
                       report_right("基金价格", 8) + report_right("深指", 8) + report_right("沪指", 8) + " 注释");
         for (size_t i = 0; i < a.movements.rows.size(); ++i) out.push_back(movement_row(a.movements, i));
     }
-    out.push_back("持仓市值=" + report_money(f.cost3));
+    out.push_back("持仓市值=" + show_money(f.cost3));
     out.insert(out.end(), f.lines.begin(), f.lines.end());
     out.push_back("管理人签名:" + at.date.iso());
     return out;

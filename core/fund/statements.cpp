@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/common/display.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/common/text_report.h"
@@ -142,7 +143,7 @@ std::string units_cell(double unit, int width) {
 
 // A fee column of the offsets: up to "9,999,999.99" with a blank before it.
 constexpr int kFeeColumn = 13;
-std::string fee_cell(double x) { return report_right(report_money(x), kFeeColumn); }
+std::string fee_cell(double x) { return report_right(show_money(x), kFeeColumn); }
 
 // The offsetting investments of a settled withdrawal: what each was worth and what the
 // manager kept of it.

@@ -159,7 +159,7 @@ TEST(PerformanceChart, ASmallLedgerDrawnAsPrimitives) {
     EXPECT_TRUE(std::equal(segments.begin(), segments.end(), first));
 
     const std::vector<P> labels = {
-        P::label(kRed, 537, 40, "价格", 8),          P::label(kRed, 562, 40, "1.2", 8),
+        P::label(kRed, 537, 40, "价格", 8),          P::label(kRed, 562, 40, "1.20", 8),
         P::label(kBlue, 537, 119, "深指", 8),        P::label(kBlue, 537, 119, "H指", 8),
         P::label(kBlue, 562, 119, "2700", 8),        P::label(kGreen, 537, 40, "沪指", 8),
         P::label(kGreen, 562, 40, "1800", 8),        P::label(kPurple, 537, 251, "总值", 8),
@@ -170,11 +170,11 @@ TEST(PerformanceChart, ASmallLedgerDrawnAsPrimitives) {
     EXPECT_TRUE(std::equal(labels.begin(), labels.end(), d.end() - static_cast<long>(labels.size())));
 
     EXPECT_EQ(pic.figures.s1.start, "3000");
-    EXPECT_EQ(pic.figures.s1.rate, "-10");
-    EXPECT_EQ(pic.figures.s2.rate, "20");
-    EXPECT_EQ(pic.figures.price.end, "1.2");
-    EXPECT_EQ(pic.figures.price.rate, "20");
-    EXPECT_EQ(pic.figures.fund.rate, "30");
+    EXPECT_EQ(pic.figures.s1.rate, "-10.00");
+    EXPECT_EQ(pic.figures.s2.rate, "20.00");
+    EXPECT_EQ(pic.figures.price.end, "1.20");
+    EXPECT_EQ(pic.figures.price.rate, "20.00");
+    EXPECT_EQ(pic.figures.fund.rate, "30.00");
     EXPECT_FALSE(pic.message);
 }
 

@@ -52,7 +52,7 @@ TEST_F(FundWindowsTest, TheChartDrawsWeeklyBarsAndStopsCompressingAtItsLimit) {
         EXPECT_EQ(chart->chart().f(), 1);
         prompter.expect_message(analysis::kNoFurther);
         chart->findChild<QPushButton*>("compress")->click();
-        EXPECT_EQ(chart->figure("fund_end"), "1150568");
+        EXPECT_EQ(chart->figure("fund_end"), "1,150,568.00");
         EXPECT_FALSE(chart->figure("price_rate").isEmpty());
         checked = true;
         chart->findChild<QPushButton*>("close")->click();

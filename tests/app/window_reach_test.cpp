@@ -3,6 +3,7 @@
 // pressed in, the contents linking every page, and what an empty book's first windows say.
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -38,12 +39,14 @@ std::vector<std::string> titles(const QTableView* grid) {
 // Every help window goes.
 std::string opened_help_page() {
     QStringList pages;
+    std::vector<QPointer<HelpWindow>> open;  // a help window may own another: both are listed
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* help = qobject_cast<HelpWindow*>(w)) {
             pages << help->source().fileName();
             EXPECT_FALSE(help->toPlainText().trimmed().isEmpty()) << pages.back().toStdString();
-            delete help;
+            open.emplace_back(help);
         }
+    for (const QPointer<HelpWindow>& help : open) delete help.data();
     pages.sort();
     return pages.join(",").toStdString();
 }

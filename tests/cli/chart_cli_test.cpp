@@ -26,7 +26,7 @@ TEST_F(ChartCli, PerfShowsTheViewTheBoxesAndThePicture) {
     EXPECT_EQ(out["b"], 1);
     EXPECT_EQ(out["line"], 1);
     EXPECT_EQ(out["s1name"], "深证成指");
-    EXPECT_EQ(out["boxes"]["fund"][1], "1150568");  // the last total of the demo ledger
+    EXPECT_EQ(out["boxes"]["fund"][1], "1,150,568.00");  // the last total of the demo ledger
     EXPECT_EQ(out["primitives"][0], (json{{"kind", "rect"},
                                           {"color", "#008080"},
                                           {"fill", "#008080"},
