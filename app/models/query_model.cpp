@@ -71,8 +71,13 @@ Figure QueryModel::figure(int column) const {
 
 // A whole number of a quantity column (a count, a serial) shows as it is; every other
 // number by its column's kind.
-// The cash row and the total rows ("xj", "zzc", "zzz" in the first column) hold sums of
-// money in their quantity columns.
+// The quantity column: on the cash row and the total rows it holds a sum of money.
+bool QueryModel::amount_column(int column) const {
+    const std::string name = to_lower_ascii(trim(result_.columns[static_cast<size_t>(column)]));
+    return name == "数量" || name == "amt";
+}
+
+// The cash row and the total rows: "xj", "zzc" or "zzz" in the first column.
 bool QueryModel::cash_or_total_row(int row) const {
     if (columnCount() == 0) return false;
     const auto* code = std::get_if<std::string>(&cell(row, 0));
@@ -83,7 +88,7 @@ QString QueryModel::display_text(int row, int column) const {
     const tables::Cell& c = cell(row, column);
     if (auto s = std::get_if<std::string>(&c)) return QString::fromStdString(*s);
     Figure kind = figure(column);
-    if (kind == Figure::Quantity && cash_or_total_row(row)) kind = Figure::Money;
+    if (kind == Figure::Quantity && amount_column(column) && cash_or_total_row(row)) kind = Figure::Money;
     if (auto n = std::get_if<std::int64_t>(&c); n && kind == Figure::Quantity) return QString::number(*n);
     const double x =
         std::holds_alternative<double>(c) ? std::get<double>(c) : static_cast<double>(std::get<std::int64_t>(c));

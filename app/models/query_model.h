@@ -49,6 +49,7 @@ public:
 private:
     QString display_text(int row, int column) const;
     Figure figure(int column) const;
+    bool amount_column(int column) const;
     bool cash_or_total_row(int row) const;
     QStringList widest_texts(int column) const;
 

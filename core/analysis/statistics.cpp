@@ -8,6 +8,7 @@
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/common/text_report.h"
+#include "core/tables/holdings_codes.h"
 
 namespace durafin::analysis {
 
@@ -136,9 +137,17 @@ std::string title_cell(const std::string& title, int width) {
     return kind == Column::Plain ? cell(title, width) : right_cell(title, kind);
 }
 
-std::string value_cell(const std::string& title, const tables::Cell& value, int width) {
+// A cell of the report; `money_row` for the cash and total rows, whose 数量 is a sum of
+// money. Other numbers show by the kind their column's title gives (averages as prices).
+std::string value_cell(const std::string& title, const tables::Cell& value, int width, bool money_row) {
     const Column kind = column_kind(title);
-    if (kind == Column::Plain) return cell(cell_text(value), width);
+    if (kind == Column::Plain) {
+        const auto* x = std::get_if<double>(&value);
+        if (!x) return cell(cell_text(value), width);
+        Figure figure = figure_of(trim(title));
+        if (money_row && trim(title) == "数量") figure = Figure::Money;
+        return cell(show_figure(figure, *x), width);
+    }
     if (const auto* text = std::get_if<std::string>(&value)) return right_cell(*text, kind);
     const auto* whole = std::get_if<std::int64_t>(&value);
     const double x = whole ? static_cast<double>(*whole) : std::get<double>(value);
@@ -260,8 +269,10 @@ std::optional<std::vector<std::string>> Statistics::report(const StatsChoice& c,
         const size_t from = first + (page - 1) * kRowsPerPage;
         for (size_t r = from; r < std::min(from + kRowsPerPage, grid.rows.size()); ++r) {
             std::string line;
+            const auto* code = std::get_if<std::string>(&grid.rows[r][0]);
+            const bool money_row = code && (*code == tables::kCashCode || tables::is_total_code(*code));
             for (size_t col = 0; col < grid.columns.size(); ++col)
-                line += value_cell(grid.columns[col], grid.rows[r][col], width(col));
+                line += value_cell(grid.columns[col], grid.rows[r][col], width(col), money_row);
             out.push_back(line);
         }
         out.push_back(report_rule());

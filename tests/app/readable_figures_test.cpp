@@ -164,10 +164,12 @@ TEST_F(ReadableFiguresTest, TheStatisticsGridTakesTheExtraHeightAndSortsByATitle
     const QAbstractItemModel& m = *grid->model();
     for (const std::string& text : column_texts(m, "市值")) EXPECT_NE(text.find('.'), std::string::npos) << text;
     // The quantity of the cash and total rows is a sum of money.
-    const std::vector<std::string> types = column_texts(m, "类型代码"), amounts = column_texts(m, "数量");
+    const std::vector<std::string> types = column_texts(m, "类型代码"), amounts = column_texts(m, "数量"),
+                                   ratios = column_texts(m, "货币比率");
     for (size_t r = 0; r < types.size(); ++r) {
         if (types[r] != "xj" && types[r] != "zzc" && types[r] != "zzz") continue;
         EXPECT_EQ(amounts[r], show_money(tj->model().result().number(r, "数量"))) << types[r];
+        EXPECT_EQ(ratios[r], show_quantity(tj->model().result().number(r, "货币比率"))) << types[r];
     }
     const QFontMetrics metrics(grid->font());
     for (int c = 0; c < m.columnCount(); ++c)
