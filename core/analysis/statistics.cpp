@@ -95,14 +95,10 @@ std::string joined(const std::vector<std::string>& lines) {
     return s;
 }
 
-// A cell as printed: text as it stands, a number in the general format (a value that is
-// exactly a 32-bit float, a price or cost field, in its 32-bit shortest form).
+// A text or whole-number cell as printed (decimal numbers show by their column's kind).
 std::string cell_text(const tables::Cell& cell) {
     if (auto s = std::get_if<std::string>(&cell)) return *s;
-    if (auto n = std::get_if<std::int64_t>(&cell)) return std::to_string(*n);
-    const double x = std::get<double>(cell);
-    const float f = static_cast<float>(x);
-    return static_cast<double>(f) == x ? general_format(f) : general_format(x);
+    return std::to_string(std::get<std::int64_t>(cell));
 }
 
 // A cell padded to its width; one that fills or passes it gets a blank after it, so that
