@@ -95,18 +95,32 @@ QString QueryModel::display_text(int row, int column) const {
     return QString::fromStdString(show_figure(kind, x));
 }
 
+namespace {
+
+// A text's painted width in tenths of an em, near enough to pick the widest of a column: a
+// digit or Latin letter about 0.6 em, a Chinese character 1 em (so "24国债09" is wider than
+// "美的集团", though both take 8 bytes in GBK).
+int painted_width(const QString& text) {
+    int width = 0;
+    for (const QChar c : text) width += c.unicode() < 0x80 ? 6 : 10;
+    return width;
+}
+
+}  // namespace
+
 // A number column can hold any figure of its kind; every column holds the texts of the
-// result, the longest of them (in GBK width) standing for all.
+// result, the widest of them standing for all.
 QStringList QueryModel::widest_texts(int column) const {
-    std::string longest;
+    QString longest;
     int longest_width = 0;
     bool numbers = false;
     for (int row = 0; row < rowCount(); ++row) {
         numbers = numbers || !std::holds_alternative<std::string>(cell(row, column));
-        std::string text = display_text(row, column).toStdString();
-        if (const int width = gbk_width(text); width > longest_width) longest = std::move(text), longest_width = width;
+        QString text = display_text(row, column);
+        if (const int width = painted_width(text); width > longest_width)
+            longest = std::move(text), longest_width = width;
     }
-    QStringList texts{QString::fromStdString(longest)};
+    QStringList texts{longest};
     if (numbers) texts << QString::fromStdString(widest_figure(figure(column)));
     return texts;
 }

@@ -20,6 +20,7 @@
 #include "app/fund/fund_ledger_window.h"
 #include "app/fund/management_window.h"
 #include "app/ledger/holdings_editor.h"
+#include "app/models/query_model.h"
 #include "app/shell/main_window.h"
 #include "app/widgets/column_widths.h"
 #include "core/common/display.h"
@@ -191,6 +192,22 @@ TEST_F(ReadableFiguresTest, TheStatisticsGridTakesTheExtraHeightAndSortsByATitle
     const std::vector<double> sorted = values();
     EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
     tj->close();
+}
+
+// A name of digits and letters with Chinese characters paints wider than one of as many GBK
+// bytes in Chinese only: the column is sized for the wider one, so neither is cut.
+TEST(QueryModelWidths, TheWidestPaintedTextSizesTheColumn) {
+    QueryModel model;
+    model.set_result({{"名称"},
+                      {{std::string("美的集团中国平安招商银行")},
+                       {std::string("510300ETF510300ETF20国债")},
+                       {std::string("中国")}}});
+    QTableView grid;
+    grid.setModel(&model);
+    fit_columns(grid);
+    const QFontMetrics metrics(grid.font());
+    for (const char* name : {"美的集团中国平安招商银行", "510300ETF510300ETF20国债"})
+        EXPECT_GE(grid.columnWidth(0), metrics.horizontalAdvance(QString::fromUtf8(name))) << name;
 }
 
 }  // namespace
