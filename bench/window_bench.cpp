@@ -2,14 +2,19 @@
 // on an installation, drawn offscreen, as a user meets them: logging in until the main
 // window is drawn with its lists, then opening the holdings editor ("持仓编辑"), the order
 // window on a holding ("委托记录处理" listing by code), the order window on a pending order
-// (listing the unconfirmed orders) and the new fund account window of the editor. Each step
-// runs ROUNDS times (default 5); a window is closed between rounds as the user closes it.
+// (listing the unconfirmed orders), the new fund account window of the editor, the fund
+// ledger window ("基金计算管理"), its management window ("基金管理") and each page of it, the
+// cash in/out window of the first investor ("帐户资金进出"), the transfer window ("资金转帐"),
+// the statistics window ("看组合和盈亏"), the optimisation window ("组合优化模拟") and the
+// grouping window it makes. Each step runs ROUNDS times (default 5); a window is closed
+// between rounds as the user closes it.
 // Prints one JSON line per step (every round's wall seconds, the median, min and max, the
 // median processor time of the process, which a busy machine stretches less than the wall
 // time, and the process's peak resident memory after the step), then the same as a table.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <unistd.h>
@@ -22,10 +27,18 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/analysis/grouping_window.h"
+#include "app/analysis/optimise_window.h"
+#include "app/analysis/statistics_window.h"
+#include "app/fund/fund_ledger_window.h"
+#include "app/fund/management_window.h"
+#include "app/fund/transfer_window.h"
 #include "app/gui_prompter.h"
 #include "app/ledger/holdings_editor.h"
 #include "app/ledger/order_window.h"
@@ -88,22 +101,27 @@ public:
     explicit Bench(int rounds) : rounds_(rounds) {}
 
     // Runs `prepare` untimed, then times `open`, then runs `finish` untimed; ROUNDS times.
+    // A window that `open` holds open in a modal call marks the moment it is ready with ready().
     void time(const std::string& name, const std::function<void()>& prepare, const std::function<void()>& open,
               const std::function<void()>& finish) {
         Step step{name, {}, {}, 0, 0};
         for (int r = 0; r < rounds_; ++r) {
             prepare();
+            ready_.reset();
             auto start = Clock::now();
             double cpu_start = cpu_seconds();
             open();
-            step.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-            step.cpu.push_back(cpu_seconds() - cpu_start);
+            if (!ready_) ready();
+            step.seconds.push_back(std::chrono::duration<double>(ready_->first - start).count());
+            step.cpu.push_back(ready_->second - cpu_start);
             step.peak_mb = bench::peak_rss_mb();
             step.rss_mb = current_rss_mb();
             finish();
         }
         steps_.push_back(step);
     }
+
+    void ready() { ready_.emplace(Clock::now(), cpu_seconds()); }
 
     void print() const {
         for (const Step& s : steps_) {
@@ -139,7 +157,115 @@ private:
 
     int rounds_;
     std::vector<Step> steps_;
+    std::optional<std::pair<Clock::time_point, double>> ready_;  // wall and processor time the window was ready
 };
+
+// Times a window that a command shows, drawn; it is closed (hidden) between rounds.
+void time_shown(Bench& bench, const std::string& name, const std::function<void()>& show,
+                const std::function<QWidget*()>& window) {
+    bench.time(
+        name, [] {},
+        [&] {
+            show();
+            draw(window());
+        },
+        [&] { window()->close(); });
+}
+
+// The fund ledger window, its management window and each of its pages, the cash in/out
+// window of the first investor on the first page, and the transfer window.
+void time_fund_windows(Bench& bench, TForm7* m) {
+    auto nothing = [] {};
+    auto fund = [m] { return m->fund_window(); };
+    time_shown(
+        bench, "fund ledger window open", [m] { m->show_fund(); }, fund);
+    auto management = [&] {
+        if (!fund()->management_window()) throw std::runtime_error("the fund management window did not open");
+        return fund()->management_window();
+    };
+    bench.time(
+        "fund management window open",
+        [&] {
+            m->show_fund();
+            draw(fund());
+        },
+        [&] {
+            fund()->show_management();
+            draw(management());
+        },
+        [&] { management()->close(); });
+    fund()->show_management();
+    draw(management());
+    QTabWidget* pages = management()->pages();
+    for (int page = 0; page < pages->count(); ++page) {
+        bench.time(
+            "  page " + pages->tabText(page).trimmed().toStdString(),
+            [&, page] { pages->setCurrentIndex(page == 0 ? 1 : 0); },
+            [&, page] {
+                pages->setCurrentIndex(page);
+                draw(management());
+            },
+            nothing);
+    }
+    pages->setCurrentIndex(0);
+    management()->run_cash_window = [&](QDialog& window) {
+        window.show();
+        draw(&window);
+        bench.ready();
+        window.reject();
+    };
+    bench.time(
+        "cash in/out window open", nothing,
+        [&] {
+            if (management()->investor().empty()) throw std::runtime_error("no investor in the fund ledger");
+            management()->cash_in_out();
+        },
+        nothing);
+    management()->close();
+    fund()->close();
+    time_shown(
+        bench, "transfer window open", [m] { m->show_transfer(); }, [m] { return m->transfer_window(); });
+}
+
+// The newest top-level window of a kind that the main window made.
+template <class Window>
+Window* newest(TForm7* m) {
+    const QList<Window*> windows = m->findChildren<Window*>(Qt::FindDirectChildrenOnly);
+    if (windows.isEmpty()) throw std::runtime_error("the window did not open");
+    return windows.last();
+}
+
+// Times a window that a command makes anew each time; it is deleted between rounds, as the
+// user's close deletes it.
+template <class Window>
+void time_new_window(Bench& bench, const std::string& name, TForm7* m, void (TForm7::*command)()) {
+    bench.time(
+        name, [] {},
+        [&] {
+            (m->*command)();
+            draw(newest<Window>(m));
+        },
+        [&] {
+            newest<Window>(m)->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+}
+
+// The statistics window, the optimisation window and the grouping window it makes.
+void time_analysis_windows(Bench& bench, TForm7* m) {
+    auto nothing = [] {};
+    time_new_window<TForm_tj>(bench, "statistics window open", m, &TForm7::show_statistics);
+    time_new_window<TForm_yh1>(bench, "optimisation window open", m, &TForm7::show_optimisation);
+    std::unique_ptr<TForm_devide> grouping;
+    bench.time(
+        "grouping window open", nothing,
+        [&] {
+            grouping = std::make_unique<TForm_devide>(m->session(), m);
+            grouping->show();
+            draw(grouping.get());
+        },
+        [&] { grouping.reset(); });
+}
 
 void run(const std::string& installation, int rounds, const std::string& account, const std::string& password) {
     ReportingPrompter prompter;
@@ -173,13 +299,8 @@ void run(const std::string& installation, int rounds, const std::string& account
     TForm7* m = main();
     draw(m);
 
-    bench.time(
-        "holdings editor open", nothing,
-        [&] {
-            m->edit_holdings();
-            draw(m->holdings_editor());
-        },
-        [&] { m->holdings_editor()->close(); });
+    time_shown(
+        bench, "holdings editor open", [m] { m->edit_holdings(); }, [m] { return m->holdings_editor(); });
 
     auto order_on = [&](shell::DisplayChoice choice) { return [&, choice] { m->set_display_choice(choice); }; };
     auto open_order = [&] {
@@ -212,6 +333,8 @@ void run(const std::string& installation, int rounds, const std::string& account
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
     editor->close();
+    time_fund_windows(bench, m);
+    time_analysis_windows(bench, m);
     bench.print();
     m->quit();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
