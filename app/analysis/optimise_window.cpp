@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <utility>
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
@@ -430,9 +431,11 @@ void TForm_yh1::load_parameters() {
     show_form();
 }
 
+// The holdings may have changed while the window was hidden: each showing reads them
+// again, but the first, which the form has just read them for.
 void TForm_yh1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    run_command(session_.prompter(), [&] { form_->recompute_current(); });
+    if (!std::exchange(first_showing_, false)) run_command(session_.prompter(), [&] { form_->recompute_current(); });
     show_form();
 }
 

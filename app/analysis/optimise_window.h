@@ -81,7 +81,8 @@ private:
     std::array<QLineEdit*, 4> computer_{}, suggest_{}, amounts_{};
     QLineEdit* overdraft_ratio_ = nullptr;
     QLineEdit* overdraft_rate_ = nullptr;
-    bool showing_ = false;  // the boxes are being filled from the form, not typed
+    bool showing_ = false;       // the boxes are being filled from the form, not typed
+    bool first_showing_ = true;  // the form has just read the holdings
 };
 
 }  // namespace durafin::app

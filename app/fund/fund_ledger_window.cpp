@@ -127,12 +127,12 @@ std::int64_t Tform_fund::current_row_id() const {
     return model_->record(current.row()).row_id();
 }
 
-// Reads the ledger again and goes to this row (the last row when it is gone).
+// Reads the ledger again and goes to this row (the last row when it is gone). The row is
+// found by its id, so that no row's values are read but the ones the grid shows.
 void Tform_fund::reload(std::int64_t row_id) {
     model_->reload();
-    int row = model_->rowCount() - 1;
-    for (int r = 0; r < model_->rowCount(); ++r)
-        if (model_->record(r).row_id() == row_id) row = r;
+    int row = row_id != 0 ? model_->row_of(row_id) : -1;
+    if (row < 0) row = model_->rowCount() - 1;
     if (row < 0) return;
     grid_->setCurrentIndex(model_->index(row, 0));
     grid_->scrollTo(model_->index(row, 0));

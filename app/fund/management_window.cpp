@@ -161,7 +161,9 @@ QWidget* TForm_fundreport::accounts_page() {
     holdings_ = row_grid(&holdings_model_, "holdings");
     movements_ = row_grid(&movements_model_, "movements");
     movements_model_.set_figure("input", Figure::Money);
-    connect(accounts_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { show_account(); });
+    connect(accounts_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!reopening_) show_account();
+    });
     connect(holdings_, &QTableView::clicked, this, [this](const QModelIndex& at) {
         const tables::QueryResult& h = holdings_model_.result();
         const size_t row = holdings_model_.source_row(at.row());
@@ -309,7 +311,10 @@ void TForm_fundreport::set_display(fund::Display d) {
     reopen();
 }
 
+// The account page shows its figures once, from the listings its grids show, however often
+// its current row moves meanwhile.
 void TForm_fundreport::reopen() {
+    reopening_ = true;
     const std::string code = investor();
     summary_model_.set_result(fund::investor_summary(session_.db(), display_), kSummaryTitles);
     if (summary_model_.rowCount() > 0) summary_->setCurrentIndex(summary_model_.index(0, 0));
@@ -323,7 +328,8 @@ void TForm_fundreport::reopen() {
     for (size_t i = 0; i < a.rows.size(); ++i)
         if (trim(a.text(i, "qsdm")) == qsdm && trim(a.text(i, "zjzh")) == zjzh)
             accounts_->setCurrentIndex(accounts_model_.index(accounts_model_.view_row(i), 0));
-    show_account();
+    reopening_ = false;
+    show_account(&holdings_model_.result());
     reload_addresses();
 }
 
@@ -331,7 +337,7 @@ void TForm_fundreport::show_detail() {
     show_query(*detail_, detail_model_, fund::investor_detail_rows(session_.db(), display_, investor()), kDetailTitles);
 }
 
-void TForm_fundreport::show_account() {
+void TForm_fundreport::show_account(const tables::QueryResult* held) {
     const QModelIndex at = accounts_->currentIndex();
     if (!at.isValid()) {
         movements_model_.set_result({});
@@ -344,7 +350,9 @@ void TForm_fundreport::show_account() {
                      kMovementColumns),
         kMovementTitles);
     movements_->resizeColumnsToContents();
-    const fund::AccountFigures f = fund::account_figures(session_.db(), a.text(row, "qsdm"), a.text(row, "zjzh"));
+    const fund::AccountFigures f = held
+                                       ? fund::account_figures(a, *held, a.text(row, "qsdm"), a.text(row, "zjzh"))
+                                       : fund::account_figures(session_.db(), a.text(row, "qsdm"), a.text(row, "zjzh"));
     QStringList lines{q(trim(a.text(row, "zjzh")) + "  " + show_money(f.input))};
     for (const std::string& line : f.lines) lines << q(line);
     account_lines_->setText(lines.join("   "));

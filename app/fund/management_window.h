@@ -74,7 +74,9 @@ private:
     QWidget* settings_page();
     QWidget* address_page();
     void show_detail();
-    void show_account();
+    // The selected account's movements and figures; from the holdings listing given, else
+    // read again.
+    void show_account(const tables::QueryResult* held = nullptr);
     void reload_addresses();
     void address_command(const std::function<void(std::int64_t entry)>& command);
     // "删除": the entry, once the user has said yes to the question naming it.
@@ -84,6 +86,7 @@ private:
 
     shell::Session& session_;
     fund::Display display_ = fund::Display::Unsettled;
+    bool reopening_ = false;  // reopen() is filling the grids
     QTabWidget* pages_ = nullptr;
     QComboBox* choice_ = nullptr;
     QueryModel summary_model_, detail_model_, accounts_model_, holdings_model_, address_model_;

@@ -97,6 +97,10 @@ QString QueryModel::display_text(int row, int column) const {
 
 namespace {
 
+// Rows whose number cells are written to find a column's widest text; beyond them only the
+// column's smallest and largest values are written.
+constexpr int kFittedRows = 50;
+
 // A text's painted width in tenths of an em, near enough to pick the widest of a column: a
 // digit or Latin letter about 0.6 em, a Chinese character 1 em (so "24国债09" is wider than
 // "美的集团", though both take 8 bytes in GBK).
@@ -106,16 +110,49 @@ int painted_width(const QString& text) {
     return width;
 }
 
+// The same width counted from UTF-8 bytes, without making the text: a character beyond the
+// basic plane is two UTF-16 units, as QString holds it.
+int painted_width(const std::string& text) {
+    int width = 0;
+    for (const char byte : text) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b < 0x80) width += 6;
+        else if (b >= 0xF0) width += 20;
+        else if (b >= 0xC0) width += 10;
+    }
+    return width;
+}
+
 }  // namespace
 
 // A number column can hold any figure of its kind; every column holds the texts of the
-// result, the widest of them standing for all.
+// result, the widest of them standing for all. Text cells are all measured; numbers are
+// written for the first rows and for the column's smallest and largest values, which give
+// the longest figures (the widest figure of the kind stands for the rest), so that a result
+// of 100,000 rows is not written whole for its widths.
 QStringList QueryModel::widest_texts(int column) const {
+    auto value = [&](int row) {
+        const tables::Cell& c = cell(row, column);
+        return std::holds_alternative<double>(c) ? std::get<double>(c) : static_cast<double>(std::get<std::int64_t>(c));
+    };
+    std::vector<int> rows;  // the rows whose texts are compared
+    int text_row = -1, text_width = 0, smallest = -1, largest = -1;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (const auto* s = std::get_if<std::string>(&cell(row, column))) {
+            if (const int width = painted_width(*s); width > text_width) text_row = row, text_width = width;
+            continue;
+        }
+        if (row < kFittedRows) rows.push_back(row);
+        if (smallest < 0 || value(row) < value(smallest)) smallest = row;
+        if (largest < 0 || value(row) > value(largest)) largest = row;
+    }
+    const bool numbers = smallest >= 0;
+    for (int row : {text_row, smallest, largest})
+        if (row >= 0) rows.push_back(row);
+    std::sort(rows.begin(), rows.end());  // in row order, so that of two as wide the first wins
     QString longest;
     int longest_width = 0;
-    bool numbers = false;
-    for (int row = 0; row < rowCount(); ++row) {
-        numbers = numbers || !std::holds_alternative<std::string>(cell(row, column));
+    for (int row : rows) {
         QString text = display_text(row, column);
         if (const int width = painted_width(text); width > longest_width)
             longest = std::move(text), longest_width = width;

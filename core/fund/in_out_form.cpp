@@ -39,6 +39,17 @@ tables::Fund2Row record_of(tables::Database& db, const std::string& pycode, std:
     return r;
 }
 
+// The holdings are read by SQL for the few values the form needs, not row by row: a book
+// may hold 100,000 lots. Whether a broker code has holdings rows; the broker of the first
+// row written; a broker's account numbers, each once, in the order their first rows were
+// written. Codes are compared trimmed of blanks, tabs, CR and LF, as trim() does.
+constexpr const char* kBrokerHeldSql =
+    "select 1 as held from \"tr2.dbf\" where trim(qsdm, char(32, 9, 13, 10)) = :qsdm limit 1";
+constexpr const char* kFirstBrokerSql = "select qsdm from \"tr2.dbf\" order by rowid limit 1";
+constexpr const char* kBrokerAccountsSql =
+    "select trim(zjzh, char(32, 9, 13, 10)) as zjzh from \"tr2.dbf\" where trim(qsdm, char(32, 9, 13, 10)) = :qsdm "
+    "group by 1 order by min(rowid)";
+
 Date parse_date(const std::string& text) {
     const Date d = Date::parse(trim(text));
     if (d.empty()) throw DateError("日期不能为空");
@@ -56,11 +67,12 @@ InOutForm::InOutForm(tables::Database& db, Prompter& prompter, Clock& clock, Fun
     calc(db_, prompter_);
     record_ = record_of(db_, pycode, record);
     name = trim(record_.name), xabc = trim(record_.xabc);
-    const std::vector<tables::Tr2Row> held = tables::load_rows<tables::Tr2Row>(db_);
+    // The record's broker when the holdings list it, else the broker of the first holdings row.
     const std::string lower = to_lower_ascii(trim(record_.qsdm));
-    const bool listed = std::any_of(held.begin(), held.end(), [&](const auto& h) { return trim(h.qsdm) == lower; });
+    const bool listed = !tables::run_query(db_, kBrokerHeldSql, {{"qsdm", lower}}).rows.empty();
+    const QueryResult first = tables::run_query(db_, kFirstBrokerSql);
     if (listed && !lower.empty()) set_broker(lower);
-    else if (!held.empty()) set_broker(trim(held.front().qsdm));
+    else if (!first.rows.empty()) set_broker(trim(first.text(0, "qsdm")));
     date = clock_.today().iso();
     available = kNoDate;
     if (record_.input > 0) {
@@ -83,10 +95,9 @@ std::vector<std::pair<std::string, std::string>> InOutForm::brokers() {
 }
 
 std::vector<std::string> InOutForm::accounts(const std::string& code) {
+    const QueryResult r = tables::run_query(db_, kBrokerAccountsSql, {{"qsdm", trim(code)}});
     std::vector<std::string> out;
-    for (const tables::Tr2Row& h : tables::load_rows<tables::Tr2Row>(db_))
-        if (trim(h.qsdm) == trim(code) && std::find(out.begin(), out.end(), trim(h.zjzh)) == out.end())
-            out.push_back(trim(h.zjzh));
+    for (size_t i = 0; i < r.rows.size(); ++i) out.push_back(r.text(i, "zjzh"));
     return out;
 }
 

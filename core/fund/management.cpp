@@ -94,14 +94,17 @@ std::pair<double, double> last_fund_and_price(tables::Database& db) {
 }
 
 AccountFigures account_figures(tables::Database& db, const std::string& qsdm, const std::string& zjzh) {
+    return account_figures(account_money(db), holdings_by_account(db), qsdm, zjzh);
+}
+
+AccountFigures account_figures(const tables::QueryResult& money, const tables::QueryResult& held,
+                               const std::string& qsdm, const std::string& zjzh) {
     AccountFigures f;
-    const tables::QueryResult money = account_money(db);
     for (size_t i = 0; i < money.rows.size(); ++i)
         if (trim(money.text(i, "qsdm")) == trim(qsdm) && trim(money.text(i, "zjzh")) == trim(zjzh))
             f.input = static_cast<double>(round_half_even(money.number(i, "input")));
     // The holdings row of the same broker code and account: an account number may be
     // used at two brokers.
-    const tables::QueryResult held = holdings_by_account(db);
     for (size_t i = 0; i < held.rows.size(); ++i)
         if (trim(held.text(i, "qsdm")) == trim(qsdm) && trim(held.text(i, "zjzh")) == trim(zjzh)) {
             f.cost2 = held.number(i, "cost2"), f.cost3 = held.number(i, "cost3"), f.birate = held.number(i, "birate");

@@ -44,6 +44,9 @@ struct AccountFigures {
     std::vector<std::string> lines;
 };
 AccountFigures account_figures(tables::Database& db, const std::string& qsdm, const std::string& zjzh);
+// The same from the listings already read: account_money() and holdings_by_account().
+AccountFigures account_figures(const tables::QueryResult& money, const tables::QueryResult& held,
+                               const std::string& qsdm, const std::string& zjzh);
 
 // The account the page selects on opening: ("stxj", "stxj") when listed, else the first row;
 // {"", ""} when there is none.

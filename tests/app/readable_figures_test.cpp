@@ -210,5 +210,28 @@ TEST(QueryModelWidths, TheWidestPaintedTextSizesTheColumn) {
         EXPECT_GE(grid.columnWidth(0), metrics.horizontalAdvance(QString::fromUtf8(name))) << name;
 }
 
+// The widths come from the widest texts of the whole result, not only of its first rows: a
+// long name, a sum of money wider than the widest figure of its kind and a large loss far
+// down a long result each fit their columns.
+TEST(QueryModelWidths, TheWidestTextFarDownALongResultFitsItsColumn) {
+    tables::QueryResult r{{"名称", "市值", "数量"}, {}};
+    for (int i = 0; i < 2000; ++i) r.rows.push_back({std::string("中国"), 1000.5 + i, std::int64_t{i}});
+    r.rows[1500][0] = std::string("510300ETF510300ETF20国债");
+    r.rows[1200][1] = 12345678901234.5;  // wider than "-2,147,483,648.00"
+    r.rows[1700][1] = -98765432109876.25;
+    r.rows[1900][2] = std::int64_t{-123456789012345};
+    QueryModel model;
+    model.set_result(r);
+    QTableView grid;
+    grid.setModel(&model);
+    fit_columns(grid);
+    const QFontMetrics metrics(grid.font());
+    for (int c = 0; c < model.columnCount(); ++c)
+        for (int row : {0, 1200, 1500, 1700, 1900}) {
+            const QString text = model.index(row, c).data().toString();
+            EXPECT_GE(grid.columnWidth(c), metrics.horizontalAdvance(text)) << text.toStdString();
+        }
+}
+
 }  // namespace
 }  // namespace durafin::app

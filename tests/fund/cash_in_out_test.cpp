@@ -1,7 +1,7 @@
 // The cash entry window on a small fund: a deposit and a same-day withdrawal of all the money
-// that closes every row, the amount proposed for a negative record, the figures of an
-// investor with a locked record and of a manager without investors, and an account without
-// a cash row, which writes nothing.
+// that closes every row, the broker and account proposed from the holdings, the amount
+// proposed for a negative record, the figures of an investor with a locked record and of a
+// manager without investors, and an account without a cash row, which writes nothing.
 #include <gtest/gtest.h>
 
 #include "core/common/numbers.h"
@@ -75,6 +75,35 @@ TEST_F(CashInOutTest, ADepositThenAllTheMoneyOutClosesEveryRow) {
     EXPECT_EQ(cash_amt(), 53000 - 5273);
     const tables::QueryResult open = fund::investor_summary(*b.db, fund::Display::Unsettled);
     for (size_t i = 0; i < open.rows.size(); ++i) EXPECT_NE(open.text(i, "pycode"), "zs");
+}
+
+// The broker is the record's own when the holdings list it (its code compared in lower
+// case), else that of the first holdings row; its accounts are listed once each, in the order
+// their rows were written, and the last of them is proposed.
+TEST_F(CashInOutTest, TheBrokerAndItsAccountsComeFromTheHoldingsInTheOrderWritten) {
+    b.add("", "htzq", "2001", "xj", 10);
+    b.add("", "gtja", "20002", "xj", 10);
+    b.add("", "gtja", "10086551", "600001", 10);
+    b.add("", "htzq", "2002", "xj", 10);
+    b.add("", "htzq", "2001", "600002", 10);
+    Fund2Row listed = add(Date(2026, 3, 1), "zs", "y", 2000, 1.1);
+    listed.qsdm = "GTJA";
+    tables::save_row(*b.db, listed);
+    InOutForm in = form("zs");
+    EXPECT_EQ(in.qsdm, "gtja");
+    EXPECT_EQ(in.accounts("gtja"), (std::vector<std::string>{"10086551", "20002"}));
+    EXPECT_EQ(in.zjzh, "20002");
+    in.set_broker("htzq");
+    EXPECT_EQ(in.accounts("htzq"), (std::vector<std::string>{"2001", "2002"}));
+    EXPECT_EQ(in.zjzh, "2002");
+    EXPECT_TRUE(in.accounts("xxxx").empty());
+
+    Fund2Row unlisted = add(Date(2026, 3, 2), "ls", "y", 1000, 1.1);
+    unlisted.qsdm = "xxxx";
+    tables::save_row(*b.db, unlisted);
+    InOutForm other = form("ls");
+    EXPECT_EQ(other.qsdm, "gtja");  // the broker of the first row written (the cash row)
+    EXPECT_EQ(other.zjzh, "20002");
 }
 
 TEST_F(CashInOutTest, ANegativeRecordProposesNothingToTakeOut) {
