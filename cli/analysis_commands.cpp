@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "cli/offscreen_gui.h"
 #include "cli/output.h"
 #include "cli/png_output.h"
 #include "core/analysis/game.h"
@@ -451,10 +450,7 @@ void add_analysis_commands(CLI::App& app, Context& ctx) {
     game->add_option("--target", sim->target, "终级总金额(超过停止): 10000, 100000, 1000000, 10000000");
     game->add_flag("--linear", sim->linear, "线性绘图 (默认对数绘图)");
     game->add_option("--png", sim->png, "把两个图画到这个PNG文件 (650 × 470)");
-    game->callback([&ctx, sim] {
-        if (sim->png.empty()) return simulate_command(ctx, *sim);
-        with_offscreen_gui([&] { simulate_command(ctx, *sim); });
-    });
+    game->callback([&ctx, sim] { simulate_command(ctx, *sim); });
 }
 
 }  // namespace durafin::cli

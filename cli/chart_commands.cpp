@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "cli/offscreen_gui.h"
 #include "cli/png_output.h"
 #include "core/analysis/chart_settings.h"
 #include "core/analysis/performance_chart.h"
@@ -150,7 +149,7 @@ void add_chart_commands(CLI::App& app, Context& ctx) {
     perf_cmd->add_option("--step", a->steps, "依次: compress (压缩图形), stretch (拉伸图形), scroll:P (滚动条0..300)");
     perf_cmd->add_option("--line", a->line, "线型: 0 曲线, 1 周K线, 2 对数曲线");
     perf_cmd->add_option("--png", a->png, "把图画到这个PNG文件");
-    perf_cmd->callback([&ctx, a] { with_offscreen_gui([&] { perf(ctx, *a); }); });
+    perf_cmd->callback([&ctx, a] { perf(ctx, *a); });
 
     auto names = std::make_shared<analysis::IndexNames>();
     CLI::App* set = chart->add_subcommand("settings", "两个比较指数的名称和代码 (修改确认)");

@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "cli/commands.h"
-#include "cli/offscreen_gui.h"
 #include "cli/output.h"
+#include "cli/png_output.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/common/text_report.h"
@@ -17,7 +17,6 @@
 #include "core/fund/statements.h"
 #include "core/fund/valuation.h"
 #include "core/tables/catalogue.h"
-#include "render/line_printer.h"
 
 namespace durafin::cli {
 
@@ -124,7 +123,7 @@ struct ReportTarget {
 
 void write(Context& ctx, const ReportTarget& t, const std::string& stem, const std::vector<std::string>& lines) {
     if (!t.pdf.empty()) {
-        with_offscreen_gui([&] { render::write_pdf(t.pdf, lines); });
+        write_pdf(t.pdf, lines);
         std::cout << t.pdf << "\n";
         return;
     }

@@ -1,4 +1,4 @@
-// Qt's painting (PNG pictures, PDF reports) needs a GUI application; the CLI makes one that
+// Qt's painting (PNG pictures, PDF reports) needs a GUI application; the drawing module makes one that
 // draws offscreen for as long as the work runs.
 #pragma once
 

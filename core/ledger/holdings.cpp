@@ -1,6 +1,7 @@
 #include "core/ledger/holdings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -44,16 +45,12 @@ Values with_cash_values(Values v, double amt) {
     return v;
 }
 
-using Places = std::vector<std::pair<std::int64_t, std::uint32_t>>;
-
 // The value fields of the rows to write, each value checked as a record checks it (so a
-// value that cannot be stored is refused as before), left at the row's place in holdings
-// order and written together in one statement.
+// value that cannot be stored is refused as before), left at the row's place in the lists
+// (row-id order) and written together in one statement.
 class ValueWrites {
 public:
-    // `places`: each row id with its place in `values`, in row-id order.
-    ValueWrites(std::vector<Values>& values, const Places& places)
-        : values_(values), places_(places), marked_(values.size()), check_(Tr2Row::def()) {
+    explicit ValueWrites(std::vector<Values>& values) : values_(values), marked_(values.size()), check_(Tr2Row::def()) {
         for (size_t i = 0; i < std::size(index_); ++i)
             index_[i] = static_cast<size_t>(Tr2Row::def().field_index(tables::kValueFieldNames[i]));
     }
@@ -71,25 +68,23 @@ public:
     // In row-id order, so that the statement walks the table forwards.
     void write(tables::Database& db) {
         std::vector<const Values*> rows;
-        for (const auto& [id, place] : places_)
-            if (place < marked_.size() && marked_[place]) rows.push_back(&values_[place]);
+        for (size_t place = 0; place < marked_.size(); ++place)
+            if (marked_[place]) rows.push_back(&values_[place]);
         tables::write_values(db, rows, fields_);
     }
 
 private:
     std::vector<Values>& values_;
-    const Places& places_;
     std::vector<bool> marked_;
     tables::Record check_;
     size_t index_[std::size(tables::kValueFieldNames)] = {};  // of each value field in the record
     tables::ValueFields fields_ = 0;                          // the fields any added row changes
 };
 
-// What the second pass needs of a row besides its value fields. Rows whose text fields the
-// first pass filled in, and the total rows, are kept whole instead.
+// What the second pass needs of a row besides its value fields (a cash row's amount is its
+// COST1 then, and its share's currency rate comes of its BIRATE and `rate`). Rows whose text
+// fields the first pass filled in, and the total rows, are kept whole instead.
 struct Valued {
-    double amt = 0;
-    double share_rate = 1;                                  // the currency rate of its share of the portfolio
     std::uint32_t type = 0;                                 // its type code, in Walk::types
     float rate = 1;                                         // the currency rate of its fund account
     std::int32_t whole = -1;                                // its place in Walk::whole, if kept whole
@@ -185,15 +180,17 @@ struct Holdings::TypeRates {
     float bzj = 1, sxf = 0, yhs = 0;
 };
 
-// What the first pass hands to the second, the rows in holdings order: the value fields as
-// the first pass left them (those of the second pass still as stored), and the rest. Before
-// the first pass the same lists hold the rows as stored, read in row-id order.
+// What the first pass hands to the second, the rows in row-id order (the order they are read
+// and written in) and walked in holdings order through `order`: the value fields as the first
+// pass left them (those of the second pass still as stored), and the rest. Before the first
+// pass the same lists hold the rows as stored, and `amounts` their amounts.
 
 struct Holdings::Walk {
     explicit Walk(reference::Lookups& l) : lookups(l) {}
 
     reference::Lookups& lookups;
-    Places places;  // each open row's id with its place in the lists, in row-id order
+    std::vector<std::uint32_t> order;  // each row's place in the lists, in holdings order
+    std::vector<double> amounts;       // of the rows kept in the lists, until the first pass is done
     std::vector<Values> values;
     std::vector<Valued> rows;
     std::vector<Tr2Row> whole;
@@ -216,6 +213,7 @@ struct Holdings::Walk {
         return last_type = it->second;
     }
     void keep_whole(Tr2Row r) {
+        order.push_back(static_cast<std::uint32_t>(rows.size()));
         values.push_back({});
         rows.push_back({});
         rows.back().whole = static_cast<std::int32_t>(whole.size());
@@ -224,6 +222,8 @@ struct Holdings::Walk {
 };
 
 namespace {
+
+using Places = std::vector<std::pair<std::int64_t, std::uint32_t>>;
 
 // Each row id with its place in holdings order, in row-id order. Row ids are mostly dense,
 // so a table of places by id puts them in order in two steps instead of a sort.
@@ -342,6 +342,8 @@ bool lacks_texts(const Row& r) {
 
 double share_rate_of(const Tr2Row& r, float rate) { return r.birate > 0 ? r.birate : rate; }
 
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
 double Holdings::share_rate(const Tr2Row& r) { return share_rate_of(r, lookups_.zjzh_to_birate(r.qsdm, r.zjzh)); }
 
 void Holdings::second_pass(Tr2Row& r, double share_rate, const TypeRates* rates) {
@@ -368,22 +370,31 @@ void Holdings::second_pass(Tr2Row& r, double share_rate, const TypeRates* rates)
 }
 
 // The open rows as stored, read in row-id order (a walk of the table, where reading them in
-// holdings order would look up each row apart) into their places in holdings order. Rows the
-// first pass may prompt for, fill in or stop at, and the total rows, are read again whole;
-// of the others the lists keep the value fields, the amount, the type and the currency rate
-// of the fund account (a lookup that shows no message, so that it may be made in any order).
+// holdings order would look up each row apart) into the lists, with each row's place in
+// holdings order. Rows the first pass may prompt for, fill in or stop at, and the total rows,
+// are read again whole; of the others the lists keep the value fields, the amount, the type
+// and the currency rate of the fund account (a lookup that shows no message, so that it may
+// be made in any order).
 void Holdings::read_stored(Walk& walk) {
-    const std::vector<std::int64_t> ids = db_.select_ids(Tr2Row::def(), "No_PC");
-    walk.places = places_by_row_id(ids);
-    const Places& places = walk.places;
+    std::vector<std::int64_t> ids;  // in row-id order
+    {
+        const Places places = places_by_row_id(db_.select_ids(Tr2Row::def(), "No_PC"));
+        walk.order.resize(places.size());
+        ids.resize(places.size());
+        for (size_t k = 0; k < places.size(); ++k) {
+            ids[k] = places[k].first;
+            walk.order[places[k].second] = static_cast<std::uint32_t>(k);
+        }
+    }
     walk.values.resize(ids.size());
     walk.rows.resize(ids.size());
+    walk.amounts.resize(ids.size());
     if (ids.empty()) return;
     AccountRates rates(lookups_);
     size_t next = 0;
     tables::each_brief(db_, "(" + Tr2Row::def().order("No_PC").where + ")", [&](const tables::Tr2Brief& r) {
-        if (next == places.size() || r.values.row_id != places[next].first) return;
-        const std::uint32_t at = places[next++].second;
+        if (next == ids.size() || r.values.row_id != ids[next]) return;
+        const size_t at = next++;
         walk.values[at] = r.values;
         Valued& v = walk.rows[at];
         v.rate = rates.rate(r.qsdm, r.zjzh);
@@ -392,10 +403,10 @@ void Holdings::read_stored(Walk& walk) {
             walk.whole.push_back(Tr2Row::from_record(*db_.read(Tr2Row::def(), r.values.row_id)));
             return;
         }
-        v.amt = r.amt;
+        walk.amounts[at] = r.amt;
         v.type = walk.type(r.lx);
     });
-    if (next != places.size()) throw std::logic_error("recalculation: an open row was not read");
+    if (next != ids.size()) throw std::logic_error("recalculation: an open row was not read");
 }
 
 // The first pass over the open rows in holdings order, keeping what the second pass needs
@@ -404,41 +415,44 @@ void Holdings::read_stored(Walk& walk) {
 bool Holdings::read_first_pass(Walk& walk) {
     read_stored(walk);
     Tr2Row w;  // a row rebuilt from what the read kept
-    for (size_t i = 0; i < walk.rows.size(); ++i) {
-        Valued& v = walk.rows[i];
+    for (size_t i = 0; i < walk.order.size(); ++i) {
+        const size_t k = walk.order[i];
+        Valued& v = walk.rows[k];
         const bool whole = v.whole >= 0;
         if (!whole) {
             w.lx = walk.types[v.type];
-            w.amt = v.amt;
-            set_values(w, walk.values[i]);
+            w.amt = walk.amounts[k];
+            set_values(w, walk.values[k]);
         }
         Tr2Row& r = whole ? walk.whole[static_cast<size_t>(v.whole)] : w;
         if (r.lx.empty()) {
-            walk.values.resize(i);
-            walk.rows.resize(i);
+            walk.order.resize(i);
             return false;
         }
         walk.has_zzc = walk.has_zzc || r.lx == kMarketTotalCode;
         walk.has_zzz = walk.has_zzz || r.lx == kDiscountTotalCode;
-        const Values stored = walk.values[i];
+        const Values stored = walk.values[k];
         const bool filled =
             valuing(r, true, [&] { return first_pass(r, whole, v.rate, whole ? nullptr : &walk.type_rates[v.type]); });
-        if (filled || is_total_code(r.lx)) {
-            walk.values[i] = {};
+        // Kept whole: the rows filled in, the total rows, and a cash row whose COST1 the
+        // first pass did not set to its amount (one with a total row's broker code): the
+        // lists give the second pass a cash row's amount as its COST1.
+        const bool cash = r.lx == kCashCode;
+        if (filled || is_total_code(r.lx) || (whole && cash && !same_bits(r.cost1, r.amt))) {
+            walk.values[k] = {};
             continue;
         }
         v.whole = -1;
-        v.amt = r.amt;
-        v.share_rate = share_rate_of(r, v.rate);
         if (whole) v.type = walk.type(r.lx);
-        walk.values[i] = values_of(r);
-        v.first_changed = walk.values[i] != stored;
-        v.first_fields = tables::differing_fields(walk.values[i], stored);
-        if (r.lx != kCashCode) continue;
-        const Values cash = with_cash_values(walk.values[i], r.amt);
-        v.cash_changed = cash != stored;
-        v.cash_fields = tables::differing_fields(cash, stored);
+        walk.values[k] = values_of(r);
+        v.first_changed = walk.values[k] != stored;
+        v.first_fields = tables::differing_fields(walk.values[k], stored);
+        if (!cash) continue;
+        const Values cash_values = with_cash_values(walk.values[k], r.amt);
+        v.cash_changed = cash_values != stored;
+        v.cash_fields = tables::differing_fields(cash_values, stored);
     }
+    walk.amounts = {};
     return true;
 }
 
@@ -454,21 +468,21 @@ void Holdings::save_whole(Tr2Row& r) {
 
 // At a stop: the rows the first pass went through, as it left them.
 void Holdings::save_first_pass(Walk& walk) {
-    ValueWrites writes(walk.values, walk.places);
-    for (size_t i = 0; i < walk.rows.size(); ++i) {
-        const Valued& v = walk.rows[i];
+    ValueWrites writes(walk.values);
+    for (const std::uint32_t k : walk.order) {
+        const Valued& v = walk.rows[k];
         if (v.whole >= 0) save_whole(walk.whole[static_cast<size_t>(v.whole)]);
-        else if (v.first_changed) writes.add(i, walk.values[i], v.first_fields);
+        else if (v.first_changed) writes.add(k, walk.values[k], v.first_fields);
     }
     writes.write(db_);
 }
 
 // Shares, gains and the total rows, each row written where a value changed.
 void Holdings::write_second_pass(Walk& walk) {
-    ValueWrites writes(walk.values, walk.places);
+    ValueWrites writes(walk.values);
     Tr2Row w;  // a row rebuilt from what the first pass kept
-    for (size_t i = 0; i < walk.rows.size(); ++i) {
-        const Valued& v = walk.rows[i];
+    for (const std::uint32_t k : walk.order) {
+        const Valued& v = walk.rows[k];
         if (v.whole >= 0) {
             Tr2Row& r = walk.whole[static_cast<size_t>(v.whole)];
             valuing(r, false, [&] { return second_pass(r, share_rate(r), nullptr), 0; });
@@ -476,14 +490,14 @@ void Holdings::write_second_pass(Walk& walk) {
             continue;
         }
         w.lx = walk.types[v.type];
-        w.amt = v.amt;
-        set_values(w, walk.values[i]);
-        valuing(w, false, [&] { return second_pass(w, v.share_rate, &walk.type_rates[v.type]), 0; });
+        set_values(w, walk.values[k]);
         const bool cash = w.lx == kCashCode;
-        const Values before = cash ? with_cash_values(walk.values[i], v.amt) : walk.values[i];
+        w.amt = cash ? w.cost1 : 0;  // only a cash row's second pass reads its amount
+        valuing(w, false, [&] { return second_pass(w, share_rate_of(w, v.rate), &walk.type_rates[v.type]), 0; });
+        const Values before = cash ? with_cash_values(walk.values[k], w.amt) : walk.values[k];
         const Values after = values_of(w);
         if ((cash ? v.cash_changed : v.first_changed) || after != before)
-            writes.add(i, after, (cash ? v.cash_fields : v.first_fields) | tables::differing_fields(after, before));
+            writes.add(k, after, (cash ? v.cash_fields : v.first_fields) | tables::differing_fields(after, before));
     }
     writes.write(db_);
 }

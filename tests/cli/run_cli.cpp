@@ -21,10 +21,10 @@ std::string shell_quote(const std::string& s) {
 
 }  // namespace
 
-CliResult run_cli(const std::vector<std::string>& args) {
+CliResult run_cli(const std::vector<std::string>& args, const std::string& program) {
     TempDir scratch;
     std::string err_file = (scratch.path() / "stderr").string();
-    std::string cmd = shell_quote(DURAFIN_CLI);
+    std::string cmd = shell_quote(program);
     for (const auto& a : args) cmd += " " + shell_quote(a);
     cmd += " 2>" + shell_quote(err_file) + " </dev/null";
     CliResult r;

@@ -15,7 +15,8 @@ struct CliResult {
     std::string out, err;
 };
 
-CliResult run_cli(const std::vector<std::string>& args);
+// Runs `program` (the built durafin-cli unless given) with `args`.
+CliResult run_cli(const std::vector<std::string>& args, const std::string& program = DURAFIN_CLI);
 
 // A fresh demo installation; `cli` runs a command on it in the demo account on 2026-12-12.
 class DemoCli : public ::testing::Test {

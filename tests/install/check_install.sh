@@ -7,7 +7,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 share=$work/prefix/share/durafin
-for f in bin/durafin bin/durafin-cli share/durafin/data/reference/lx.csv share/durafin/help/login.html \
+for f in bin/durafin bin/durafin-cli lib/durafin/libdurafin_draw.so share/durafin/data/reference/lx.csv share/durafin/help/login.html \
          share/applications/durafin.desktop share/icons/hicolor/scalable/apps/durafin.svg; do
   [[ -e $work/prefix/$f ]] || { echo "not installed: $f"; exit 1; }
 done
@@ -27,3 +27,6 @@ if DURAFIN_DATA=$work/nowhere "$work/prefix/bin/durafin-cli" init "$work/inst3" 
   echo "DURAFIN_DATA was not followed"
   exit 1
 fi
+# The installed program draws with the installed drawing module.
+"$work/prefix/bin/durafin-cli" --home "$work/inst" --account 示范帐户 --today 2026-12-12 chart perf --png "$work/perf.png" >/dev/null
+[[ $(head -c 4 "$work/perf.png" | tail -c 3) == PNG ]] || { echo "the installed program drew no PNG"; exit 1; }

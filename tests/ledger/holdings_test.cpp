@@ -336,6 +336,22 @@ TEST_F(Recalc, CashIsWorthItsAmountWithoutAQuestion) {
     EXPECT_FLOAT_EQ(holdings.totals().discount, 100000);
 }
 
+// A cash row filed under a total row's broker code: the first pass leaves its stale costs,
+// the second values it at its amount as any cash row.
+TEST_F(Recalc, ACashRowUnderATotalBrokerCodeIsWorthItsAmount) {
+    lot("600000", "a", 1000, 10, 10);
+    Tr2Row cash;
+    cash.qsdm = "zzc", cash.zjzh = "1001", cash.code = cash.lx = cash.gddm = "xj";
+    cash.qs = cash.name = cash.lxm = "现金";
+    cash.amt = 5000, cash.price1 = cash.price2 = 1, cash.cost1 = cash.cost2 = 7, cash.bs = 1;
+    tables::save_row(*b.db, cash);
+    holdings.up_calc();
+    const Tr2Row after = b.reread(cash);
+    EXPECT_DOUBLE_EQ(after.cost1, 5000);
+    EXPECT_DOUBLE_EQ(after.cost2, 5000);
+    EXPECT_DOUBLE_EQ(after.per, 50);  // of the 10,000 of the lot: the first pass leaves it out of the totals
+}
+
 TEST_F(Recalc, ABookPastTwoBillionIsValued) {
     Tr2Row big = lot("600000", "a", 300000000, 10, 10);  // 3,000,000,000
     holdings.up_calc();

@@ -1,0 +1,32 @@
+// The drawing module: the part of durafin-cli that paints with Qt (PNG pictures, PDF reports).
+// It is a shared library of its own that the CLI loads only when a command draws
+// (cli/png_output.cpp), so that every other command starts without loading Qt's libraries.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/common/drawing.h"
+
+namespace durafin::cli {
+
+inline constexpr const char* kDrawModuleFile = "libdurafin_draw.so";
+inline constexpr const char* kDrawModuleEntry = "durafin_draw_module";
+
+// Both sides pass these C++ types, so they must come from the same sources: the CLI refuses a
+// module whose version differs from its own.
+inline constexpr int kDrawModuleVersion = 1;
+
+// What the module offers; each call paints inside its own offscreen GUI application and throws
+// std::runtime_error when the file cannot be written.
+struct DrawModule {
+    int version;
+    void (*write_png)(const Drawing& drawing, int width, int height, const std::string& path);
+    void (*write_pdf)(const std::filesystem::path& file, const std::vector<std::string>& lines);
+};
+
+}  // namespace durafin::cli
+
+// The module's one exported symbol (named by kDrawModuleEntry).
+extern "C" const durafin::cli::DrawModule* durafin_draw_module();
