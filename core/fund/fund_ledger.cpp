@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
@@ -44,19 +46,48 @@ size_t position_of(const std::vector<Fund2Row>& rows, std::int64_t row_id) {
 FundLedger::FundLedger(tables::Database& db, ledger::Holdings& holdings, Prompter& prompter, Clock& clock)
     : db_(db), holdings_(holdings), prompter_(prompter), clock_(clock) {}
 
-std::vector<Fund2Row> FundLedger::rows() { return tables::load_rows<Fund2Row>(db_); }
+// Each row is made straight from the statement's buffers into room reserved for all of them.
+std::vector<Fund2Row> FundLedger::rows() {
+    std::vector<Fund2Row> all;
+    all.reserve(static_cast<size_t>(db_.count(Fund2Row::def())));
+    db_.each(Fund2Row::def(), "", {}, [&all](const tables::Record& r) { all.push_back(Fund2Row::from_record(r)); });
+    return all;
+}
 
-std::int64_t FundLedger::last_row() {
-    std::vector<Fund2Row> all = rows();
-    return all.empty() ? 0 : all.back().row_id;
+// The key order walked backwards from the end of its index, so only the last row is read.
+std::int64_t last_row_id(tables::Database& db) {
+    std::string order;
+    for (const std::string& key : Fund2Row::def().order("").keys) order += tables::sql_name(key) + " DESC, ";
+    SQLite::Statement& st = db.statement("SELECT rowid FROM fund2 ORDER BY " + order + "rowid DESC LIMIT 1");
+    const std::int64_t id = st.executeStep() ? st.getColumn(0).getInt64() : 0;
+    st.reset();  // no statement left open to hold a read of the file
+    return id;
+}
+
+std::int64_t FundLedger::last_row() { return last_row_id(db_); }
+
+std::optional<Fund2Row> FundLedger::row(std::int64_t row_id) {
+    std::optional<tables::Record> r = db_.read(Fund2Row::def(), row_id);
+    if (!r) return std::nullopt;
+    return Fund2Row::from_record(*r);
+}
+
+// Whether a manager row exists, without reading the ledger: SQLite picks the few rows whose
+// code holds the manager's code, and the code is compared trimmed as everywhere else.
+bool FundLedger::has_manager() {
+    SQLite::Statement& st = db_.statement("SELECT PYCODE FROM fund2 WHERE instr(PYCODE, ?) > 0");
+    st.bind(1, kManagerCode);
+    bool found = false;
+    while (!found && st.executeStep()) found = trim(st.getColumn(0).getString()) == kManagerCode;
+    st.reset();
+    return found;
 }
 
 void FundLedger::open() {
     std::int64_t manager = 0;
     db_.command([&] {
+        if (has_manager()) return;
         std::vector<Fund2Row> all = rows();
-        if (std::any_of(all.begin(), all.end(), [](const Fund2Row& r) { return trim(r.pycode) == kManagerCode; }))
-            return;
         Fund2Row m;
         // The indices of the first row that has them; an empty ledger starts yesterday.
         m.sz = 3000, m.shz = 1300;
@@ -84,10 +115,15 @@ int FundLedger::up_calc(std::int64_t from) {
     int count = 0;
     db_.command([&] {
         std::vector<Fund2Row> all = rows();
-        if (all.empty()) return;
-        count = recompute(all, position_of(all, from));
-        fill_numbers(all, all.size() - 1);
+        count = up_calc(all, from);
     });
+    return count;
+}
+
+int FundLedger::up_calc(std::vector<Fund2Row>& all, std::int64_t from) {
+    if (all.empty()) return 0;
+    const int count = recompute(all, position_of(all, from));
+    fill_numbers(all, all.size() - 1);
     return count;
 }
 
@@ -163,9 +199,7 @@ int FundLedger::recompute(std::vector<Fund2Row>& all, size_t from) {
             if (!settled && r.input != 0) r.unit = units_of(r, prompter_);
             if (r.czxh < 1) r.czxh = 0;
         }
-        // Only the fields that changed are written, so the ledger's key index is left alone;
-        // a row already right is not written at all.
-        if (!(r == before)) db_.update_changed(r.to_record(), before.to_record());
+        write_changed(r, before);
         p = static_cast<float>(r.price);
         f = r.fund;
         ++count;
@@ -176,45 +210,62 @@ int FundLedger::recompute(std::vector<Fund2Row>& all, size_t from) {
 void FundLedger::get_cost3_total() {
     db_.command([&] {
         holdings_.up_calc();  // a stop here ends the command: a partial total would move the price
-        const double a = holdings_.totals().discount;
         std::vector<Fund2Row> all = rows();
-        if (all.empty()) return;
-        const Date today = clock_.today();
-        if (all.back().dt > today) stop_with(prompter_, kFutureRow);
-        // The gain is measured against running totals that add up.
-        recompute(all, all.size() - 1);
-        double b = a;
-        size_t i = all.size();
-        while (i > 0 && all[i - 1].dt == today && !is_market(all[i - 1])) b -= all[--i].input;
-        if (i == 0) return;  // every row is today's payment: nothing earlier to measure the gain against
-        Fund2Row row;
-        double g = 0;
-        if (all[i - 1].dt == today) {  // today's market row is rewritten
-            if (i < 2) return;
-            row = all[i - 1];
-            g = b - all[i - 2].fund;
-        } else {
-            g = b - all[i - 1].fund;
-        }
-        row.dt = today;
-        row.pycode = kMarketCode, row.name = "市场";
-        row.input = static_cast<double>(round_half_even(g * 100)) / 100;
-        row.fund = a;
-        row.price = 0;  // its price is derived by the next recalculation from here
-        tables::save_row(db_, row);
+        add_today(all);
     });
 }
 
+void FundLedger::add_today(std::vector<Fund2Row>& all) {
+    const double a = holdings_.totals().discount;
+    if (all.empty()) return;
+    const Date today = clock_.today();
+    if (all.back().dt > today) stop_with(prompter_, kFutureRow);
+    // The gain is measured against running totals that add up.
+    recompute(all, all.size() - 1);
+    double b = a;
+    size_t i = all.size();
+    while (i > 0 && all[i - 1].dt == today && !is_market(all[i - 1])) b -= all[--i].input;
+    if (i == 0) return;  // every row is today's payment: nothing earlier to measure the gain against
+    Fund2Row row;
+    double g = 0;
+    if (all[i - 1].dt == today) {  // today's market row is rewritten
+        if (i < 2) return;
+        row = all[i - 1];
+        g = b - all[i - 2].fund;
+    } else {
+        g = b - all[i - 1].fund;
+    }
+    row.dt = today;
+    row.pycode = kMarketCode, row.name = "市场";
+    row.input = static_cast<double>(round_half_even(g * 100)) / 100;
+    row.fund = a;
+    row.price = 0;  // its price is derived by the next recalculation from here
+    const bool added = row.row_id == 0;
+    tables::save_row(db_, row);
+    reread_today(all, today, added);
+}
+
+// The rows dated today or later come last in key order; they are read again where the new
+// market row may have joined them, rather than placing it by hand.
+void FundLedger::reread_today(std::vector<Fund2Row>& all, const Date& today, bool added) {
+    std::vector<Fund2Row> tail;
+    db_.each(Fund2Row::def(), "", {"\"DT\" >= ?", {today.iso()}},
+             [&tail](const tables::Record& r) { tail.push_back(Fund2Row::from_record(r)); });
+    all.resize(all.size() - (tail.size() - (added ? 1 : 0)));
+    std::move(tail.begin(), tail.end(), std::back_inserter(all));
+}
+
+// The ledger is read once; every step goes on with the rows as the step before left them.
 void FundLedger::recalculate(std::int64_t cursor) {
     db_.command([&] {
-        up_calc(cursor);
-        const std::int64_t remembered = cursor;
-        get_cost3_total();
-        if (up_calc(remembered) < kShortRun) {
-            std::vector<Fund2Row> all = rows();
+        std::vector<Fund2Row> all = rows();
+        up_calc(all, cursor);
+        holdings_.up_calc();  // a stop here ends the command: a partial total would move the price
+        add_today(all);
+        if (up_calc(all, cursor) < kShortRun) {
             if (all.empty()) return;
             const size_t from = all.size() > static_cast<size_t>(kShortRun) ? all.size() - 1 - kShortRun : 0;
-            up_calc(all[from].row_id);
+            up_calc(all, all[from].row_id);
         }
     });
 }
@@ -252,6 +303,44 @@ std::int64_t FundLedger::up() {
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (!it->dt.empty()) return it->row_id;
     return all.empty() ? 0 : all.front().row_id;
+}
+
+namespace {
+
+// Whether a number is beyond what a stored number may hold (a 32-bit float's range).
+bool beyond_single(double x) { return std::fabs(x) > std::numeric_limits<float>::max(); }
+
+bool holds_beyond_single(const Fund2Row& r) {
+    for (double x : {r.input, r.unit, r.inc, r.price, r.fund, r.per, r.l_price, r.dmoney, r.sz, r.shz})
+        if (beyond_single(x)) return true;
+    return false;
+}
+
+}  // namespace
+
+// Writes the fields the recalculation sets that differ from the row as read, in one UPDATE
+// by row id; a row already right is not written at all, and the ledger's key index (which
+// holds CZXH) is left alone unless its serial changes. A row holding a number no stored
+// number may hold is refused as the whole record's check refuses it.
+void FundLedger::write_changed(const Fund2Row& r, const Fund2Row& before) {
+    static const char* const names[] = {"INPUT", "UNIT", "INC", "PRICE", "FUND"};
+    const double now[] = {r.input, r.unit, r.inc, r.price, r.fund};
+    const double was[] = {before.input, before.unit, before.inc, before.price, before.fund};
+    std::string sets;
+    for (size_t k = 0; k < std::size(names); ++k)
+        if (now[k] != was[k]) sets += (sets.empty() ? "" : ", ") + tables::sql_name(names[k]) + " = ?";
+    if (r.czxh != before.czxh) sets += (sets.empty() ? "" : ", ") + tables::sql_name("CZXH") + " = ?";
+    if (sets.empty()) return;
+    if (holds_beyond_single(r) || holds_beyond_single(before))
+        return db_.update_changed(r.to_record(), before.to_record());
+    SQLite::Statement& st = db_.statement("UPDATE fund2 SET " + sets + " WHERE rowid = ?");
+    int i = 0;
+    for (size_t k = 0; k < std::size(names); ++k)
+        if (now[k] != was[k]) st.bind(++i, now[k]);
+    if (r.czxh != before.czxh) st.bind(++i, static_cast<std::int64_t>(r.czxh));
+    st.bind(++i, static_cast<std::int64_t>(r.row_id));
+    st.exec();
+    db_.wrote(Fund2Row::def());
 }
 
 std::string FundLedger::pycode_to_name(const std::string& code) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
 
     // The ledger in key order, read afresh.
     std::vector<tables::Fund2Row> rows();
+
+    // One row read afresh; none when the ledger has no such row.
+    std::optional<tables::Fund2Row> row(std::int64_t row_id);
 
     // When the ledger is opened: the manager row when there is none, then a recalculation
     // from it. A stop of that recalculation has shown its message; opening goes on.
@@ -84,14 +88,23 @@ public:
     void explain_codes();
 
 private:
+    // The steps of a command, on the rows it read once, which each step keeps as it wrote them.
+    int up_calc(std::vector<tables::Fund2Row>& rows, std::int64_t from);
+    void add_today(std::vector<tables::Fund2Row>& rows);
+    void reread_today(std::vector<tables::Fund2Row>& rows, const Date& today, bool added);
     int recompute(std::vector<tables::Fund2Row>& rows, size_t from);
+    void write_changed(const tables::Fund2Row& r, const tables::Fund2Row& before);
     int fill_numbers(std::vector<tables::Fund2Row>& rows, size_t from);
+    bool has_manager();
 
     tables::Database& db_;
     ledger::Holdings& holdings_;
     Prompter& prompter_;
     Clock& clock_;
 };
+
+// The last row of the ledger in key order (0 for an empty ledger), found without reading the rest.
+std::int64_t last_row_id(tables::Database& db);
 
 // Position of a row id in the rows, the last row when it is not there.
 size_t position_of(const std::vector<tables::Fund2Row>& rows, std::int64_t row_id);

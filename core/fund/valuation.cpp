@@ -125,9 +125,9 @@ bool ledger_less(const Fund2Row& a, const Fund2Row& b) {
 int calc(tables::Database& db, Prompter& prompter) {
     int written = 0;
     db.command([&] {
-        const std::vector<std::int64_t> ids = db.select_ids(Fund2Row::def());
-        if (ids.empty()) return;
-        const Fund2Row last = Fund2Row::from_record(*db.read(Fund2Row::def(), ids.back()));
+        const std::int64_t last_id = last_row_id(db);
+        if (last_id == 0) return;
+        const Fund2Row last = Fund2Row::from_record(*db.read(Fund2Row::def(), last_id));
         const float a = static_cast<float>(last.price);
         const Date d = last.dt;
         const TypeTable types(db);
