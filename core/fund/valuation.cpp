@@ -133,8 +133,7 @@ int calc(tables::Database& db, Prompter& prompter) {
         const TypeTable types(db);
         const Valuation valuation(types, prompter);
         // Only the open rows that are not market rows are read.
-        for (Fund2Row& row :
-             tables::load_rows<Fund2Row>(db, "", {"\"CZXH\" <= 0 AND \"PYCODE\" <> ?", {std::string(kMarketCode)}})) {
+        for (Fund2Row& row : read_ledger(db, {"\"CZXH\" <= 0 AND \"PYCODE\" <> ?", {std::string(kMarketCode)}})) {
             if (is_market(row)) continue;
             const Fund2Row before = row;
             if (row.xabc < "ZZZZ") row.xabc = to_lower_ascii(row.xabc);
