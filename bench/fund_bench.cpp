@@ -63,7 +63,7 @@ public:
         fs::remove_all(dir_);
     }
     fund::FundLedger& fund() { return *fund_; }
-    void shift_first_payment(int by) {
+    void shift_first_payment(double by) {
         db_->sql().exec("UPDATE fund2 SET INPUT = INPUT + " + std::to_string(by) +
                         " WHERE rowid = (SELECT min(rowid) FROM fund2 WHERE PYCODE <> '@@@')");
     }
@@ -79,8 +79,9 @@ private:
     std::unique_ptr<fund::FundLedger> fund_;
 };
 
-// Every repetition recomputes every row: the first payment changes by one each time, so the
-// total and the units of every later row change with it.
+// Every repetition recomputes every row: the first payment moves by more than a million each
+// time, so the total and the units of every later row change with it (a move of one would
+// be absorbed by running totals above 2^24 and leave most rows as they were).
 void BM_UpCalcFromTheFirstRow(benchmark::State& state) {
     Ledger ledger(static_cast<int>(state.range(0)));
     const std::int64_t first = ledger.fund().rows().front().row_id;
@@ -88,7 +89,7 @@ void BM_UpCalcFromTheFirstRow(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ledger.shift_first_payment(++step % 2 == 0 ? -1 : 1);
+        ledger.shift_first_payment(++step % 2 == 0 ? -1234567.89 : 1234567.89);
         state.ResumeTiming();
         benchmark::DoNotOptimize(ledger.fund().up_calc(first));
     }

@@ -2,6 +2,7 @@
 // ledger first (the manager row when missing, and its recalculation). ROW is a `_row`; the
 // default is the last row of the ledger.
 #include <iostream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -19,17 +20,22 @@ using tables::Fund2Row;
 
 std::int64_t row_or_last(fund::FundLedger& f, std::int64_t row) {
     if (row != 0) {
-        for (const Fund2Row& r : f.rows())
-            if (r.row_id == row) return row;
+        if (f.row(row)) return row;
         throw std::invalid_argument("基金文件没有第" + std::to_string(row) + "行");
     }
     return f.last_row();
 }
 
+// The last row of the ledger, read alone; none for an empty ledger.
+std::optional<Fund2Row> last_of(fund::FundLedger& f) {
+    const std::int64_t id = f.last_row();
+    return id == 0 ? std::nullopt : f.row(id);
+}
+
 void print_last(Context& ctx, fund::FundLedger& f) {
-    std::vector<Fund2Row> rows = f.rows();
-    if (rows.empty()) return;
-    const Fund2Row& last = rows.back();
+    const std::optional<Fund2Row> row = last_of(f);
+    if (!row) return;
+    const Fund2Row& last = *row;
     if (ctx.options.json) {
         std::cout << nlohmann::json{{"dt", last.dt.iso()}, {"price", last.price}, {"fund", last.fund}}.dump(1) << "\n";
         return;
@@ -67,8 +73,8 @@ void add_fund_commands(CLI::App& app, Context& ctx) {
     up_calc->callback([&ctx, from] {
         fund::FundLedger& f = ctx.opened_fund();
         const int count = f.up_calc(row_or_last(f, *from));
-        const std::vector<Fund2Row> rows = f.rows();
-        std::cout << count << "\t" << (rows.empty() ? 0 : rows.back().num) << "\n";
+        const std::optional<Fund2Row> last = last_of(f);
+        std::cout << count << "\t" << (last ? last->num : 0) << "\n";
     });
 
     CLI::App* fillnum = fund->add_subcommand("fillnum", "编流水号, 打印最后的号");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,30 @@ inline constexpr const char* kCorrectQuestion =
 inline constexpr const char* kCodesExplained =
     "代码***是市场赢利或亏损记录(程序写入); @@@是管理人; $加帐号是与其他管理帐户之间的转帐; 以字母开头的是投资人拼音代码。";
 
+// The fields of a ledger row that the recalculation reads and may change, kept for every
+// row while a command walks the ledger: about a third of a whole row.
+struct CalcRow {
+    std::int64_t row_id = 0;
+    Date dt;
+    std::string pycode;
+    double input = 0, unit = 0, inc = 0, price = 0, fund = 0;
+    int czxh = 0, num = 0;
+    bool beyond_single = false;  // a number of the row lies beyond what a stored number may hold
+};
+
+// The ledger rows `where` selects, in key order, each made straight from the statement into
+// room reserved for all of them.
+std::vector<tables::Fund2Row> read_ledger(tables::Database& db, const tables::Condition& where = {});
+
 class FundLedger {
 public:
     FundLedger(tables::Database& db, ledger::Holdings& holdings, Prompter& prompter, Clock& clock);
 
     // The ledger in key order, read afresh.
     std::vector<tables::Fund2Row> rows();
+
+    // One row read afresh; none when the ledger has no such row.
+    std::optional<tables::Fund2Row> row(std::int64_t row_id);
 
     // When the ledger is opened: the manager row when there is none, then a recalculation
     // from it. A stop of that recalculation has shown its message; opening goes on.
@@ -84,8 +103,16 @@ public:
     void explain_codes();
 
 private:
-    int recompute(std::vector<tables::Fund2Row>& rows, size_t from);
-    int fill_numbers(std::vector<tables::Fund2Row>& rows, size_t from);
+    // The steps of a command, on the rows it read once, which each step keeps as it wrote them.
+    std::vector<CalcRow> calc_rows(const tables::Condition& where = {});
+    int up_calc(std::vector<CalcRow>& rows, std::int64_t from);
+    void add_today(std::vector<CalcRow>& rows);
+    void reread_today(std::vector<CalcRow>& rows, const Date& today, bool added);
+    int recompute(std::vector<CalcRow>& rows, size_t from);
+    void write_changed(const CalcRow& r, const CalcRow& before);
+    int fill_numbers(std::vector<CalcRow>& rows, size_t from);
+    void renumber(CalcRow& r, int num);
+    bool has_manager();
 
     tables::Database& db_;
     ledger::Holdings& holdings_;
@@ -93,7 +120,15 @@ private:
     Clock& clock_;
 };
 
+// The last row of the ledger in key order (0 for an empty ledger), found without reading the rest.
+std::int64_t last_row_id(tables::Database& db);
+
 // Position of a row id in the rows, the last row when it is not there.
-size_t position_of(const std::vector<tables::Fund2Row>& rows, std::int64_t row_id);
+template <class Row>
+size_t position_of(const std::vector<Row>& rows, std::int64_t row_id) {
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].row_id == row_id) return i;
+    return rows.empty() ? 0 : rows.size() - 1;
+}
 
 }  // namespace durafin::fund

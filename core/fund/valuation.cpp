@@ -125,16 +125,15 @@ bool ledger_less(const Fund2Row& a, const Fund2Row& b) {
 int calc(tables::Database& db, Prompter& prompter) {
     int written = 0;
     db.command([&] {
-        const std::vector<std::int64_t> ids = db.select_ids(Fund2Row::def());
-        if (ids.empty()) return;
-        const Fund2Row last = Fund2Row::from_record(*db.read(Fund2Row::def(), ids.back()));
+        const std::int64_t last_id = last_row_id(db);
+        if (last_id == 0) return;
+        const Fund2Row last = Fund2Row::from_record(*db.read(Fund2Row::def(), last_id));
         const float a = static_cast<float>(last.price);
         const Date d = last.dt;
         const TypeTable types(db);
         const Valuation valuation(types, prompter);
         // Only the open rows that are not market rows are read.
-        for (Fund2Row& row :
-             tables::load_rows<Fund2Row>(db, "", {"\"CZXH\" <= 0 AND \"PYCODE\" <> ?", {std::string(kMarketCode)}})) {
+        for (Fund2Row& row : read_ledger(db, {"\"CZXH\" <= 0 AND \"PYCODE\" <> ?", {std::string(kMarketCode)}})) {
             if (is_market(row)) continue;
             const Fund2Row before = row;
             if (row.xabc < "ZZZZ") row.xabc = to_lower_ascii(row.xabc);

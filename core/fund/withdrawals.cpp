@@ -62,7 +62,7 @@ public:
         // (0 at least, so that every serial given marks a row settled).
         const int m =
             std::max(0, static_cast<int>(tables::run_query(db_, "select max(CZXH) as m from fund2").number(0, "m")));
-        rows_ = tables::load_rows<Fund2Row>(db_, "", {"\"CZXH\" <= 0", {}});
+        rows_ = read_ledger(db_, {"\"CZXH\" <= 0", {}});
         std::vector<size_t> withdrawals;
         for (size_t i = 0; i < rows_.size(); ++i) {
             const Fund2Row& r = rows_[i];
@@ -270,8 +270,7 @@ private:
 
 int price_settled_withdrawals(tables::Database& db) {
     int written = 0;
-    for (Fund2Row& w :
-         tables::load_rows<Fund2Row>(db, "", {"\"CZXH\" > 0 AND \"INPUT\" < 0 AND \"L_PRICE\" = 0", {}})) {
+    for (Fund2Row& w : read_ledger(db, {"\"CZXH\" > 0 AND \"INPUT\" < 0 AND \"L_PRICE\" = 0", {}})) {
         w.l_price = settled_price(static_cast<float>(w.price));
         tables::save_row(db, w);
         ++written;
