@@ -365,12 +365,12 @@ void stats_command(Context& ctx, const analysis::StatsChoice& c,
     }
 }
 
+// The grid's rows are printed as they come, never held whole.
 void show_stats(Context& ctx, analysis::Statistics& st, const analysis::StatsChoice& c) {
-    const tables::QueryResult grid = st.grid(c);
-    if (!ctx.options.json) return print_query(grid);
-    json out{{"grid", query_json(grid)}, {"chart", nullptr}};
-    if (c.kind <= 1) out["chart"] = chart_json(c, st.chart(c));
-    std::cout << json_text(out) << "\n";
+    const std::string grid = analysis::build_sql(c).grid;
+    if (!ctx.options.json) return print_query_rows(ctx.session().db(), grid);
+    const json chart = c.kind <= 1 ? chart_json(c, st.chart(c)) : json(nullptr);
+    print_json_with_rows({{"chart", chart}}, "grid", ctx.session().db(), grid);
 }
 
 void stats_report(analysis::Statistics& st, const StatsArgs& a) {

@@ -216,9 +216,8 @@ Statistics::Statistics(tables::Database& db, ledger::Holdings& holdings, Prompte
     : db_(db), holdings_(holdings), prompter_(prompter), clock_(clock) {}
 
 void Statistics::open() {
-    if (!holdings_.totals_out_of_date()) return;
     try {
-        holdings_.up_calc();
+        holdings_.up_calc_if_changed();
     } catch (const Stopped&) {
         // its message has been shown; the statistics show the stored figures
     }

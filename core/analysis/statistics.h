@@ -68,8 +68,9 @@ class Statistics {
 public:
     Statistics(tables::Database& db, ledger::Holdings& holdings, Prompter& prompter, Clock& clock);
 
-    // On showing: the holdings recalculation first while its totals are out of date. A
-    // documented stop of it shows its message; the statistics go on with the stored figures.
+    // On showing: the holdings recalculation first when anything it reads changed since the
+    // last one (in this program or another). A documented stop of it shows its message; the
+    // statistics go on with the stored figures.
     void open();
 
     tables::QueryResult grid(const StatsChoice& c);
