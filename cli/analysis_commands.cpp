@@ -335,10 +335,10 @@ void check_choice(const analysis::StatsChoice& c) {
         if (v < 0 || v > 3) throw std::invalid_argument("--kind, --content和--profit只能是0, 1, 2或3");
 }
 
-json chart_json(const analysis::StatsChoice& c, const tables::QueryResult& rows) {
+json chart_json(const analysis::StatsChoice& c, analysis::Statistics& st) {
     const auto chart = analysis::chart_of(c);
     if (!chart) return nullptr;
-    const analysis::ChartData d = analysis::chart_data(*chart, rows);
+    const analysis::ChartData d = st.chart_bars(c, *chart);
     json series = json::array();
     for (size_t s = 0; s < 2; ++s) {
         json values = json::array();
@@ -369,7 +369,7 @@ void stats_command(Context& ctx, const analysis::StatsChoice& c,
 void show_stats(Context& ctx, analysis::Statistics& st, const analysis::StatsChoice& c) {
     const std::string grid = analysis::build_sql(c).grid;
     if (!ctx.options.json) return print_query_rows(ctx.session().db(), grid);
-    const json chart = c.kind <= 1 ? chart_json(c, st.chart(c)) : json(nullptr);
+    const json chart = c.kind <= 1 ? chart_json(c, st) : json(nullptr);
     print_json_with_rows({{"chart", chart}}, "grid", ctx.session().db(), grid);
 }
 

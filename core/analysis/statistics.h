@@ -75,6 +75,9 @@ public:
 
     tables::QueryResult grid(const StatsChoice& c);
     tables::QueryResult chart(const StatsChoice& c);
+    // The bars of `chart` (the choice's chart) as chart_data gives them from chart(c), the
+    // query's rows read as they come.
+    ChartData chart_bars(const StatsChoice& c, const StatsChart& chart);
 
     // "打印报告": the lines of the report from grid row `current` (0-based) of `grid`;
     // nullopt after the detail message or a No.

@@ -196,6 +196,21 @@ TEST_F(StatisticsTest, TwoPageReportOfTheTradeHistory) {
     test::expect_lines(*lines, "analysis", "stats_history_report.txt");
 }
 
+// The bars read as the chart query's rows come are those of its whole result.
+TEST_F(StatisticsTest, ChartBarsAsTheRowsComeAreThoseOfTheWholeResult) {
+    for (int kind = 0; kind < 2; ++kind)
+        for (int content = 0; content < 4; ++content)
+            for (int profit = 0; profit < 4; ++profit) {
+                const StatsChoice c{kind, content, profit};
+                const StatsChart chart = *chart_of(c);
+                const ChartData whole = chart_data(chart, stats.chart(c));
+                const ChartData streamed = stats.chart_bars(c, chart);
+                ASSERT_FALSE(whole.labels.empty());
+                EXPECT_EQ(streamed.labels, whole.labels) << kind << content << profit;
+                EXPECT_EQ(streamed.values, whole.values) << kind << content << profit;
+            }
+}
+
 // The statistics with every type and broker of the book known, so that a recalculation
 // shows nothing and is recorded.
 class RecalcOnlyAfterChange : public StatisticsTest {
