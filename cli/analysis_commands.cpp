@@ -334,10 +334,10 @@ void check_choice(const analysis::StatsChoice& c) {
         if (v < 0 || v > 3) throw std::invalid_argument("--kind, --content和--profit只能是0, 1, 2或3");
 }
 
-json chart_json(const analysis::StatsChoice& c, const tables::QueryResult& rows) {
+json chart_json(const analysis::StatsChoice& c, analysis::Statistics& st) {
     const auto chart = analysis::chart_of(c);
     if (!chart) return nullptr;
-    const analysis::ChartData d = analysis::chart_data(*chart, rows);
+    const analysis::ChartData d = st.chart_bars(c, *chart);
     json series = json::array();
     for (size_t s = 0; s < 2; ++s) {
         json values = json::array();
@@ -364,12 +364,12 @@ void stats_command(Context& ctx, const analysis::StatsChoice& c,
     }
 }
 
+// The grid's rows are printed as they come, never held whole.
 void show_stats(Context& ctx, analysis::Statistics& st, const analysis::StatsChoice& c) {
-    const tables::QueryResult grid = st.grid(c);
-    if (!ctx.options.json) return print_query(grid);
-    json out{{"grid", query_json(grid)}, {"chart", nullptr}};
-    if (c.kind <= 1) out["chart"] = chart_json(c, st.chart(c));
-    std::cout << json_text(out) << "\n";
+    const std::string grid = analysis::build_sql(c).grid;
+    if (!ctx.options.json) return print_query_rows(ctx.session().db(), grid);
+    const json chart = c.kind <= 1 ? chart_json(c, st) : json(nullptr);
+    print_json_with_rows({{"chart", chart}}, "grid", ctx.session().db(), grid);
 }
 
 void stats_report(analysis::Statistics& st, const StatsArgs& a) {

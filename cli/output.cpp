@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include <iostream>
+#include <map>
 
 namespace durafin::cli {
 
@@ -55,6 +56,100 @@ void print_query(const tables::QueryResult& r) {
         for (size_t c = 0; c < r.columns.size(); ++c) std::cout << (c ? "\t" : "") << r.text(i, r.columns[c]);
         std::cout << '\n';
     }
+}
+
+}  // namespace durafin::cli
+
+namespace durafin::cli {
+
+namespace {
+
+std::string json_scalar(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A value's JSON text as json_text prints it `depth` levels inside an object.
+std::string nested_json(const nlohmann::json& value, size_t depth) {
+    std::string s;
+    for (char c : json_text(value)) {
+        s += c;
+        if (c == '\n') s.append(depth, ' ');
+    }
+    return s;
+}
+
+void append_json_cell(std::string& out, const tables::Cell& cell) {
+    if (auto s = std::get_if<std::string>(&cell)) out += json_scalar(*s);
+    else if (auto d = std::get_if<double>(&cell)) out += json_scalar(*d);
+    else out += std::to_string(std::get<std::int64_t>(cell));
+}
+
+// The rows of a query as the array query_json gives, printed as they come two levels deep:
+// each row's keys in the object's order, a name that comes twice showing its last column.
+void print_json_rows(tables::Database& db, const std::string& sql) {
+    std::vector<std::pair<std::string, size_t>> keys;  // "name": and its column
+    size_t rows = 0;
+    std::string text;
+    tables::each_query_row(
+        db, sql, {},
+        [&](const std::vector<std::string>& columns) {
+            std::map<std::string, size_t> last;
+            for (size_t c = 0; c < columns.size(); ++c) last[columns[c]] = c;
+            for (const auto& [name, c] : last) keys.emplace_back("   " + json_scalar(name) + ": ", c);
+        },
+        [&](const std::vector<tables::Cell>& row) {
+            text = rows++ ? ",\n  {" : "[\n  {";
+            for (size_t k = 0; k < keys.size(); ++k) {
+                text += k ? ",\n" : "\n";
+                text += keys[k].first;
+                append_json_cell(text, row[keys[k].second]);
+            }
+            text += keys.empty() ? "}" : "\n  }";
+            std::cout << text;
+        });
+    std::cout << (rows ? "\n ]" : "[]");
+}
+
+}  // namespace
+
+void print_query_rows(tables::Database& db, const std::string& sql) {
+    std::vector<size_t> shown;  // the column each printed column shows, found by name as QueryResult::text finds it
+    std::string line;
+    tables::each_query_row(
+        db, sql, {},
+        [&](const std::vector<std::string>& columns) {
+            tables::QueryResult named;
+            named.columns = columns;
+            for (size_t c = 0; c < columns.size(); ++c) {
+                shown.push_back(static_cast<size_t>(named.column_index(columns[c])));
+                std::cout << (c ? "\t" : "") << columns[c];
+            }
+            std::cout << '\n';
+        },
+        [&](const std::vector<tables::Cell>& row) {
+            line.clear();
+            for (size_t c = 0; c < shown.size(); ++c) {
+                if (c) line += '\t';
+                line += tables::general_text(row[shown[c]]);
+            }
+            line += '\n';
+            std::cout << line;
+        });
+}
+
+void print_json_with_rows(const nlohmann::json& fields, const std::string& rows_key, tables::Database& db,
+                          const std::string& sql) {
+    nlohmann::json whole = fields;
+    whole[rows_key] = nullptr;  // its place among the keys
+    std::cout << "{";
+    bool first = true;
+    for (const auto& [key, value] : whole.items()) {
+        std::cout << (first ? "\n " : ",\n ") << json_scalar(key) << ": ";
+        first = false;
+        if (key == rows_key) print_json_rows(db, sql);
+        else std::cout << nested_json(value, 1);
+    }
+    std::cout << "\n}\n";
 }
 
 }  // namespace durafin::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <stdexcept>
 
 #include "core/common/display.h"
 #include "core/common/numbers.h"
@@ -199,16 +200,50 @@ std::optional<StatsChart> chart_of(const StatsChoice& c) {
     return ch;
 }
 
+namespace {
+
+// The columns of a chart's labels and of its two series, found by name as QueryResult
+// finds them.
+struct ChartColumns {
+    size_t label;
+    std::array<size_t, 2> series;
+};
+
+ChartColumns chart_columns(const StatsChart& chart, const std::vector<std::string>& columns) {
+    tables::QueryResult named;
+    named.columns = columns;
+    auto at = [&named](const std::string& name) {
+        const int i = named.column_index(name);
+        if (i < 0) throw std::invalid_argument("查询结果没有列" + name);
+        return static_cast<size_t>(i);
+    };
+    return {at(chart.label_column), {at(chart.series[0].column), at(chart.series[1].column)}};
+}
+
+// A bar of a row of the chart query; an empty value (a sum over no rows) is no bar.
+void add_bar(ChartData& d, const ChartColumns& at, const std::vector<tables::Cell>& row) {
+    d.labels.push_back(tables::general_text(row[at.label]));
+    for (size_t s = 0; s < 2; ++s) {
+        const tables::Cell& c = row[at.series[s]];
+        std::optional<double> value;
+        if (const auto* text = std::get_if<std::string>(&c)) {
+            if (!text->empty()) value = trim(*text).empty() ? 0.0 : parse_number(*text);
+        } else if (const auto* x = std::get_if<double>(&c)) {
+            value = *x;
+        } else {
+            value = static_cast<double>(std::get<std::int64_t>(c));
+        }
+        d.values[s].push_back(value);
+    }
+}
+
+}  // namespace
+
 ChartData chart_data(const StatsChart& chart, const tables::QueryResult& rows) {
     ChartData d;
-    for (size_t i = 0; i < rows.rows.size(); ++i) {
-        d.labels.push_back(rows.text(i, chart.label_column));
-        for (size_t s = 0; s < 2; ++s) {
-            const std::string t = rows.text(i, chart.series[s].column);
-            d.values[s].push_back(t.empty() ? std::nullopt
-                                            : std::optional<double>(rows.number(i, chart.series[s].column)));
-        }
-    }
+    if (rows.rows.empty()) return d;
+    const ChartColumns at = chart_columns(chart, rows.columns);
+    for (const auto& row : rows.rows) add_bar(d, at, row);
     return d;
 }
 
@@ -216,9 +251,8 @@ Statistics::Statistics(tables::Database& db, ledger::Holdings& holdings, Prompte
     : db_(db), holdings_(holdings), prompter_(prompter), clock_(clock) {}
 
 void Statistics::open() {
-    if (!holdings_.totals_out_of_date()) return;
     try {
-        holdings_.up_calc();
+        holdings_.up_calc_if_changed();
     } catch (const Stopped&) {
         // its message has been shown; the statistics show the stored figures
     }
@@ -226,6 +260,16 @@ void Statistics::open() {
 
 tables::QueryResult Statistics::grid(const StatsChoice& c) { return tables::run_query(db_, build_sql(c).grid); }
 tables::QueryResult Statistics::chart(const StatsChoice& c) { return tables::run_query(db_, build_sql(c).chart); }
+
+ChartData Statistics::chart_bars(const StatsChoice& c, const StatsChart& chart) {
+    ChartData d;
+    ChartColumns at{};
+    tables::each_query_row(
+        db_, build_sql(c).chart, {},
+        [&](const std::vector<std::string>& columns) { at = chart_columns(chart, columns); },
+        [&](const std::vector<tables::Cell>& row) { add_bar(d, at, row); });
+    return d;
+}
 
 std::optional<std::vector<std::string>> Statistics::report(const StatsChoice& c, const tables::QueryResult& grid,
                                                            size_t current) {

@@ -68,12 +68,16 @@ class Statistics {
 public:
     Statistics(tables::Database& db, ledger::Holdings& holdings, Prompter& prompter, Clock& clock);
 
-    // On showing: the holdings recalculation first while its totals are out of date. A
-    // documented stop of it shows its message; the statistics go on with the stored figures.
+    // On showing: the holdings recalculation first when anything it reads changed since the
+    // last one (in this program or another). A documented stop of it shows its message; the
+    // statistics go on with the stored figures.
     void open();
 
     tables::QueryResult grid(const StatsChoice& c);
     tables::QueryResult chart(const StatsChoice& c);
+    // The bars of `chart` (the choice's chart) as chart_data gives them from chart(c), the
+    // query's rows read as they come.
+    ChartData chart_bars(const StatsChoice& c, const StatsChart& chart);
 
     // "打印报告": the lines of the report from grid row `current` (0-based) of `grid`;
     // nullopt after the detail message or a No.

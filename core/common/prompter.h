@@ -2,6 +2,7 @@
 // in the desktop program, stderr and --yes/--no in the CLI, a script in the tests.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,22 @@ public:
 class Stopped : public std::runtime_error {
 public:
     explicit Stopped(const std::string& text) : std::runtime_error(text) {}
+};
+
+// Passes every message and question on to another prompter and counts them, so that a
+// service can tell whether a run of it showed the user anything.
+class CountingPrompter : public Prompter {
+public:
+    explicit CountingPrompter(Prompter& to) : to_(to) {}
+    void inform(const std::string& text) override { ++shown_, to_.inform(text); }
+    bool ask(const std::string& text) override { return ++shown_, to_.ask(text); }
+    void acknowledge(const std::string& text) override { ++shown_, to_.acknowledge(text); }
+    bool ask_default_no(const std::string& text) override { return ++shown_, to_.ask_default_no(text); }
+    std::uint64_t shown() const { return shown_; }
+
+private:
+    Prompter& to_;
+    std::uint64_t shown_ = 0;
 };
 
 // Shows `text` and ends the command as a documented stop.

@@ -504,8 +504,12 @@ void Holdings::write_second_pass(Walk& walk) {
 
 void Holdings::up_calc() {
     const Totals previous = totals_;
+    const bool outermost = !db_.in_command();  // else a command around it may still be undone
+    valued_.reset(), recorded_.reset();
     try {
         db_.command([&] {
+            const ValuedAt at = inputs_now();
+            const std::uint64_t shown = prompter_.shown() + lookups_.messages_shown();
             totals_ = Totals{};
             Walk walk(lookups_);
             if (!read_first_pass(walk)) {
@@ -532,12 +536,43 @@ void Holdings::up_calc() {
                 walk.keep_whole(t);
             }
             write_second_pass(walk);
+            record_valued(at, shown);
         });
     } catch (...) {
         totals_ = previous;  // a run that failed leaves no totals of its own
         throw;
     }
     out_of_date_ = false;
+    if (outermost) valued_ = recorded_;
+}
+
+void Holdings::up_calc_if_changed() {
+    const bool outermost = !db_.in_command();
+    db_.command([&] {
+        const ValuedAt now = inputs_now();
+        if (valued_ && valued_->same_inputs(now)) return;
+        const std::optional<ValuedAt> stored = read_valued_at(db_);
+        if (!stored || !stored->same_inputs(now)) return up_calc();
+        totals_ = {stored->cost, stored->market, stored->discount};
+        recorded_ = stored;
+        out_of_date_ = false;
+    });
+    if (outermost) valued_ = recorded_;
+}
+
+ValuedAt Holdings::inputs_now() {
+    ValuedAt at;
+    at.counts = db_.change_counts();
+    at.day = clock_.today().iso();
+    return at;
+}
+
+void Holdings::record_valued(ValuedAt at, std::uint64_t shown_before) {
+    at.cost = totals_.cost, at.market = totals_.market, at.discount = totals_.discount;
+    const bool quiet = prompter_.shown() + lookups_.messages_shown() == shown_before;
+    write_valued_at(db_, quiet ? std::optional<ValuedAt>(at) : std::nullopt);
+    db_.leave_writes_uncounted();
+    recorded_ = at;
 }
 
 std::string Holdings::market_label() const { return "市值=" + ten_thousands(totals_.market) + "万"; }

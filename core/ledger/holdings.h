@@ -9,6 +9,7 @@
 
 #include "core/common/clock.h"
 #include "core/common/prompter.h"
+#include "core/ledger/valued_at.h"
 #include "core/reference/lookups.h"
 #include "core/tables/rows.h"
 
@@ -34,6 +35,10 @@ public:
     // Recalculates the holdings in one command. The documented stops (an empty type code,
     // a zero market total) keep the rows saved before them and end with durafin::Stopped.
     void up_calc();
+    // The same, only when something a valuation reads changed since the last recalculation:
+    // a write to the account's file or the shared one (by any program), or a new day.
+    // Otherwise the totals are that recalculation's.
+    void up_calc_if_changed();
 
     const Totals& totals() const { return totals_; }
     bool totals_out_of_date() const { return out_of_date_; }
@@ -62,13 +67,22 @@ private:
     void write_second_pass(Walk& walk);
     void save_first_pass(Walk& walk);
     void save_whole(tables::Tr2Row& r);
+    // What a recalculation starting now would value at.
+    ValuedAt inputs_now();
+    // After a complete recalculation: its own writes raise no change counter; it is
+    // recorded in the account's file when it showed nothing (one that showed a message or
+    // asked a question runs again next time, so that it shows them again).
+    void record_valued(ValuedAt at, std::uint64_t shown_before);
 
     tables::Database& db_;
     reference::Lookups& lookups_;
-    Prompter& prompter_;
+    CountingPrompter prompter_;
     Clock& clock_;
     Totals totals_;
     bool out_of_date_ = true;
+    // What this program's last complete recalculation valued at, once its command is
+    // committed, and what the current command's one valued at.
+    std::optional<ValuedAt> valued_, recorded_;
 };
 
 // The cash row of a fund account: code "xj" with no record mark. Frozen-funds rows carry

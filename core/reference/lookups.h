@@ -34,6 +34,8 @@ public:
     // The settlement currency: the currency row marked `Now` ("" when none is marked).
     std::string settlement_currency();
     std::string settlement_currency_name();
+    // How many messages the lookups have shown.
+    std::uint64_t messages_shown() const { return prompter_.shown(); }
 
     struct Type {
         float zk_rate, sxf_rate, yhs_rate, bzj_rate;
@@ -56,7 +58,7 @@ private:
     const Type* type(const std::string& lx);
     const Currency* currency_of(const std::string& qsdm, const std::string& zjzh);
 
-    Prompter& prompter_;
+    CountingPrompter prompter_;
     StockList& stocks_;
     tables::CachedTable<std::unordered_map<std::string, Type>> types_;
     tables::CachedTable<std::unordered_map<std::string, std::string>> brokers_;

@@ -142,6 +142,15 @@ std::vector<std::string> table_names(const Schema& s) {
     return out;
 }
 
+// The change counter and the record of the last valuation, which a copy made before the
+// schema's fourth version lacks until it is migrated.
+bool change_table(const std::string& name) { return name == "change_count" || name == "valued_at"; }
+
+std::vector<std::string> without_change_tables(std::vector<std::string> names) {
+    std::erase_if(names, change_table);
+    return names;
+}
+
 std::vector<std::string> live_table_names(const fs::path& live) {
     SQLite::Database db(live.string(), SQLite::OPEN_READONLY);
     db.setBusyTimeout(tables::kBusyTimeoutMs);
@@ -157,7 +166,7 @@ std::string copy_problem(const fs::path& copy, const fs::path& live) {
         SQLite::Database db(copy.string(), SQLite::OPEN_READONLY);
         if (!intact(db)) return kDamagedCopy;
         const Schema s = schema_of(db, "main");
-        if (table_names(s) != live_table_names(live)) return kForeignCopy;
+        if (without_change_tables(table_names(s)) != without_change_tables(live_table_names(live))) return kForeignCopy;
         SQLite::Statement v(db, "SELECT version FROM schema_version");
         if (!v.executeStep()) return kForeignCopy;
         const int version = v.getColumn(0).getInt();
@@ -179,8 +188,12 @@ void check_staged_schema(SQLite::Database& db, const std::string& live, const st
     if (schema_of(db, live) != schema_of(db, staged)) stop_with(prompter, kForeignCopy + copy.string());
 }
 
+// The live change counters are kept and raised, never taken back to a copy's, so that every
+// program sees the restore as a change.
 void replace_tables(SQLite::Database& db, const std::string& live, const std::string& staged) {
+    db.exec("UPDATE " + live + ".change_count SET n = n + 1");
     for (const auto& [table, columns] : schema_of(db, live)) {
+        if (table == "change_count") continue;
         std::string list;
         for (const std::string& c : columns) list += (list.empty() ? "\"" : ", \"") + c + "\"";
         db.exec("DELETE FROM " + live + ".\"" + table + "\"");

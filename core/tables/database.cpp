@@ -3,6 +3,8 @@
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include "core/common/prompter.h"
 
 namespace durafin::tables {
@@ -72,7 +74,20 @@ void index_code_and_name(SQLite::Database& db, const std::string& schema, Alias 
     add_query_indexes(db, schema, alias);
 }
 
-const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name};
+// Version 4: each file's change counter, and in the account's file the record of what its
+// holdings were last valued at (empty until a recalculation records it).
+// A file that already has them (marked with an older version) keeps them.
+void add_change_counter(SQLite::Database& db, const std::string& schema, Alias alias) {
+    db.exec("CREATE TABLE IF NOT EXISTS " + schema + ".change_count (n INTEGER NOT NULL)");
+    db.exec("INSERT INTO " + schema + ".change_count SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM " + schema +
+            ".change_count)");
+    if (alias == Alias::Wsp)
+        db.exec("CREATE TABLE IF NOT EXISTS " + schema +
+                ".valued_at (account_count INTEGER NOT NULL, shared_count INTEGER NOT NULL, day TEXT NOT NULL, "
+                "cost REAL NOT NULL, market REAL NOT NULL, discount REAL NOT NULL)");
+}
+
+const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter};
 
 }  // namespace
 
@@ -80,6 +95,14 @@ Database::Database(const fs::path& file, const fs::path& dir)
     : db_(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX), installation_dir_(dir) {
     db_.setBusyTimeout(kBusyTimeoutMs);
     db_.exec("PRAGMA cache_size = -65536");  // 64 MB: a large book stays in memory during a walk
+    sqlite3_update_hook(db_.getHandle(), &Database::note_write, this);
+}
+
+// Which file a written row belongs to, for the change counters.
+void Database::note_write(void* self, int, const char* schema, const char*, long long) {
+    auto* db = static_cast<Database*>(self);
+    if (std::strcmp(schema, "main") == 0) db->wrote_shared_ = true;
+    else if (std::strcmp(schema, "wsp") == 0) db->wrote_account_ = true;
 }
 
 std::unique_ptr<Database> Database::open(const fs::path& installation_dir, bool create) {
@@ -90,6 +113,7 @@ std::unique_ptr<Database> Database::open(const fs::path& installation_dir, bool 
         std::unique_ptr<Database> db(new Database(file, installation_dir));
         db->use_wal("main");
         db->ensure_schema(Alias::Curr, "main", create);
+        db->leave_writes_uncounted();
         return db;
     } catch (const SQLite::Exception& e) {
         fail(e, file.string(), file.string());
@@ -113,6 +137,7 @@ void Database::attach_account(const fs::path& data_dir, bool create) {
         db_.exec("PRAGMA wsp.cache_size = -65536");
         use_wal("wsp");
         ensure_schema(Alias::Wsp, "wsp", create);
+        leave_writes_uncounted();
     } catch (const SQLite::Exception& e) {
         detach_account();
         fail(e, file.string(), file.string());
@@ -168,6 +193,7 @@ void Database::ensure_schema(Alias alias, const std::string& schema, bool create
             db_.exec(create_table_sql(t, schema));
             for (const auto& s : create_index_sql(t, schema)) db_.exec(s);
         }
+        add_change_counter(db_, schema, alias);
         tx.commit();
         return;
     }
@@ -210,10 +236,51 @@ void Database::command(const std::function<void()>& body) {
         try {
             body();
         } catch (const Stopped&) {
+            count_writes();
             tx.commit();
             throw;
         }
+        count_writes();
         tx.commit();
+    } catch (const SQLite::Exception& e) {
+        leave_writes_uncounted();  // rolled back
+        fail(e);
+    } catch (const Stopped&) {
+        throw;
+    } catch (...) {
+        leave_writes_uncounted();  // rolled back
+        throw;
+    }
+}
+
+// A row written to neither file (a temporary table) or a table emptied at once, which the
+// engine reports to no hook, raises both counters.
+void Database::count_writes() {
+    const std::int64_t total = sqlite3_total_changes64(db_.getHandle());
+    if (total == counted_total_ && !wrote_shared_ && !wrote_account_) return;
+    const bool known = wrote_shared_ || wrote_account_;
+    if (wrote_shared_ || !known) db_.exec("UPDATE main.change_count SET n = n + 1");
+    if (account_dir_ && (wrote_account_ || !known)) db_.exec("UPDATE wsp.change_count SET n = n + 1");
+    leave_writes_uncounted();
+}
+
+void Database::leave_writes_uncounted() {
+    counted_total_ = sqlite3_total_changes64(db_.getHandle());
+    wrote_shared_ = wrote_account_ = false;
+}
+
+ChangeCounts Database::change_counts() {
+    try {
+        if (in_command()) count_writes();
+        ChangeCounts c;
+        SQLite::Statement& shared = statement("SELECT n FROM main.change_count");
+        if (shared.executeStep()) c.shared = shared.getColumn(0).getInt64();
+        shared.reset();
+        if (!account_dir_) return c;
+        SQLite::Statement& account = statement("SELECT n FROM wsp.change_count");
+        if (account.executeStep()) c.account = account.getColumn(0).getInt64();
+        account.reset();
+        return c;
     } catch (const SQLite::Exception& e) {
         fail(e);
     }

@@ -50,6 +50,15 @@ inline constexpr const char* kStaleRecord = "此记录已被其他操作修改�
 // How long a command waits for another program's write to end before it gives up.
 inline constexpr int kBusyTimeoutMs = 5000;
 
+// How many commands wrote to each file: the change counters kept in the files themselves,
+// each raised by a command that wrote to its file, in the command's own transaction, so
+// that another program sees them with the writes.
+struct ChangeCounts {
+    std::int64_t shared = 0;
+    std::int64_t account = 0;
+    bool operator==(const ChangeCounts&) const = default;
+};
+
 // A condition on rows: SQL over the table's fields with its values bound by position.
 struct Condition {
     std::string sql;
@@ -110,6 +119,13 @@ public:
     // Counts writes made through a statement of the caller's own over sql().
     void wrote(const TableDef& t) { touch(t); }
 
+    // The change counters of the two files (the account's 0 without an account). Inside a
+    // command the writes it made so far are counted first.
+    ChangeCounts change_counts();
+    // The writes made so far in this command raise no counter: they are derived from what
+    // the counters already cover (the recalculation's values).
+    void leave_writes_uncounted();
+
     // A prepared statement, kept for reuse; reset and cleared before it is handed out.
     SQLite::Statement& statement(const std::string& sql);
     SQLite::Database& sql() { return db_; }
@@ -137,6 +153,10 @@ private:
     Writes& writes(const TableDef& t);
     bool update_unkeyed(const TableDef& t, Writes& w, const Record& r);
 
+    // Raises the counter of each file written since the writes were last counted.
+    void count_writes();
+    static void note_write(void* self, int op, const char* schema, const char* table, long long row_id);
+
     SQLite::Database db_;
     std::filesystem::path installation_dir_;
     std::optional<std::filesystem::path> account_dir_;
@@ -145,10 +165,17 @@ private:
     int depth_ = 0;
     std::unordered_map<const TableDef*, std::uint64_t> changes_;
     std::uint64_t account_switches_ = 0;
-    void touch(const TableDef& t) { ++changes_[&t]; }
+    // The engine's count of changed rows when the writes were last counted, and which files
+    // the rows written since belong to.
+    std::int64_t counted_total_ = 0;
+    bool wrote_shared_ = false, wrote_account_ = false;
+    void touch(const TableDef& t) {
+        ++changes_[&t];
+        (t.alias == Alias::Wsp ? wrote_account_ : wrote_shared_) = true;
+    }
 };
 
 // The schema version this program writes; older files are migrated when opened.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 }  // namespace durafin::tables

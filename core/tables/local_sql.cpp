@@ -101,7 +101,10 @@ double QueryResult::number(size_t row, std::string_view column) const {
 std::string QueryResult::text(size_t row, std::string_view column) const {
     int i = column_index(column);
     if (i < 0) throw std::invalid_argument("查询结果没有列" + std::string(column));
-    const Cell& c = rows.at(row)[static_cast<size_t>(i)];
+    return general_text(rows.at(row)[static_cast<size_t>(i)]);
+}
+
+std::string general_text(const Cell& c) {
     if (auto s = std::get_if<std::string>(&c)) return *s;
     if (auto d = std::get_if<double>(&c)) return general_format(*d);
     return std::to_string(std::get<std::int64_t>(c));
@@ -134,9 +137,8 @@ Cell read_cell(sqlite3_stmt* st, int i) {
     }
 }
 
-}  // namespace
-
-QueryResult run_query(Database& db, std::string_view text, const QueryParams& params) {
+// The statement of a query text with its parameters bound.
+StatementPtr prepare_query(Database& db, std::string_view text, const QueryParams& params) {
     const std::string sql = translate_sql(text);
     sqlite3* handle = db.sql().getHandle();
     sqlite3_stmt* raw = nullptr;
@@ -153,9 +155,37 @@ QueryResult run_query(Database& db, std::string_view text, const QueryParams& pa
         if (it == params.end()) throw std::invalid_argument("SQL参数没有值: " + std::string(pname ? pname : "?"));
         bind_cell(raw, i, it->second);
     }
+    return st;
+}
+
+std::vector<std::string> column_names(sqlite3_stmt* st) {
+    std::vector<std::string> names;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) names.emplace_back(sqlite3_column_name(st, i));
+    return names;
+}
+
+// Reads a cell into `cell`, reusing the text buffer it holds.
+void read_cell_into(sqlite3_stmt* st, int i, Cell& cell) {
+    auto* text = std::get_if<std::string>(&cell);
+    const int type = sqlite3_column_type(st, i);
+    if (!text || (type != SQLITE_TEXT && type != SQLITE_BLOB && type != SQLITE_NULL)) {
+        cell = read_cell(st, i);
+    } else if (type == SQLITE_NULL) {
+        text->clear();
+    } else {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        text->assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
+    }
+}
+
+}  // namespace
+
+QueryResult run_query(Database& db, std::string_view text, const QueryParams& params) {
+    StatementPtr st = prepare_query(db, text, params);
+    sqlite3_stmt* raw = st.get();
     QueryResult r;
-    const int n = sqlite3_column_count(raw);
-    for (int i = 0; i < n; ++i) r.columns.emplace_back(sqlite3_column_name(raw, i));
+    r.columns = column_names(raw);
+    const int n = static_cast<int>(r.columns.size());
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         std::vector<Cell> row;
@@ -163,8 +193,23 @@ QueryResult run_query(Database& db, std::string_view text, const QueryParams& pa
         for (int i = 0; i < n; ++i) row.push_back(read_cell(raw, i));
         r.rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) throw SQLite::Exception(handle, rc);
+    if (rc != SQLITE_DONE) throw SQLite::Exception(db.sql().getHandle(), rc);
     return r;
+}
+
+void each_query_row(Database& db, std::string_view text, const QueryParams& params, const QueryColumns& columns,
+                    const QueryRow& row) {
+    StatementPtr st = prepare_query(db, text, params);
+    sqlite3_stmt* raw = st.get();
+    const std::vector<std::string> names = column_names(raw);
+    columns(names);
+    std::vector<Cell> cells(names.size());
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        for (size_t i = 0; i < cells.size(); ++i) read_cell_into(raw, static_cast<int>(i), cells[i]);
+        row(cells);
+    }
+    if (rc != SQLITE_DONE) throw SQLite::Exception(db.sql().getHandle(), rc);
 }
 
 }  // namespace durafin::tables

@@ -3,6 +3,7 @@
 // :"name" are bound by name (ignoring case). Values always go in as bound parameters.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,9 @@ struct QueryResult {
     std::string text(size_t row, std::string_view column) const;
 };
 
+// A cell as text: numbers in the general format.
+std::string general_text(const Cell& c);
+
 using QueryParams = std::vector<std::pair<std::string, Cell>>;
 
 // The SQL text with table-file names and quoted parameter names rewritten.
@@ -28,5 +32,12 @@ std::string translate_sql(std::string_view text);
 
 // Throws std::invalid_argument when a parameter of the text has no value.
 QueryResult run_query(Database& db, std::string_view text, const QueryParams& params = {});
+
+// The same query handed on as it runs, without holding its rows: the column names once,
+// then each row's cells (in a buffer that the next row overwrites).
+using QueryColumns = std::function<void(const std::vector<std::string>&)>;
+using QueryRow = std::function<void(const std::vector<Cell>&)>;
+void each_query_row(Database& db, std::string_view text, const QueryParams& params, const QueryColumns& columns,
+                    const QueryRow& row);
 
 }  // namespace durafin::tables

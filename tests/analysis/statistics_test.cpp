@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/analysis/statistics.h"
+#include "core/tables/bulk_rows.h"
 #include "support/expected_text.h"
 #include "support/ledger_fixture.h"
 
@@ -193,6 +194,156 @@ TEST_F(StatisticsTest, TwoPageReportOfTheTradeHistory) {
     const auto lines = stats.report(c, grid, 3);  // from the fourth row: 62 rows, two pages
     ASSERT_TRUE(lines);
     test::expect_lines(*lines, "analysis", "stats_history_report.txt");
+}
+
+// The bars read as the chart query's rows come are those of its whole result.
+TEST_F(StatisticsTest, ChartBarsAsTheRowsComeAreThoseOfTheWholeResult) {
+    for (int kind = 0; kind < 2; ++kind)
+        for (int content = 0; content < 4; ++content)
+            for (int profit = 0; profit < 4; ++profit) {
+                const StatsChoice c{kind, content, profit};
+                const StatsChart chart = *chart_of(c);
+                const ChartData whole = chart_data(chart, stats.chart(c));
+                const ChartData streamed = stats.chart_bars(c, chart);
+                ASSERT_FALSE(whole.labels.empty());
+                EXPECT_EQ(streamed.labels, whole.labels) << kind << content << profit;
+                EXPECT_EQ(streamed.values, whole.values) << kind << content << profit;
+            }
+}
+
+// The statistics with every type and broker of the book known, so that a recalculation
+// shows nothing and is recorded.
+class RecalcOnlyAfterChange : public StatisticsTest {
+protected:
+    void SetUp() override {
+        StatisticsTest::SetUp();
+        for (const char* lx : {"a", "f", "xj"})
+            test::add_row(*b.db, "lx",
+                          {{"Lx", lx}, {"Lxm", lx}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.001"}, {"Bzj_rate", "1"}});
+        for (const char* qsdm : {"01", "02"}) test::add_row(*b.db, "qs", {{"Qsdm", qsdm}, {"Qs", "券商"}});
+    }
+
+    // Another program on the same files, with its own services.
+    struct Program {
+        explicit Program(const std::filesystem::path& dir, Clock& clock) {
+            db = tables::Database::open(dir);
+            db->attach_account(dir / "demo");
+            stocks = std::make_unique<reference::StockList>(*db);
+            lookups = std::make_unique<reference::Lookups>(*db, p, *stocks);
+            holdings = std::make_unique<ledger::Holdings>(*db, *lookups, p, clock);
+            stats = std::make_unique<Statistics>(*db, *holdings, p, clock);
+        }
+        ScriptedPrompter p;
+        std::unique_ptr<tables::Database> db;
+        std::unique_ptr<reference::StockList> stocks;
+        std::unique_ptr<reference::Lookups> lookups;
+        std::unique_ptr<ledger::Holdings> holdings;
+        std::unique_ptr<Statistics> stats;
+    };
+    std::unique_ptr<Program> other() { return std::make_unique<Program>(b.dir.path(), clock); }
+
+    // A stored value spoilt by a program that keeps no counter: a recalculation puts it
+    // right, and where none runs it stays.
+    void spoil() {
+        SQLite::Database raw((b.dir.path() / "demo" / tables::kAccountFile).string(), SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE tr2 SET COST2 = -1 WHERE CODE = '600000'");
+    }
+    bool recalculated() {
+        SQLite::Statement q(b.db->sql(), "SELECT min(COST2) FROM tr2 WHERE CODE = '600000'");
+        q.executeStep();
+        return q.getColumn(0).getDouble() != -1;
+    }
+    // A lot with its texts and prices, which values without a question.
+    static void add_lot(tables::Database& db, const std::string& code, const std::string& lx = "a") {
+        db.command([&] {
+            test::add_row(db, "tr2",
+                          {{"CODE", code},
+                           {"QSDM", "01"},
+                           {"ZJZH", "1001"},
+                           {"LX", lx},
+                           {"NAME", "新股"},
+                           {"LXM", "新"},
+                           {"QS", "券商"},
+                           {"GDDM", "A1"},
+                           {"DATE1", "2026-12-01"},
+                           {"AMT", "100"},
+                           {"PRICE1", "10"},
+                           {"PRICE2", "11"}});
+        });
+    }
+    void set_type_rate(tables::Database& db, const char* rate) {
+        db.command([&] {
+            for (tables::Record r : db.select(tables::table_def("lx"), "", {"\"Lx\" = 'a'", {}})) {
+                const tables::Record before = r;
+                r.set_text("Sxf_rate", rate);
+                db.update_changed(r, before);
+            }
+        });
+    }
+};
+
+TEST_F(RecalcOnlyAfterChange, NothingChangedLeavesTheRecalculationOut) {
+    stats.open();
+    const ledger::Totals valued = holdings.totals();
+    ASSERT_GT(valued.market, 0);
+    spoil();
+    stats.open();  // this program, nothing changed
+    EXPECT_FALSE(recalculated());
+    auto second = other();
+    EXPECT_TRUE(second->holdings->totals_out_of_date());
+    second->stats->open();  // another program: the recorded recalculation's totals
+    EXPECT_FALSE(recalculated());
+    EXPECT_FALSE(second->holdings->totals_out_of_date());
+    EXPECT_EQ(second->holdings->totals().cost, valued.cost);
+    EXPECT_EQ(second->holdings->totals().market, valued.market);
+    EXPECT_EQ(second->holdings->totals().discount, valued.discount);
+    EXPECT_EQ(second->stats->grid({1, 1, 0}).rows, stats.grid({1, 1, 0}).rows);
+}
+
+TEST_F(RecalcOnlyAfterChange, AnyWriteOrANewDayRecalculatesOnceForEveryProgram) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a holdings row written here", [&] { add_lot(*b.db, "600001"); }},
+        {"a type's rate in the shared file", [&] { set_type_rate(*b.db, "0.002"); }},
+        {"a type's rate written by another program", [&] { set_type_rate(*other()->db, "0.0025"); }},
+        {"a holdings row written by another program", [&] { add_lot(*other()->db, "600002"); }},
+        {"a new day",
+         [&] {
+             clock.set({Date(2026, 12, 12), 9, 0, 0});
+         }},
+    };
+    stats.open();
+    auto reader = other();
+    for (const Case& c : cases) {
+        c.change();
+        spoil();
+        stats.open();
+        EXPECT_TRUE(recalculated()) << c.what;
+        spoil();
+        reader->stats->open();  // the recalculation's own writes count as no change
+        EXPECT_FALSE(recalculated()) << c.what;
+        EXPECT_EQ(reader->holdings->totals().market, holdings.totals().market) << c.what;
+    }
+    EXPECT_TRUE(p.all_used());
+    EXPECT_TRUE(reader->p.all_used());
+}
+
+TEST_F(RecalcOnlyAfterChange, ARecalculationThatShowedAMessageRunsAgainToShowItAgain) {
+    add_lot(*b.db, "600003", "q");  // a type the type file lacks: two messages at each recalculation
+    const std::string rates[] = {
+        "码为 q 的类型未加入类型文件，手续费率且以0.003代之, 可进入设置窗口修改好再来计算!",
+        "类型码为 q 的类型未加入类型文件,印花税率且以0.0045代之,可进入设置窗口修改好再来计算!"};
+    auto second = other();
+    for (Program* program : {static_cast<Program*>(nullptr), second.get()}) {
+        ScriptedPrompter& shown = program ? program->p : p;
+        for (const std::string& m : rates) shown.expect_message(m);
+        program ? program->stats->open() : stats.open();
+        EXPECT_TRUE(shown.all_used());
+    }
+    stats.open();  // this program shows them once, as before
+    EXPECT_TRUE(p.all_used());
 }
 
 }  // namespace

@@ -194,5 +194,32 @@ TEST_F(AnalysisCli, StatsAndTheirReport) {
     EXPECT_EQ(cli({"--yes", "stats", "report", "--from", "999"}).code, 2);
 }
 
+// Every distinct choice (the profit type counts only for kind 1, the content only below
+// kind 2) prints, as text and as JSON, exactly what the reviewed files hold.
+TEST_F(AnalysisCli, StatsPrintEveryChoiceAsReviewed) {
+    for (const char* format : {"text", "json"}) {
+        std::string printed;
+        for (int kind = 0; kind < 4; ++kind)
+            for (int content = 0; content < (kind < 2 ? 4 : 1); ++content)
+                for (int profit = 0; profit < (kind == 1 ? 4 : 1); ++profit) {
+                    const std::vector<std::string> choice = {"stats",
+                                                             "--kind",
+                                                             std::to_string(kind),
+                                                             "--content",
+                                                             std::to_string(content),
+                                                             "--profit",
+                                                             std::to_string(profit)};
+                    std::vector<std::string> args = choice;
+                    if (format == std::string("json")) args.insert(args.begin(), "--json");
+                    const CliResult r = cli(args);
+                    ASSERT_EQ(r.code, 0) << r.err;
+                    EXPECT_EQ(r.err, "");
+                    printed += "== stats --kind " + choice[2] + " --content " + choice[4] + " --profit " + choice[6] +
+                               "\n" + r.out;
+                }
+        EXPECT_EQ(printed, read(std::string(DURAFIN_CLI_TEST_DIR) + "/expected/stats_" + format + ".txt")) << format;
+    }
+}
+
 }  // namespace
 }  // namespace durafin::test

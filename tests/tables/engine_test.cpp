@@ -367,6 +367,7 @@ TEST(Schema, FirstVersionFilesAreMigratedWhenOpened) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].code, "600036");
     EXPECT_EQ(db->count(table_def("z")), 2);
+    EXPECT_EQ(db->change_counts(), (ChangeCounts{0, 0}));  // both files count their changes from 0
 }
 
 // A second-version account file trades its index by code for the one by code and name.
