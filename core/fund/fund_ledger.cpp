@@ -235,9 +235,10 @@ int FundLedger::recompute(std::vector<CalcRow>& all, size_t from) {
 
 void FundLedger::get_cost3_total() {
     db_.command([&] {
-        holdings_.up_calc();  // a stop here ends the command: a partial total would move the price
+        holdings_.up_calc_if_changed();  // a stop here ends the command: a partial total would move the price
         std::vector<CalcRow> all = calc_rows();
         add_today(all);
+        holdings_.keep_valuation();
     });
 }
 
@@ -284,13 +285,13 @@ void FundLedger::recalculate(std::int64_t cursor) {
     db_.command([&] {
         std::vector<CalcRow> all = calc_rows();
         up_calc(all, cursor);
-        holdings_.up_calc();  // a stop here ends the command: a partial total would move the price
+        holdings_.up_calc_if_changed();  // a stop here ends the command: a partial total would move the price
         add_today(all);
-        if (up_calc(all, cursor) < kShortRun) {
-            if (all.empty()) return;
+        if (up_calc(all, cursor) < kShortRun && !all.empty()) {
             const size_t from = all.size() > static_cast<size_t>(kShortRun) ? all.size() - 1 - kShortRun : 0;
             up_calc(all, all[from].row_id);
         }
+        holdings_.keep_valuation();
     });
 }
 

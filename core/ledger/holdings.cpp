@@ -560,6 +560,18 @@ void Holdings::up_calc_if_changed() {
     if (outermost) valued_ = recorded_;
 }
 
+void Holdings::keep_valuation() {
+    db_.command([&] {
+        const std::optional<ValuedAt> stored = read_valued_at(db_);
+        if (!stored) return;
+        ValuedAt at = inputs_now();
+        at.cost = stored->cost, at.market = stored->market, at.discount = stored->discount;
+        write_valued_at(db_, at);
+        db_.leave_writes_uncounted();
+        recorded_ = at;
+    });
+}
+
 ValuedAt Holdings::inputs_now() {
     ValuedAt at;
     at.counts = db_.change_counts();

@@ -39,6 +39,11 @@ public:
     // a write to the account's file or the shared one (by any program), or a new day.
     // Otherwise the totals are that recalculation's.
     void up_calc_if_changed();
+    // Inside a command that valued the holdings (up_calc_if_changed) and has since written
+    // only rows a valuation does not read (the fund ledger's): the recorded valuation stays
+    // in force at the counters as they now are, so the next command does not redo it. A
+    // valuation that showed messages has no record and stays that way.
+    void keep_valuation();
 
     const Totals& totals() const { return totals_; }
     bool totals_out_of_date() const { return out_of_date_; }

@@ -1,5 +1,6 @@
 // The fund ledger: unit prices, units and totals from the base row on, today's market row
 // from the holdings' discounted total, the short run over the last rows, and the numbering.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include "core/fund/fund_ledger.h"
@@ -225,6 +226,36 @@ TEST_F(FundLedgerTest, RecalculatingAtTheLastRowCoversTheLastFifteenRows) {
         if (r.pycode == "zs" && r.unit == 1000) ++restored;
     EXPECT_EQ(restored, 14);  // the 15 rows after the base include today's market row
     EXPECT_EQ(all.back().pycode, kMarketCode);
+}
+
+// The fund's recalculation values the holdings only when something a valuation reads
+// changed: its own writes to the ledger leave the last valuation in force. A value spoilt
+// by a program that keeps no counter shows which recalculations valued the holdings.
+TEST_F(FundLedgerTest, TheHoldingsAreValuedAgainOnlyAfterAChange) {
+    tables::Tr2Row cash = b.add("", "01", "1001", "xj", 30000);
+    add(d0, kManagerCode, 0, 1);
+    add(d0.plus_days(1), "zs", 30000);
+    auto spoil_cash = [&] {
+        SQLite::Database raw((b.dir.path() / "demo" / tables::kAccountFile).string(), SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE tr2 SET COST2 = -1 WHERE CODE = 'xj'");
+    };
+    auto cash_valued = [&] {
+        SQLite::Statement q(b.db->sql(), "SELECT COST2 FROM tr2 WHERE CODE = 'xj'");
+        q.executeStep();
+        return q.getColumn(0).getDouble() != -1;
+    };
+    fund.recalculate(fund.last_row());
+    const std::vector<Fund2Row> first = fund.rows();
+    spoil_cash();
+    fund.recalculate(fund.last_row());
+    EXPECT_FALSE(cash_valued());
+    EXPECT_EQ(fund.rows(), first);
+
+    cash = b.reread(cash);
+    cash.amt = 33000, tables::save_row(*b.db, cash);  // a gain of 3000 written through the book
+    fund.recalculate(fund.last_row());
+    EXPECT_TRUE(cash_valued());
+    EXPECT_DOUBLE_EQ(fund.rows().back().fund, 33000);
 }
 
 // Rows that other commands append carry a price but no running total. A recalculation
