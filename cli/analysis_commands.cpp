@@ -368,8 +368,9 @@ void stats_command(Context& ctx, const analysis::StatsChoice& c,
 void show_stats(Context& ctx, analysis::Statistics& st, const analysis::StatsChoice& c) {
     const std::string grid = analysis::build_sql(c).grid;
     if (!ctx.options.json) return print_query_rows(ctx.session().db(), grid);
-    const json chart = c.kind <= 1 ? chart_json(c, st) : json(nullptr);
-    print_json_with_rows({{"chart", chart}}, "grid", ctx.session().db(), grid);
+    json fields = json::object();
+    fields["chart"] = c.kind <= 1 ? chart_json(c, st) : json(nullptr);
+    print_json_with_rows(std::move(fields), "grid", ctx.session().db(), grid);
 }
 
 void stats_report(analysis::Statistics& st, const StatsArgs& a) {

@@ -68,14 +68,15 @@ std::string json_scalar(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// A value's JSON text as json_text prints it `depth` levels inside an object.
-std::string nested_json(const nlohmann::json& value, size_t depth) {
-    std::string s;
-    for (char c : json_text(value)) {
-        s += c;
-        if (c == '\n') s.append(depth, ' ');
-    }
-    return s;
+// A value's JSON text as json_text prints it `depth` levels inside an object: `depth` more
+// blanks after each line break, written as it goes rather than copied into another text.
+void print_nested_json(const nlohmann::json& value, size_t depth) {
+    const std::string text = json_text(value);
+    const std::string indent(depth, ' ');
+    size_t from = 0;
+    for (size_t at = text.find('\n'); at != std::string::npos; from = at + 1, at = text.find('\n', from))
+        std::cout.write(text.data() + from, static_cast<std::streamsize>(at + 1 - from)) << indent;
+    std::cout.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
 }
 
 void append_json_cell(std::string& out, const tables::Cell& cell) {
@@ -137,9 +138,9 @@ void print_query_rows(tables::Database& db, const std::string& sql) {
         });
 }
 
-void print_json_with_rows(const nlohmann::json& fields, const std::string& rows_key, tables::Database& db,
+void print_json_with_rows(nlohmann::json fields, const std::string& rows_key, tables::Database& db,
                           const std::string& sql) {
-    nlohmann::json whole = fields;
+    nlohmann::json whole = std::move(fields);
     whole[rows_key] = nullptr;  // its place among the keys
     std::cout << "{";
     bool first = true;
@@ -147,7 +148,7 @@ void print_json_with_rows(const nlohmann::json& fields, const std::string& rows_
         std::cout << (first ? "\n " : ",\n ") << json_scalar(key) << ": ";
         first = false;
         if (key == rows_key) print_json_rows(db, sql);
-        else std::cout << nested_json(value, 1);
+        else print_nested_json(value, 1);
     }
     std::cout << "\n}\n";
 }

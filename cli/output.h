@@ -17,7 +17,7 @@ void print_query(const tables::QueryResult& r);
 void print_query_rows(tables::Database& db, const std::string& sql);
 // The text json_text gives of object `fields` with the query's rows (as query_json gives
 // them) added under `rows_key`, the rows printed as they come.
-void print_json_with_rows(const nlohmann::json& fields, const std::string& rows_key, tables::Database& db,
+void print_json_with_rows(nlohmann::json fields, const std::string& rows_key, tables::Database& db,
                           const std::string& sql);
 
 // JSON text of a value; text that is not valid UTF-8 (stored by another program) is printed
