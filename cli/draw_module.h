@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/module_loader.h"
 #include "core/common/drawing.h"
 
 namespace durafin::cli {
 
-inline constexpr const char* kDrawModuleFile = "libdurafin_draw.so";
-inline constexpr const char* kDrawModuleEntry = "durafin_draw_module";
-
-// Both sides pass these C++ types, so they must come from the same sources: the CLI refuses a
-// module whose version differs from its own.
-inline constexpr int kDrawModuleVersion = 1;
+inline constexpr ModuleSpec kDrawModuleSpec{"libdurafin_draw.so", "durafin_draw_module", 1, "绘图模块",
+                                            "画PNG图和写PDF报告需要它"};
 
 // What the module offers; each call paints inside its own offscreen GUI application and throws
 // std::runtime_error when the file cannot be written.
@@ -28,5 +25,5 @@ struct DrawModule {
 
 }  // namespace durafin::cli
 
-// The module's one exported symbol (named by kDrawModuleEntry).
+// The module's one exported symbol (named by kDrawModuleSpec.entry).
 extern "C" const durafin::cli::DrawModule* durafin_draw_module();

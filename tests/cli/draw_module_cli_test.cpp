@@ -1,7 +1,7 @@
-// The drawing module: durafin-cli itself loads no Qt library, and a command that draws
-// without its module (or with a broken one) stops with a message and exit code 4, writing
-// nothing. The pictures and reports made with the module are checked by the tests of
-// their commands.
+// The modules: durafin-cli itself loads neither Qt nor pxlib, and a command that draws or
+// reads a Paradox table without its module (or with a broken one) stops with a message and
+// exit code 4, writing nothing. The pictures, reports and imports made with the modules are
+// checked by the tests of their commands.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,23 +9,41 @@
 #include <filesystem>
 #include <fstream>
 
+extern "C" {
+#include <paradox.h>
+}
+
 #include "cli/run_cli.h"
+#include "support/paradox_writer.h"
 
 namespace durafin::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DrawModuleCli, TheProgramLinksNoQtLibrary) {
+// What ldd lists for the program.
+std::string linked_libraries() {
     FILE* p = popen(("ldd '" + std::string(DURAFIN_CLI) + "'").c_str(), "r");
-    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p, nullptr);
+    if (!p) return "";
     std::string libs;
     std::array<char, 4096> buf;
     size_t n;
     while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) libs.append(buf.data(), n);
-    ASSERT_EQ(pclose(p), 0);
+    EXPECT_EQ(pclose(p), 0);
+    return libs;
+}
+
+TEST(DrawModuleCli, TheProgramLinksNoQtLibrary) {
+    const std::string libs = linked_libraries();
     EXPECT_NE(libs.find("libsqlite3"), std::string::npos) << libs;
     EXPECT_EQ(libs.find("libQt"), std::string::npos) << libs;
+}
+
+TEST(ParadoxModuleCli, TheProgramLinksNeitherPxlibNorTheLibrariesItBrings) {
+    const std::string libs = linked_libraries();
+    for (const char* lib : {"libpx.", "libgsf", "libglib", "libgio", "libxml2", "libicu"})
+        EXPECT_EQ(libs.find(lib), std::string::npos) << lib << " in\n" << libs;
 }
 
 // A copy of the program in bin/ of a folder of its own, so that its module is not found
@@ -78,6 +96,43 @@ TEST_F(LonelyCli, ADrawingCommandWithoutItsModuleStopsAndWritesNothing) {
     EXPECT_FALSE(fs::exists(dir.path() / "out"));
     // A command that draws nothing needs no module.
     EXPECT_EQ(lonely({"login"}).code, 0);
+}
+
+TEST_F(LonelyCli, AParadoxImportWithoutItsModuleStopsAndWritesNothing) {
+    CliResult login = lonely({"login"});
+    ASSERT_EQ(login.code, 0) << login.err;
+    const fs::path data = login.out.substr(0, login.out.find('\n'));
+    write_paradox(data / "fund.db", {{"DT", pxfDate, 4}, {"PYCODE", pxfAlpha, 6}, {"INPUT", pxfNumber, 8}},
+                  {{Date(2010, 3, 2), std::string("zs"), 5000.0}});
+    std::ofstream(data / "fund.px") << "";
+    const std::string ledger = lonely({"--json", "table", "dump", "fund2"}).out;
+    ASSERT_NE(ledger, "[]\n");
+
+    const fs::path lib = dir.path() / "prefix" / "lib" / "durafin";
+    CliResult missing = lonely({"--yes", "fund", "import-old"});
+    EXPECT_EQ(missing.code, 4);
+    const std::string places = (dir.path() / "prefix" / "bin" / "libdurafin_paradox.so").string() + " 或 " +
+                               (lib / "libdurafin_paradox.so").string();
+    EXPECT_NE(missing.err.find("message: 找不到Paradox读取模块 (读取旧版的Paradox表需要它): " + places + "\n"),
+              std::string::npos)
+        << missing.err;
+    EXPECT_EQ(lonely({"--json", "table", "dump", "fund2"}).out, ledger);
+
+    fs::create_directories(lib);
+    std::ofstream(lib / "libdurafin_paradox.so") << "no module";
+    CliResult broken = lonely({"--yes", "fund", "import-old"});
+    EXPECT_EQ(broken.code, 4);
+    EXPECT_NE(broken.err.find("message: 无法载入Paradox读取模块" + (lib / "libdurafin_paradox.so").string() + ": "),
+              std::string::npos)
+        << broken.err;
+    EXPECT_EQ(lonely({"--json", "table", "dump", "fund2"}).out, ledger);
+
+    // Beside the program, the built module reads the table in.
+    fs::copy_file(fs::path(DURAFIN_CLI).parent_path() / "libdurafin_paradox.so",
+                  dir.path() / "prefix" / "bin" / "libdurafin_paradox.so");
+    CliResult read = lonely({"--yes", "fund", "import-old"});
+    EXPECT_EQ(read.code, 0) << read.err;
+    EXPECT_EQ(read.out, "1\t0\n");
 }
 
 }  // namespace
