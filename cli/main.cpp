@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "cli/commands.h"
+#include "cli/command_groups.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/tables/database.h"
@@ -46,27 +46,8 @@ int main(int argc, char** argv) {
         ctx.options.password_given = password->count() > 0;
         ctx.prepare();
     });
-    add_init_command(app, ctx);
-    add_login_command(app, ctx);
-    add_table_commands(app, ctx);
-    add_holdings_commands(app, ctx);
-    add_lookup_command(app, ctx);
-    add_account_command(app, ctx);
-    add_order_commands(app, ctx);
-    add_fund_commands(app, ctx);
-    add_chart_commands(app, ctx);
-    add_analysis_commands(app, ctx);
-    add_transfer_commands(app, ctx);
-    add_action_commands(app, ctx);
-    add_user_commands(app, ctx);
-    add_margin_command(app, ctx);
-    add_backup_commands(app, ctx);
-    add_link_commands(app, ctx);
-    add_settings_commands(app, ctx);
-    add_quote_commands(app, ctx);
-    add_cash_commands(app, ctx);
-
     try {
+        add_commands(app, ctx, argc, argv);
         app.parse(argc, argv);
         return kDone;
     } catch (const CLI::Success& e) {

@@ -12,8 +12,8 @@
 
 namespace durafin::cli {
 
-inline constexpr ModuleSpec kParadoxModuleSpec{"libdurafin_paradox.so", "durafin_paradox_module", 1,
-                                               "Paradox读取模块", "读取旧版的Paradox表需要它"};
+inline constexpr ModuleSpec kParadoxModuleSpec{"libdurafin_paradox.so", "durafin_paradox_module", 1, "Paradox读取模块",
+                                               "读取旧版的Paradox表需要它"};
 
 // What the module offers: core/tables/paradox_file.h's read_paradox, which fills `table`, or
 // returns false with the ParadoxError's text in `error`.
