@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the start of durafin-cli and the holdings recalculation from 10,000 to 1,000,000
-open lots, each beside its floor, in rounds: each round runs every contender once, in an
-order that rotates from round to round. Each run is a whole process timed from start to
+open lots, each beside its floor, in rounds: each round runs every contender once (the
+start pair --start-runs times), in an order that rotates from round to round. Each run is a whole process timed from start to
 exit (wall clock) with its peak resident memory (/usr/bin/time -f %M).
 
 Goals and their floors:
@@ -20,7 +20,7 @@ in MB, the ratio to the floor, met or not met), then the same as a table, with t
 average (/proc/loadavg) before and after.
 
 Usage: bench/start_and_scale.py [--build build] [--open 10000,100000,1000000]
-                                [--trades 100000] [--rounds 5]
+                                [--trades 100000] [--rounds 5] [--start-runs 10]
 """
 import argparse
 import json
@@ -80,7 +80,7 @@ def start_goal(cli, home):
 
 def summarise(goal, contender, results, floor):
     walls = [w for w, _ in results]
-    line = {"goal": goal, "contender": contender, "rounds": len(results),
+    line = {"goal": goal, "contender": contender, "runs": len(results),
             "median_s": round(statistics.median(walls), 4), "min_s": round(min(walls), 4),
             "max_s": round(max(walls), 4), "peak_mb": round(max(m for _, m in results), 1)}
     if floor is not None:
@@ -116,6 +116,7 @@ def main():
     parser.add_argument("--open", default="10000,100000,1000000", help="sizes of the open books, comma-separated")
     parser.add_argument("--trades", default="100000", help="sizes of the trade books, comma-separated")
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--start-runs", type=int, default=10, help="runs of the start pair in each round")
     args = parser.parse_args()
     cli = os.path.join(os.path.abspath(args.build), "cli", "durafin-cli")
     if not os.access(cli, os.X_OK):
@@ -137,7 +138,10 @@ def main():
 
         load_before = loadavg()
         runs = {}
-        contenders = [(goal, name, run) for goal, pair in goals for name, run in pair]
+        # A start takes milliseconds, so each round runs the start pair several times (still
+        # alternated) for a steadier median on a shared machine.
+        contenders = [(goal, name, run) for goal, pair in goals
+                      for _ in range(args.start_runs if goal == "start" else 1) for name, run in pair]
         for r in range(args.rounds):
             shift = r % len(contenders)
             for goal, name, run in contenders[shift:] + contenders[:shift]:
