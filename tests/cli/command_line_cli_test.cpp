@@ -45,12 +45,12 @@ TEST_F(DemoCli, ACommandLineIsReadAsWithEveryCommandBuilt) {
 }
 
 // Help builds every group; each group's commands must be the ones durafin-cli knows it by.
-TEST_F(DemoCli, HelpListsEveryCommand) {
+TEST(CommandLineCli, HelpListsEveryCommand) {
     CliResult r = run_cli({"--help"});
     ASSERT_EQ(r.code, 0) << r.err;
-    for (const char* name : {"init", "login", "table", "holdings", "recalc", "lookup", "account", "order", "fund",
-                             "chart", "optimise", "group", "stats", "simulate", "transfer", "action", "user", "margin",
-                             "backup", "restore", "link", "settings", "quotes", "cash"})
+    for (const char* name : {"init", "login",  "table",    "holdings", "recalc", "lookup",   "account",  "order",
+                             "fund", "chart",  "optimise", "group",    "stats",  "simulate", "transfer", "action",
+                             "user", "margin", "backup",   "restore",  "link",   "settings", "quotes",   "cash"})
         EXPECT_NE(r.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
 }
 
