@@ -6,7 +6,8 @@ exit (wall clock) with its peak resident memory (/usr/bin/time -f %M).
 
 Goals and their floors:
   start        `durafin-cli login` on the installation's own account, beside
-               `sqlite3 :memory: 'select 1'`: at most 1.5 x
+               `sqlite3 :memory: 'select 1'`: at most 1.5 x (also shown, not a goal:
+               sqlite3 opening copies of the two files the login opens)
   trades N     `durafin-cli recalc` with new prices on the trade book of N rows (buys and
                first-in-first-out sales, a few lots left open), beside one set-based UPDATE
                of the same value columns on a copy of the same file (timed_runs.py):
@@ -75,7 +76,20 @@ def start_goal(cli, home):
     def sqlite(_):
         return timed(["sqlite3", ":memory:", "select 1"])
 
-    return "start", [("durafin-cli login", login), ("sqlite3 :memory: 'select 1'", sqlite)]
+    # Beside the floor, not a goal: sqlite3 opening copies of the two files a login opens and
+    # reading both schemas, which is what the login's own database work costs at the least.
+    peer = os.path.join(os.path.dirname(home), "peer")
+    os.makedirs(peer, exist_ok=True)
+    shutil.copy(os.path.join(home, "durafin.db"), peer)
+    shutil.copy(os.path.join(home, "user", "account.db"), peer)
+    both = (f"ATTACH '{os.path.join(peer, 'account.db')}' AS wsp; SELECT count(*) FROM sqlite_master; "
+            "SELECT count(*) FROM wsp.sqlite_master")
+
+    def sqlite_files(_):
+        return timed(["sqlite3", os.path.join(peer, "durafin.db"), both])
+
+    return "start", [("durafin-cli login", login), ("sqlite3 :memory: 'select 1'", sqlite),
+                     ("sqlite3 the login's two files", sqlite_files)]
 
 
 def summarise(goal, contender, results, floor):
@@ -154,6 +168,7 @@ def main():
         floor = statistics.median(w for w, _ in runs[(goal, floor_name)])
         lines.append(summarise(goal, pair[0][0], runs[(goal, pair[0][0])], floor))
         lines.append(summarise(goal, floor_name, runs[(goal, floor_name)], None))
+        lines += [summarise(goal, name, runs[(goal, name)], None) for name, _ in pair[2:]]
     lines += growth_lines(lines, open_sizes)
     for line in lines:
         print(json.dumps(dict(line, load=f"{load_before} / {load_after}"), ensure_ascii=False))
