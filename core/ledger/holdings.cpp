@@ -155,6 +155,7 @@ struct Holdings::Walk {
     std::vector<std::uint32_t> whole_places;  // of the rows kept whole, ascending
     std::vector<Whole> whole;                 // those rows, in the same order
     std::vector<Tr2Row> added;                // the total rows the book lacks, valued after every other row
+    tables::ValueFields first_fields = 0;     // the fields the first pass changes in any row not kept whole
     Tr2Row scratch;                           // a row built again from its stored values
     std::vector<std::string> types;
     std::vector<TypeRates> type_rates;  // of each of `types`
@@ -364,7 +365,10 @@ void Holdings::read_stored(Walk& walk) {
         const float rate = walk.account_rates.rate(r.qsdm, r.zjzh);
         if (!(r.lx.empty() || is_total_code(r.lx) || is_total_code(r.qsdm) || r.values.price2 == 0 || lacks_texts(r))) {
             try {
-                if (revalue(walk, r, false, &walk.shares[at])) return;
+                if (revalue(walk, r, false, &walk.shares[at])) {
+                    walk.first_fields |= tables::differing_fields(values_of(walk.scratch), r.values);
+                    return;
+                }
             } catch (const NumberOutOfRange&) {
                 // kept whole: the holdings-order walk fails at it, unless it stops before
             }
@@ -429,17 +433,25 @@ void Holdings::save_whole(Tr2Row& r) {
     if (!(r == Tr2Row::from_record(stored))) db_.update_changed(r.to_record(), stored);
 }
 
+// The fields the second pass computes: INCOME, INC, PER, SXF and YHS.
+constexpr tables::ValueFields kSecondPassFields = (1u << 4) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 8);
+
 // Writes the rows not kept whole that the walk's order holds, each valued again from the
 // stored row by the first pass (and with `second` the second), where a value changed.
 void Holdings::write_revalued(Walk& walk, bool second) {
     std::vector<bool> walked(walk.ids.size());
     for (const std::uint32_t k : walk.order) walked[k] = !walk.kept_whole[k];
-    tables::revalue_rows(db_, open_rows(), walk.ids,
+    // Of the fields the first pass leaves, a row's second pass changes only those it computes
+    // anew (a cash row's prices and values it sets as the first pass did).
+    const tables::ValueFields fields = walk.first_fields | (second ? kSecondPassFields : 0);
+    tables::revalue_rows(db_, open_rows(), walk.ids, fields,
                          [&](size_t place, const tables::Tr2Brief& r, tables::Tr2Values& out) {
                              if (!walked[place]) return false;
                              if (!revalue(walk, r, second, nullptr))
                                  throw std::logic_error("recalculation: a row of an unknown type was not kept whole");
                              out = values_of(walk.scratch);
+                             if (tables::differing_fields(out, r.values) & ~fields)
+                                 throw std::logic_error("recalculation: a row changed a field left unwritten");
                              return out != r.values;
                          });
 }

@@ -237,11 +237,15 @@ void new_value_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
     else sqlite3_result_double(ctx, r->out.numbers()[static_cast<size_t>(k - 1)]);
 }
 
-std::string revalue_sql(const std::string& where) {
+std::string revalue_sql(const std::string& where, ValueFields fields) {
     std::string s = "UPDATE tr2 SET ";
-    for (size_t k = 0; k < std::size(kValueFieldNames); ++k)
-        s += (k ? ", " : "") + sql_name(kValueFieldNames[k]) + " = durafin_tr2_new_value(?1, rowid, " +
-             std::to_string(k + 1) + ")";
+    const char* comma = "";
+    for (size_t k = 0; k < std::size(kValueFieldNames); ++k) {
+        if (!(fields & (1u << k))) continue;
+        s += comma + sql_name(kValueFieldNames[k]) + " = durafin_tr2_new_value(?1, rowid, " + std::to_string(k + 1) +
+             ")";
+        comma = ", ";
+    }
     s += " WHERE rowid BETWEEN ?2 AND ?3 AND (" + where + ") AND durafin_tr2_revalue(?1, rowid";
     for (const char* f : kRevalueFields) s += ", " + sql_name(f);
     return s + ")";
@@ -299,11 +303,12 @@ void write_values(Database& db, const std::vector<const Tr2Values*>& rows, Value
 
 namespace durafin::tables {
 
-void revalue_rows(Database& db, const std::string& where, const std::vector<std::int64_t>& ids,
+void revalue_rows(Database& db, const std::string& where, const std::vector<std::int64_t>& ids, ValueFields fields,
                   const Revalue& revalue) {
-    if (ids.empty()) return;
+    fields &= kAllValueFields;
+    if (ids.empty() || fields == 0) return;
     sqlite3* h = db.sql().getHandle();
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_with_functions(h, revalue_sql(where)),
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_with_functions(h, revalue_sql(where, fields)),
                                                              sqlite3_finalize);
     Revaluation r{ids, revalue, 0, {}, nullptr};
     check(h, sqlite3_bind_pointer(st.get(), 1, &r, kRevaluation, nullptr));
