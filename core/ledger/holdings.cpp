@@ -38,61 +38,6 @@ void set_values(Tr2Row& r, const Values& v) {
     r.birate = v.birate, r.bs = v.bs;
 }
 
-// A cash row's values after the second pass, but for the fields that pass computes anew.
-Values with_cash_values(Values v, double amt) {
-    v.price1 = v.price2 = 1;
-    v.cost1 = v.cost2 = amt;
-    return v;
-}
-
-// The value fields of the rows to write, each value checked as a record checks it (so a
-// value that cannot be stored is refused as before), left at the row's place in the lists
-// (row-id order) and written together in one statement.
-class ValueWrites {
-public:
-    explicit ValueWrites(std::vector<Values>& values) : values_(values), marked_(values.size()), check_(Tr2Row::def()) {
-        for (size_t i = 0; i < std::size(index_); ++i)
-            index_[i] = static_cast<size_t>(Tr2Row::def().field_index(tables::kValueFieldNames[i]));
-    }
-
-    // `fields`: those that differ from the stored row.
-    void add(size_t place, const Values& v, tables::ValueFields fields) {
-        const std::array<double, 11> numbers = v.numbers();
-        for (size_t i = 0; i < numbers.size(); ++i) check_.set_cell(index_[i], numbers[i]);
-        check_.set_cell(index_[11], std::int64_t{v.bs});
-        values_[place] = v;
-        marked_[place] = true;
-        fields_ |= fields;
-    }
-
-    // In row-id order, so that the statement walks the table forwards.
-    void write(tables::Database& db) {
-        std::vector<const Values*> rows;
-        for (size_t place = 0; place < marked_.size(); ++place)
-            if (marked_[place]) rows.push_back(&values_[place]);
-        tables::write_values(db, rows, fields_);
-    }
-
-private:
-    std::vector<Values>& values_;
-    std::vector<bool> marked_;
-    tables::Record check_;
-    size_t index_[std::size(tables::kValueFieldNames)] = {};  // of each value field in the record
-    tables::ValueFields fields_ = 0;                          // the fields any added row changes
-};
-
-// What the second pass needs of a row besides its value fields (a cash row's amount is its
-// COST1 then, and its share's currency rate comes of its BIRATE and `rate`). Rows whose text
-// fields the first pass filled in, and the total rows, are kept whole instead.
-struct Valued {
-    std::uint32_t type = 0;                                 // its type code, in Walk::types
-    float rate = 1;                                         // the currency rate of its fund account
-    std::int32_t whole = -1;                                // its place in Walk::whole, if kept whole
-    bool first_changed = false;                             // the first pass changed a stored value
-    bool cash_changed = false;                              // a cash row's stored values differ from its cash values
-    tables::ValueFields first_fields = 0, cash_fields = 0;  // the bits that differ in each
-};
-
 // The currency rates of the fund accounts a walk met last, in front of the lookup: a book
 // has a few fund accounts, each met at many rows.
 class AccountRates {
@@ -180,20 +125,38 @@ struct Holdings::TypeRates {
     float bzj = 1, sxf = 0, yhs = 0;
 };
 
-// What the first pass hands to the second, the rows in row-id order (the order they are read
-// and written in) and walked in holdings order through `order`: the value fields as the first
-// pass left them (those of the second pass still as stored), and the rest. Before the first
-// pass the same lists hold the rows as stored, and `amounts` their amounts.
+// A row's share of the three totals, as the first pass values it.
+struct Holdings::Weighed {
+    double cost = 0, market = 0, discount = 0;
+};
 
+// What the first pass hands to the second: of the open rows (by their place in row-id order,
+// the order they are read and written in) only each row's share of the totals, until the
+// totals are added up in holdings order, and the rows that are kept whole. The second pass
+// computes the other rows again from the stored rows as it writes them, so that nothing else
+// is kept of a row: the first pass of such a row needs nothing but the row and its rates.
+// Kept whole are the rows the first pass may prompt for, fill in or stop at, the total rows,
+// rows of a type the type file lacks (whose messages show in holdings order) and rows whose
+// first pass fails (so that the error names the first of them in holdings order).
 struct Holdings::Walk {
-    explicit Walk(reference::Lookups& l) : lookups(l) {}
+    explicit Walk(reference::Lookups& l) : lookups(l), account_rates(l) {}
+
+    struct Whole {
+        Tr2Row row;
+        float rate = 1;  // the currency rate of its fund account
+    };
 
     reference::Lookups& lookups;
-    std::vector<std::uint32_t> order;  // each row's place in the lists, in holdings order
-    std::vector<double> amounts;       // of the rows kept in the lists, until the first pass is done
-    std::vector<Values> values;
-    std::vector<Valued> rows;
-    std::vector<Tr2Row> whole;
+    AccountRates account_rates;
+    std::vector<std::int64_t> ids;            // of the open rows, ascending: a row's place is its index here
+    std::vector<std::uint32_t> order;         // the places in holdings order
+    std::vector<Weighed> shares;              // by place, of the rows not kept whole, until the first pass is done
+    std::vector<bool> kept_whole;             // by place
+    std::vector<std::uint32_t> whole_places;  // of the rows kept whole, ascending
+    std::vector<Whole> whole;                 // those rows, in the same order
+    std::vector<Tr2Row> added;                // the total rows the book lacks, valued after every other row
+    tables::ValueFields first_fields = 0;     // the fields the first pass changes in any row not kept whole
+    Tr2Row scratch;                           // a row built again from its stored values
     std::vector<std::string> types;
     std::vector<TypeRates> type_rates;  // of each of `types`
     std::unordered_map<std::string, std::uint32_t> type_index;
@@ -212,12 +175,14 @@ struct Holdings::Walk {
         }
         return last_type = it->second;
     }
-    void keep_whole(Tr2Row r) {
-        order.push_back(static_cast<std::uint32_t>(rows.size()));
-        values.push_back({});
-        rows.push_back({});
-        rows.back().whole = static_cast<std::int32_t>(whole.size());
-        whole.push_back(std::move(r));
+    void keep_whole(std::uint32_t place, float rate, Tr2Row r) {
+        kept_whole[place] = true;
+        whole_places.push_back(place);
+        whole.push_back({std::move(r), rate});
+    }
+    Whole& whole_at(std::uint32_t place) {
+        const auto it = std::lower_bound(whole_places.begin(), whole_places.end(), place);
+        return whole[static_cast<size_t>(it - whole_places.begin())];
     }
 };
 
@@ -285,9 +250,10 @@ void value_position(Tr2Row& r, reference::Lookups& lookups, float p2) {
     set_gain_rate(r);
 }
 
-// Values a row at its current price and adds it to the totals; true when it filled in an
-// empty text field (only looked at with `texts`). `rate` is the currency rate of its fund account.
-bool Holdings::first_pass(Tr2Row& r, bool texts, float rate, const TypeRates* rates) {
+// Values a row at its current price and adds its share to the totals, or hands the share to
+// `share` where given; true when it filled in an empty text field (only looked at with
+// `texts`). `rate` is the currency rate of its fund account.
+bool Holdings::first_pass(Tr2Row& r, bool texts, float rate, const TypeRates* rates, Weighed* share) {
     if (r.birate == 0) r.birate = 1;
     if (is_total_code(r.qsdm)) return false;
     if (r.bs != -1) r.bs = 1;
@@ -302,10 +268,16 @@ bool Holdings::first_pass(Tr2Row& r, bool texts, float rate, const TypeRates* ra
     if (r.lx == kCashCode) r.cost1 = r.cost2 = r.amt;
     const double cost2 = r.cost2, weight = ratio_as_typed(rate),
                  discount = ratio_as_typed(static_cast<float>(r.zk_rate));
-    totals_.cost += r.cost1 * weight;
-    totals_.market += cost2 * weight;
-    totals_.discount += (cost2 > 0 ? discount * cost2 : cost2) * weight;
+    const Weighed w{r.cost1 * weight, cost2 * weight, (cost2 > 0 ? discount * cost2 : cost2) * weight};
+    if (share) *share = w;
+    else add_share(w);
     return filled;
+}
+
+void Holdings::add_share(const Weighed& w) {
+    totals_.cost += w.cost;
+    totals_.market += w.market;
+    totals_.discount += w.discount;
 }
 
 // The date of a new lot and the names from the lookups, where they are empty; true when a
@@ -370,89 +342,84 @@ void Holdings::second_pass(Tr2Row& r, double share_rate, const TypeRates* rates)
 }
 
 // The open rows as stored, read in row-id order (a walk of the table, where reading them in
-// holdings order would look up each row apart) into the lists, with each row's place in
-// holdings order. Rows the first pass may prompt for, fill in or stop at, and the total rows,
-// are read again whole; of the others the lists keep the value fields, the amount, the type
-// and the currency rate of the fund account (a lookup that shows no message, so that it may
-// be made in any order).
+// holdings order would look up each row apart), with each row's place in holdings order: of
+// each row its share of the totals after the first pass, or the row kept whole (read again).
 void Holdings::read_stored(Walk& walk) {
-    std::vector<std::int64_t> ids;  // in row-id order
     {
         const Places places = places_by_row_id(db_.select_ids(Tr2Row::def(), "No_PC"));
         walk.order.resize(places.size());
-        ids.resize(places.size());
+        walk.ids.resize(places.size());
         for (size_t k = 0; k < places.size(); ++k) {
-            ids[k] = places[k].first;
+            walk.ids[k] = places[k].first;
             walk.order[places[k].second] = static_cast<std::uint32_t>(k);
         }
     }
-    walk.values.resize(ids.size());
-    walk.rows.resize(ids.size());
-    walk.amounts.resize(ids.size());
+    const std::vector<std::int64_t>& ids = walk.ids;
+    walk.shares.resize(ids.size());
+    walk.kept_whole.resize(ids.size());
     if (ids.empty()) return;
-    AccountRates rates(lookups_);
     size_t next = 0;
-    tables::each_brief(db_, "(" + Tr2Row::def().order("No_PC").where + ")", [&](const tables::Tr2Brief& r) {
+    tables::each_brief(db_, open_rows(), [&](const tables::Tr2Brief& r) {
         if (next == ids.size() || r.values.row_id != ids[next]) return;
-        const size_t at = next++;
-        walk.values[at] = r.values;
-        Valued& v = walk.rows[at];
-        v.rate = rates.rate(r.qsdm, r.zjzh);
-        if (r.lx.empty() || is_total_code(r.lx) || is_total_code(r.qsdm) || r.values.price2 == 0 || lacks_texts(r)) {
-            v.whole = static_cast<std::int32_t>(walk.whole.size());
-            walk.whole.push_back(Tr2Row::from_record(*db_.read(Tr2Row::def(), r.values.row_id)));
-            return;
+        const auto at = static_cast<std::uint32_t>(next++);
+        const float rate = walk.account_rates.rate(r.qsdm, r.zjzh);
+        if (!(r.lx.empty() || is_total_code(r.lx) || is_total_code(r.qsdm) || r.values.price2 == 0 || lacks_texts(r))) {
+            try {
+                if (revalue(walk, r, false, &walk.shares[at])) {
+                    walk.first_fields |= tables::differing_fields(values_of(walk.scratch), r.values);
+                    return;
+                }
+            } catch (const NumberOutOfRange&) {
+                // kept whole: the holdings-order walk fails at it, unless it stops before
+            }
         }
-        walk.amounts[at] = r.amt;
-        v.type = walk.type(r.lx);
+        walk.keep_whole(at, rate, Tr2Row::from_record(*db_.read(Tr2Row::def(), r.values.row_id)));
     });
     if (next != ids.size()) throw std::logic_error("recalculation: an open row was not read");
 }
 
-// The first pass over the open rows in holdings order, keeping what the second pass needs
-// (no row is written while the rows are read); false at a row with no type code, with the
-// lists cut before it.
+// The first pass over a row as stored into `walk.scratch`, and with `second` the second pass
+// after it, with the rates of its type; false, with nothing done, for a type the type file
+// lacks. Only a row whose first pass needs nothing but its rates comes here (see Walk): its
+// broker code is not a total's, so the scratch row leaves it empty. Without `second`, the
+// row's share of the totals goes to `share`.
+bool Holdings::revalue(Walk& walk, const tables::Tr2Brief& r, bool second, Weighed* share) {
+    const std::uint32_t t = walk.type(r.lx);
+    const TypeRates& rates = walk.type_rates[t];
+    if (!rates.known) return false;
+    const float rate = walk.account_rates.rate(r.qsdm, r.zjzh);
+    Tr2Row& w = walk.scratch;
+    w.lx = walk.types[t];
+    w.amt = r.amt;
+    set_values(w, r.values);
+    Weighed unused;
+    valuing(w, true, [&] { return first_pass(w, false, rate, &rates, share ? share : &unused); });
+    if (second) valuing(w, false, [&] { return second_pass(w, share_rate_of(w, rate), &rates), 0; });
+    return true;
+}
+
+// The first pass over the open rows in holdings order, adding up the totals (no row is
+// written while the rows are read); false at a row with no type code, with the order cut
+// before it.
 bool Holdings::read_first_pass(Walk& walk) {
     read_stored(walk);
-    Tr2Row w;  // a row rebuilt from what the read kept
     for (size_t i = 0; i < walk.order.size(); ++i) {
-        const size_t k = walk.order[i];
-        Valued& v = walk.rows[k];
-        const bool whole = v.whole >= 0;
-        if (!whole) {
-            w.lx = walk.types[v.type];
-            w.amt = walk.amounts[k];
-            set_values(w, walk.values[k]);
+        const std::uint32_t k = walk.order[i];
+        if (!walk.kept_whole[k]) {
+            add_share(walk.shares[k]);
+            continue;
         }
-        Tr2Row& r = whole ? walk.whole[static_cast<size_t>(v.whole)] : w;
+        Walk::Whole& w = walk.whole_at(k);
+        Tr2Row& r = w.row;
         if (r.lx.empty()) {
             walk.order.resize(i);
             return false;
         }
         walk.has_zzc = walk.has_zzc || r.lx == kMarketTotalCode;
         walk.has_zzz = walk.has_zzz || r.lx == kDiscountTotalCode;
-        const Values stored = walk.values[k];
-        const bool filled =
-            valuing(r, true, [&] { return first_pass(r, whole, v.rate, whole ? nullptr : &walk.type_rates[v.type]); });
-        // Kept whole: the rows filled in, the total rows, and a cash row whose COST1 the
-        // first pass did not set to its amount (one with a total row's broker code): the
-        // lists give the second pass a cash row's amount as its COST1.
-        const bool cash = r.lx == kCashCode;
-        if (filled || is_total_code(r.lx) || (whole && cash && !same_bits(r.cost1, r.amt))) {
-            walk.values[k] = {};
-            continue;
-        }
-        v.whole = -1;
-        if (whole) v.type = walk.type(r.lx);
-        walk.values[k] = values_of(r);
-        v.first_changed = walk.values[k] != stored;
-        v.first_fields = tables::differing_fields(walk.values[k], stored);
-        if (!cash) continue;
-        const Values cash_values = with_cash_values(walk.values[k], r.amt);
-        v.cash_changed = cash_values != stored;
-        v.cash_fields = tables::differing_fields(cash_values, stored);
+        valuing(r, true, [&] { return first_pass(r, true, w.rate, nullptr); });
     }
-    walk.amounts = {};
+    std::vector<Weighed>().swap(walk.shares);
     return true;
 }
 
@@ -466,41 +433,72 @@ void Holdings::save_whole(Tr2Row& r) {
     if (!(r == Tr2Row::from_record(stored))) db_.update_changed(r.to_record(), stored);
 }
 
-// At a stop: the rows the first pass went through, as it left them.
-void Holdings::save_first_pass(Walk& walk) {
-    ValueWrites writes(walk.values);
-    for (const std::uint32_t k : walk.order) {
-        const Valued& v = walk.rows[k];
-        if (v.whole >= 0) save_whole(walk.whole[static_cast<size_t>(v.whole)]);
-        else if (v.first_changed) writes.add(k, walk.values[k], v.first_fields);
-    }
-    writes.write(db_);
+// The fields the second pass computes: INCOME, INC, PER, SXF and YHS.
+constexpr tables::ValueFields kSecondPassFields = (1u << 4) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 8);
+
+// Writes the rows not kept whole that the walk's order holds, each valued again from the
+// stored row by the first pass (and with `second` the second), where a value changed.
+void Holdings::write_revalued(Walk& walk, bool second) {
+    std::vector<bool> walked(walk.ids.size());
+    for (const std::uint32_t k : walk.order) walked[k] = !walk.kept_whole[k];
+    // Of the fields the first pass leaves, a row's second pass changes only those it computes
+    // anew (a cash row's prices and values it sets as the first pass did).
+    const tables::ValueFields fields = walk.first_fields | (second ? kSecondPassFields : 0);
+    tables::revalue_rows(db_, open_rows(), walk.ids, fields,
+                         [&](size_t place, const tables::Tr2Brief& r, tables::Tr2Values& out) {
+                             if (!walked[place]) return false;
+                             if (!revalue(walk, r, second, nullptr))
+                                 throw std::logic_error("recalculation: a row of an unknown type was not kept whole");
+                             out = values_of(walk.scratch);
+                             if (tables::differing_fields(out, r.values) & ~fields)
+                                 throw std::logic_error("recalculation: a row changed a field left unwritten");
+                             return out != r.values;
+                         });
 }
 
-// Shares, gains and the total rows, each row written where a value changed.
+// At a stop: the rows the first pass went through, as it left them.
+void Holdings::save_first_pass(Walk& walk) {
+    write_revalued(walk, false);
+    for (const std::uint32_t k : walk.order)
+        if (walk.kept_whole[k]) save_whole(walk.whole_at(k).row);
+}
+
+// Shares, gains and the total rows, each row written where a value changed: the rows not
+// kept whole in one statement, then the rows kept whole in holdings order.
 void Holdings::write_second_pass(Walk& walk) {
-    ValueWrites writes(walk.values);
-    Tr2Row w;  // a row rebuilt from what the first pass kept
+    try {
+        write_revalued(walk, true);
+    } catch (const NumberOutOfRange&) {
+        fail_in_holdings_order(walk);
+        throw;
+    }
+    auto value = [&](Tr2Row& r) {
+        valuing(r, false, [&] { return second_pass(r, share_rate(r), nullptr), 0; });
+        save_whole(r);
+    };
+    for (const std::uint32_t k : walk.order)
+        if (walk.kept_whole[k]) value(walk.whole_at(k).row);
+    for (Tr2Row& r : walk.added) value(r);
+}
+
+// After a row failed its second pass in the walk of the rows in row-id order: the second pass
+// in holdings order up to the first row that fails, so that its error names that row, and the
+// messages of the rows kept whole before it show as in a walk in holdings order.
+void Holdings::fail_in_holdings_order(Walk& walk) {
     for (const std::uint32_t k : walk.order) {
-        const Valued& v = walk.rows[k];
-        if (v.whole >= 0) {
-            Tr2Row& r = walk.whole[static_cast<size_t>(v.whole)];
+        if (walk.kept_whole[k]) {
+            Tr2Row& r = walk.whole_at(k).row;
             valuing(r, false, [&] { return second_pass(r, share_rate(r), nullptr), 0; });
-            save_whole(r);
             continue;
         }
-        w.lx = walk.types[v.type];
-        set_values(w, walk.values[k]);
-        const bool cash = w.lx == kCashCode;
-        w.amt = cash ? w.cost1 : 0;  // only a cash row's second pass reads its amount
-        valuing(w, false, [&] { return second_pass(w, share_rate_of(w, v.rate), &walk.type_rates[v.type]), 0; });
-        const Values before = cash ? with_cash_values(walk.values[k], w.amt) : walk.values[k];
-        const Values after = values_of(w);
-        if ((cash ? v.cash_changed : v.first_changed) || after != before)
-            writes.add(k, after, (cash ? v.cash_fields : v.first_fields) | tables::differing_fields(after, before));
+        const Tr2Row stored = Tr2Row::from_record(*db_.read(Tr2Row::def(), walk.ids[k]));
+        tables::Tr2Brief b;
+        b.values = values_of(stored), b.amt = stored.amt, b.qsdm = stored.qsdm, b.zjzh = stored.zjzh, b.lx = stored.lx;
+        revalue(walk, b, true, nullptr);
     }
-    writes.write(db_);
 }
+
+std::string Holdings::open_rows() { return Tr2Row::def().order("No_PC").where; }
 
 void Holdings::up_calc() {
     const Totals previous = totals_;
@@ -523,17 +521,15 @@ void Holdings::up_calc() {
                 stop_with(prompter_, reference::has_fund_account(db_) ? kZeroTotalStop : reference::kNoFundAccountYet);
             }
             if (!walk.has_zzc) {
-                Tr2Row t;
+                Tr2Row& t = walk.added.emplace_back();
                 t.lx = t.code = kMarketTotalCode;
                 t.zk_rate = 1;
-                walk.keep_whole(t);
             }
             if (!walk.has_zzz) {
-                Tr2Row t;
+                Tr2Row& t = walk.added.emplace_back();
                 t.lx = t.qsdm = t.code = kDiscountTotalCode;
                 t.qs = t.name = "折扣总值";
                 t.zk_rate = 1;
-                walk.keep_whole(t);
             }
             write_second_pass(walk);
             record_valued(at, shown);

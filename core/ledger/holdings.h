@@ -13,6 +13,10 @@
 #include "core/reference/lookups.h"
 #include "core/tables/rows.h"
 
+namespace durafin::tables {
+struct Tr2Brief;
+}  // namespace durafin::tables
+
 namespace durafin::ledger {
 
 // Totals of the last recalculation, weighted by the currency ratio of each fund account.
@@ -63,15 +67,21 @@ public:
 private:
     struct Walk;
     struct TypeRates;
+    struct Weighed;
     void read_stored(Walk& walk);
+    bool revalue(Walk& walk, const tables::Tr2Brief& r, bool second, Weighed* share);
     bool read_first_pass(Walk& walk);
-    bool first_pass(tables::Tr2Row& r, bool texts, float rate, const TypeRates* rates);
+    bool first_pass(tables::Tr2Row& r, bool texts, float rate, const TypeRates* rates, Weighed* share = nullptr);
+    void add_share(const Weighed& w);
     bool fill_texts(tables::Tr2Row& r);
     void second_pass(tables::Tr2Row& r, double share_rate, const TypeRates* rates);
     double share_rate(const tables::Tr2Row& r);
+    void write_revalued(Walk& walk, bool second);
     void write_second_pass(Walk& walk);
+    void fail_in_holdings_order(Walk& walk);
     void save_first_pass(Walk& walk);
     void save_whole(tables::Tr2Row& r);
+    static std::string open_rows();
     // What a recalculation starting now would value at.
     ValuedAt inputs_now();
     // After a complete recalculation: its own writes raise no change counter; it is

@@ -7,6 +7,7 @@
 #include <bit>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace durafin::tables {
@@ -29,6 +30,41 @@ void check(sqlite3* db, int rc) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
 }
 
+// The holdings fields of the given column names, in their order.
+template <size_t N>
+std::vector<size_t> field_indexes(const char* const (&names)[N]) {
+    std::vector<size_t> v;
+    for (const char* f : names) v.push_back(static_cast<size_t>(Tr2Row::def().field_index(f)));
+    return v;
+}
+
+// Reads a function's arguments after the row id, in turn, as the fields of a holdings row
+// (`fields`, in argument order): texts as views into SQLite's buffers, numbers checked as
+// from_record checks them.
+class RowArguments {
+public:
+    // Sets the row id of `row`.
+    RowArguments(sqlite3_value** argv, const std::vector<size_t>& fields, Tr2Brief& row)
+        : argv_(argv), fields_(fields), row_id_(row.values.row_id = sqlite3_value_int64(argv[1])) {}
+
+    void text(std::string_view& out) {
+        sqlite3_value* a = argv_[2 + i_++];
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(a));
+        out = p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(a))) : std::string_view();
+    }
+    void number(double& out) {
+        out = checked_number(Tr2Row::def(), fields_[i_], row_id_, sqlite3_value_double(argv_[2 + i_]));
+        ++i_;
+    }
+    void integer(int& out) { out = static_cast<int>(sqlite3_value_int64(argv_[2 + i_++])); }
+
+private:
+    sqlite3_value** argv_;
+    const std::vector<size_t>& fields_;
+    std::int64_t row_id_;
+    size_t i_ = 0;
+};
+
 // What the function hands each row to, and the first error it met, which it cannot throw
 // through SQLite.
 struct BriefWalk {
@@ -43,30 +79,15 @@ void brief_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     auto* walk = static_cast<BriefWalk*>(sqlite3_value_pointer(argv[0], kBriefRow));
     if (!walk || argc != 2 + static_cast<int>(std::size(kBriefFields)))
         return sqlite3_result_error(ctx, "durafin_tr2_brief: no walk", -1);
-    static const std::vector<size_t> fields = [] {
-        std::vector<size_t> v;
-        for (const char* f : kBriefFields) v.push_back(static_cast<size_t>(Tr2Row::def().field_index(f)));
-        return v;
-    }();
+    static const std::vector<size_t> fields = field_indexes(kBriefFields);
     try {
         Tr2Brief x;
+        RowArguments a(argv, fields, x);
         Tr2Values& v = x.values;
-        v.row_id = sqlite3_value_int64(argv[1]);
-        size_t i = 0;
-        auto text = [&](std::string_view& out) {
-            sqlite3_value* a = argv[2 + i++];
-            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(a));
-            out = p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(a))) : std::string_view();
-        };
-        auto number = [&](double& out) {
-            out = checked_number(Tr2Row::def(), fields[i], v.row_id, sqlite3_value_double(argv[2 + i]));
-            ++i;
-        };
-        auto integer = [&](int& out) { out = static_cast<int>(sqlite3_value_int64(argv[2 + i++])); };
-        text(x.qsdm), text(x.qs), text(x.gddm), text(x.zjzh), text(x.code), text(x.name), number(x.amt);
-        number(v.price1), text(x.date1), number(v.price2), number(v.cost1), number(v.cost2);
-        number(v.income), number(v.inc), number(v.per), number(v.sxf), number(v.yhs), number(v.zk_rate);
-        text(x.lxm), integer(v.bs), number(v.birate), text(x.lx);
+        a.text(x.qsdm), a.text(x.qs), a.text(x.gddm), a.text(x.zjzh), a.text(x.code), a.text(x.name);
+        a.number(x.amt), a.number(v.price1), a.text(x.date1), a.number(v.price2), a.number(v.cost1);
+        a.number(v.cost2), a.number(v.income), a.number(v.inc), a.number(v.per), a.number(v.sxf);
+        a.number(v.yhs), a.number(v.zk_rate), a.text(x.lxm), a.integer(v.bs), a.number(v.birate), a.text(x.lx);
         walk->row(x);
     } catch (...) {
         walk->error = std::current_exception();
@@ -152,6 +173,84 @@ std::string write_values_sql(ValueFields fields) {
     return s + " WHERE rowid BETWEEN ?2 AND ?3 AND durafin_tr2_listed(?1, rowid)";
 }
 
+// The revaluing UPDATE: one function per row decides whether the row changes and computes its
+// new values, which a second function then hands to each field of that row. The row read
+// last is kept with its row id, so that a field is only ever given the values of its own row.
+constexpr const char* kRevaluation = "durafin_tr2_revaluation";
+constexpr const char* kRevalueFields[] = {"QSDM", "ZJZH", "AMT", "PRICE1", "PRICE2",  "COST1",  "COST2", "INCOME",
+                                          "INC",  "PER",  "SXF", "YHS",    "ZK_RATE", "BIRATE", "BS",    "LX"};
+
+struct Revaluation {
+    const std::vector<std::int64_t>& ids;
+    const Revalue& revalue;
+    size_t at = 0;  // the place in `ids` found last
+    Tr2Values out;  // the new values of the row decided last
+    std::exception_ptr error;
+};
+
+Revaluation* revaluation_of(sqlite3_context* ctx, sqlite3_value** argv) {
+    if (auto* r = static_cast<Revaluation*>(sqlite3_get_auxdata(ctx, 0))) return r;
+    auto* r = static_cast<Revaluation*>(sqlite3_value_pointer(argv[0], kRevaluation));
+    if (r) sqlite3_set_auxdata(ctx, 0, r, nullptr);
+    return r;
+}
+
+// The place of a row id in the ascending list, found from the place found last: the table is
+// walked in row-id order, so it is mostly the next one.
+std::optional<size_t> place_of(const std::vector<std::int64_t>& ids, size_t& at, std::int64_t id) {
+    if (at >= ids.size() || ids[at] > id)
+        at = static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+    while (at < ids.size() && ids[at] < id) ++at;
+    if (at < ids.size() && ids[at] == id) return at;
+    return std::nullopt;
+}
+
+void revalue_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    Revaluation* r = revaluation_of(ctx, argv);
+    if (!r || argc != 2 + static_cast<int>(std::size(kRevalueFields)))
+        return sqlite3_result_error(ctx, "durafin_tr2_revalue: no revaluation", -1);
+    static const std::vector<size_t> fields = field_indexes(kRevalueFields);
+    try {
+        Tr2Brief x;
+        RowArguments a(argv, fields, x);
+        const std::optional<size_t> place = place_of(r->ids, r->at, x.values.row_id);
+        if (!place) return sqlite3_result_int(ctx, 0);
+        Tr2Values& v = x.values;
+        a.text(x.qsdm), a.text(x.zjzh), a.number(x.amt), a.number(v.price1), a.number(v.price2);
+        a.number(v.cost1), a.number(v.cost2), a.number(v.income), a.number(v.inc), a.number(v.per);
+        a.number(v.sxf), a.number(v.yhs), a.number(v.zk_rate), a.number(v.birate), a.integer(v.bs), a.text(x.lx);
+        const bool changed = r->revalue(*place, x, r->out);
+        r->out.row_id = v.row_id;
+        sqlite3_result_int(ctx, changed);
+    } catch (...) {
+        r->error = std::current_exception();
+        sqlite3_result_error(ctx, "durafin_tr2_revalue: the walk stopped", -1);
+    }
+}
+
+void new_value_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    Revaluation* r = revaluation_of(ctx, argv);
+    const int k = sqlite3_value_int(argv[2]);
+    if (!r || r->out.row_id != sqlite3_value_int64(argv[1]) || k < 1 || k > 12)
+        return sqlite3_result_error(ctx, "durafin_tr2_new_value: not the row revalued last", -1);
+    if (k == 12) sqlite3_result_int64(ctx, r->out.bs);
+    else sqlite3_result_double(ctx, r->out.numbers()[static_cast<size_t>(k - 1)]);
+}
+
+std::string revalue_sql(const std::string& where, ValueFields fields) {
+    std::string s = "UPDATE tr2 SET ";
+    const char* comma = "";
+    for (size_t k = 0; k < std::size(kValueFieldNames); ++k) {
+        if (!(fields & (1u << k))) continue;
+        s += comma + sql_name(kValueFieldNames[k]) + " = durafin_tr2_new_value(?1, rowid, " + std::to_string(k + 1) +
+             ")";
+        comma = ", ";
+    }
+    s += " WHERE rowid BETWEEN ?2 AND ?3 AND (" + where + ") AND durafin_tr2_revalue(?1, rowid";
+    for (const char* f : kRevalueFields) s += ", " + sql_name(f);
+    return s + ")";
+}
+
 // A statement that uses the functions above, which are made known to the connection the
 // first time.
 sqlite3_stmt* prepare_with_functions(sqlite3* db, const std::string& sql) {
@@ -163,7 +262,9 @@ sqlite3_stmt* prepare_with_functions(sqlite3* db, const std::string& sql) {
         void (*body)(sqlite3_context*, int, sqlite3_value**);
     } functions[] = {{kBriefRow, 2 + static_cast<int>(std::size(kBriefFields)), brief_function},
                      {"durafin_tr2_listed", 2, listed_function},
-                     {"durafin_tr2_value", 3, value_function}};
+                     {"durafin_tr2_value", 3, value_function},
+                     {"durafin_tr2_revalue", 2 + static_cast<int>(std::size(kRevalueFields)), revalue_function},
+                     {"durafin_tr2_new_value", 3, new_value_function}};
     for (const auto& f : functions)
         check(db,
               sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8, nullptr, f.body, nullptr, nullptr, nullptr));
@@ -196,6 +297,36 @@ void write_values(Database& db, const std::vector<const Tr2Values*>& rows, Value
     check(h, sqlite3_bind_int64(st.get(), 3, rows.back()->row_id));
     check(h, sqlite3_step(st.get()));
     db.wrote(Tr2Row::def());
+}
+
+}  // namespace durafin::tables
+
+namespace durafin::tables {
+
+void revalue_rows(Database& db, const std::string& where, const std::vector<std::int64_t>& ids, ValueFields fields,
+                  const Revalue& revalue) {
+    fields &= kAllValueFields;
+    if (ids.empty() || fields == 0) return;
+    sqlite3* h = db.sql().getHandle();
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_with_functions(h, revalue_sql(where, fields)),
+                                                             sqlite3_finalize);
+    Revaluation r{ids, revalue, 0, {}, nullptr};
+    check(h, sqlite3_bind_pointer(st.get(), 1, &r, kRevaluation, nullptr));
+    check(h, sqlite3_bind_int64(st.get(), 2, ids.front()));
+    check(h, sqlite3_bind_int64(st.get(), 3, ids.back()));
+    // A savepoint around the statement, so that a walk that stops leaves no row of it written.
+    check(h, sqlite3_exec(h, "SAVEPOINT durafin_revalue", nullptr, nullptr, nullptr));
+    const int rc = sqlite3_step(st.get());
+    if (r.error || (rc != SQLITE_DONE && rc != SQLITE_OK)) {
+        const std::string message = sqlite3_errmsg(h);
+        st.reset();
+        check(h, sqlite3_exec(h, "ROLLBACK TO durafin_revalue; RELEASE durafin_revalue", nullptr, nullptr, nullptr));
+        if (r.error) std::rethrow_exception(r.error);
+        throw SQLite::Exception(message, rc);
+    }
+    const int written = sqlite3_changes(h);
+    check(h, sqlite3_exec(h, "RELEASE durafin_revalue", nullptr, nullptr, nullptr));
+    if (written > 0) db.wrote(Tr2Row::def());
 }
 
 }  // namespace durafin::tables

@@ -94,7 +94,9 @@ const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_na
 Database::Database(const fs::path& file, const fs::path& dir)
     : db_(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX), installation_dir_(dir) {
     db_.setBusyTimeout(kBusyTimeoutMs);
-    db_.exec("PRAGMA cache_size = -65536");  // 64 MB: a large book stays in memory during a walk
+    // 32 MB: a book of 100,000 lots stays in memory from one window to the next, while a walk of
+    // a bigger book reads on from the system's file cache instead of holding the whole file.
+    db_.exec("PRAGMA cache_size = -32768");
     sqlite3_update_hook(db_.getHandle(), &Database::note_write, this);
 }
 
@@ -134,7 +136,7 @@ void Database::attach_account(const fs::path& data_dir, bool create) {
     }
     account_dir_ = data_dir;
     try {
-        db_.exec("PRAGMA wsp.cache_size = -65536");
+        db_.exec("PRAGMA wsp.cache_size = -32768");
         use_wal("wsp");
         ensure_schema(Alias::Wsp, "wsp", create);
         leave_writes_uncounted();

@@ -398,5 +398,28 @@ TEST_F(Recalc, AnUnvaluableRowIsNamedAndNothingIsWritten) {
     }
 }
 
+// Rows that fail the second pass (a share rate so large that the share is past 2^53), the
+// later in row-id order coming first in holdings order: the error names the first in holdings
+// order, whichever way the rows are written, and no row is written.
+TEST_F(Recalc, TheFirstUnvaluableRowInHoldingsOrderIsNamed) {
+    lot("600000", "a", 100, 10, 12);
+    Tr2Row second = lot("600036", "a", 100, 10, 12, 1, "02", "2001");
+    Tr2Row first = lot("600016", "a", 100, 10, 12);
+    for (Tr2Row* r : {&second, &first}) {
+        r->birate = 1e30;
+        tables::save_row(*b.db, *r);
+    }
+    const std::string dump = exact_dump(*b.db);
+    try {
+        holdings.up_calc();
+        ADD_FAILURE() << "valued";
+    } catch (const NumberOutOfRange& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("表tr2.dbf第" + std::to_string(first.row_id) +
+                                                      "号记录的字段PER超出数值范围"))
+            << e.what();
+    }
+    EXPECT_EQ(exact_dump(*b.db), dump);
+}
+
 }  // namespace
 }  // namespace durafin::ledger
