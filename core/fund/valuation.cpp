@@ -1,6 +1,7 @@
 #include "core/fund/valuation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -119,24 +120,50 @@ private:
     std::vector<std::string> texts_;
 };
 
+// The fields a normalisation may change, as a whole typed row of the normalised row would
+// write them (in their stored forms), for a row whose other fields stay as they are.
+struct NormalisedRow {
+    static constexpr const char* kFields[] = {"XABC", "CZXH", "B1", "L_PRICE", "DMONEY"};
+    std::int64_t row_id = 0;
+    unsigned changed = 0;  // bit k for kFields[k]
+    std::string xabc, b1;
+    std::int64_t czxh = 0;
+    double l_price = 0, dmoney = 0;
+};
+
 // The writes of calc, made when every row has been valued: most rows change only in
 // L_PRICE and DMONEY, written together by one set-based UPDATE; a normalised row is written
-// as a whole typed row, field by field, with the checks of a stored row.
+// field by field, as its whole typed row with the checks of a stored row would be.
 class ValuationWrites {
 public:
-    // Keeps the change of `row` from `before`; a normalised row is made a whole record at
-    // once, so that a row no record may hold stops calc at its place in the walk.
+    // Keeps the change of `row` from `before`. A normalised row is read whole and made a
+    // record at once, so that a row no record may hold stops calc at its place in the walk;
+    // only its changed fields are kept.
     void keep(tables::Database& db, const Fund2Row& row, const Fund2Row& before) {
         if (row.xabc == before.xabc && row.czxh == before.czxh && row.b1 == before.b1)
             return values_.push_back({row.row_id, row.l_price, row.dmoney});
         const Fund2Row was = Fund2Row::from_record(*db.read(Fund2Row::def(), row.row_id));
         Fund2Row now = was;
         now.xabc = row.xabc, now.czxh = row.czxh, now.b1 = row.b1, now.l_price = row.l_price, now.dmoney = row.dmoney;
-        whole_.emplace_back(now.to_record(), was.to_record());
+        const tables::Record to = now.to_record(), from = was.to_record();
+        static const std::array<size_t, std::size(NormalisedRow::kFields)> field = [] {
+            std::array<size_t, std::size(NormalisedRow::kFields)> f{};
+            for (size_t k = 0; k < f.size(); ++k)
+                f[k] = static_cast<size_t>(Fund2Row::def().field_index(NormalisedRow::kFields[k]));
+            return f;
+        }();
+        NormalisedRow n;
+        n.row_id = row.row_id;
+        for (size_t k = 0; k < field.size(); ++k)
+            if (!(to.cell(field[k]) == from.cell(field[k]))) n.changed |= 1u << k;
+        n.xabc = std::get<std::string>(to.cell(field[0])), n.czxh = std::get<std::int64_t>(to.cell(field[1]));
+        n.b1 = std::get<std::string>(to.cell(field[2]));
+        n.l_price = std::get<double>(to.cell(field[3])), n.dmoney = std::get<double>(to.cell(field[4]));
+        normalised_.push_back(std::move(n));
     }
 
     void write(tables::Database& db) {
-        for (const auto& [now, was] : whole_) db.update_changed(now, was);
+        for (const NormalisedRow& n : normalised_) write_normalised(db, n);
         // The walk went in key order; the update walks the table in row-id order.
         std::sort(values_.begin(), values_.end(),
                   [](const NewValue& x, const NewValue& y) { return x.row_id < y.row_id; });
@@ -152,8 +179,25 @@ private:
         std::int64_t row_id;
         double l_price, dmoney;
     };
+
+    static void write_normalised(tables::Database& db, const NormalisedRow& n) {
+        std::string sets;
+        for (size_t k = 0; k < std::size(NormalisedRow::kFields); ++k)
+            if (n.changed & (1u << k))
+                sets += (sets.empty() ? "" : ", ") + tables::sql_name(NormalisedRow::kFields[k]) + " = ?";
+        SQLite::Statement& st = db.statement("UPDATE fund2 SET " + sets + " WHERE rowid = ?");
+        int i = 0;
+        if (n.changed & 1u) st.bind(++i, n.xabc);
+        if (n.changed & 2u) st.bind(++i, n.czxh);
+        if (n.changed & 4u) st.bind(++i, n.b1);
+        if (n.changed & 8u) st.bind(++i, n.l_price);
+        if (n.changed & 16u) st.bind(++i, n.dmoney);
+        st.bind(++i, n.row_id);
+        st.exec();
+    }
+
     std::vector<NewValue> values_;
-    std::vector<std::pair<tables::Record, tables::Record>> whole_;
+    std::vector<NormalisedRow> normalised_;
 };
 
 }  // namespace
