@@ -63,45 +63,24 @@ float value_by_type(const Fund2Row& row, const InvestmentType& ty, float a, floa
     return v;
 }
 
-// The fields of an open row that calc reads, in the order each_open_row reads them: the
-// valuation's, and the other numbers, which a typed row checks whenever it is read.
-constexpr const char* kOpenRowFields[] = {"DT",   "PYCODE", "NAME",    "INPUT",  "XABC", "UNIT", "INC", "PRICE",
-                                          "FUND", "PER",    "L_PRICE", "DMONEY", "SZ",   "SHZ",  "B1",  "CZXH"};
-
 // Hands each open row but the market rows to `row`, in key order, read straight from the
 // statement into one row that each row overwrites (calc needs one row at a time), with the
-// checks from_record makes. Only the fields of kOpenRowFields are set.
+// checks from_record makes: the fields calc reads and the other numbers. Only those are set.
 void each_open_row(tables::Database& db, const std::function<void(Fund2Row&)>& row) {
-    const tables::TableDef& t = Fund2Row::def();
-    static const std::vector<size_t> field = [&t] {
-        std::vector<size_t> v;
-        for (const char* f : kOpenRowFields) v.push_back(static_cast<size_t>(t.field_index(f)));
-        return v;
-    }();
-    std::string sql = "SELECT rowid";
-    for (const char* f : kOpenRowFields) sql += ", " + tables::sql_name(f);
-    SQLite::Statement st(db.sql(),
-                         sql + " FROM fund2 WHERE \"CZXH\" <= 0 AND \"PYCODE\" <> ? ORDER BY " + t.order("").order_by);
-    st.bind(1, kMarketCode);
+    LedgerColumns c(db,
+                    {"DT", "PYCODE", "NAME", "INPUT", "XABC", "UNIT", "INC", "PRICE", "FUND", "PER", "L_PRICE",
+                     "DMONEY", "SZ", "SHZ", "B1", "CZXH"},
+                    {"\"CZXH\" <= 0 AND \"PYCODE\" <> ?", {std::string(kMarketCode)}});
     Fund2Row r;
-    while (st.executeStep()) {
-        r.row_id = st.getColumn(0).getInt64();
-        int i = 1;
-        auto text = [&](std::string& out) {
-            const SQLite::Column c = st.getColumn(i++);
-            if (c.isNull()) out.clear();
-            else out.assign(static_cast<const char*>(c.getBlob()), static_cast<size_t>(c.size()));
-        };
-        auto number = [&](double& out) {
-            out = tables::checked_number(t, field[static_cast<size_t>(i - 1)], r.row_id, st.getColumn(i).getDouble());
-            ++i;
-        };
-        std::string dt;
-        text(dt);
-        r.dt = Date::parse(dt);
-        text(r.pycode), text(r.name), number(r.input), text(r.xabc), number(r.unit), number(r.inc), number(r.price);
-        number(r.fund), number(r.per), number(r.l_price), number(r.dmoney), number(r.sz), number(r.shz), text(r.b1);
-        r.czxh = static_cast<int>(st.getColumn(i).getInt64());
+    while (c.next()) {
+        r.row_id = c.row_id(), r.dt = c.date();
+        c.text(r.pycode), c.text(r.name);
+        r.input = c.number();
+        c.text(r.xabc);
+        r.unit = c.number(), r.inc = c.number(), r.price = c.number(), r.fund = c.number(), r.per = c.number();
+        r.l_price = c.number(), r.dmoney = c.number(), r.sz = c.number(), r.shz = c.number();
+        c.text(r.b1);
+        r.czxh = c.integer();
         row(r);
     }
 }
