@@ -217,16 +217,10 @@ double in_cents(double x, const CalcRow& r, Prompter& prompter) { return whole(x
 // The first row whose running total was never computed (no price yet) or no longer adds up
 // (a row written or changed since the last recalculation); the size when every row does.
 // The first row is the ledger's base and only counts when it has no price.
-// Whether the recalculation has priced this row after `before`: it has a price and its
-// running total is the total before it plus its own payment, to half a cent.
-bool computed_after(const CalcRow& r, const CalcRow& before) {
-    return r.price != 0 && std::fabs(r.fund - (before.fund + r.input)) < 0.005;
-}
-
 size_t first_uncomputed(const std::vector<CalcRow>& all) {
     if (!all.empty() && all[0].price == 0) return 0;
     for (size_t i = 1; i < all.size(); ++i)
-        if (!computed_after(all[i], all[i - 1])) return i;
+        if (!tables::computed_after(all[i], all[i - 1])) return i;
     return all.size();
 }
 
