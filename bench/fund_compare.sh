@@ -7,7 +7,8 @@
 # Usage: bench/fund_compare.sh [BUILD_DIR [ROWS]]
 #   BUILD_DIR  the CMake build folder holding cli/durafin-cli (default: build)
 #   ROWS       rows of the fund ledger (default: 100000), written by make_fund_ledger.py
-# Environment: ROUNDS (default 5; at least 5).
+# Environment: ROUNDS (default 5; at least 5), GOALS (comma-separated goals to time, of
+# recalc, settle, value, investors, statement; default every one).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,4 +38,5 @@ cp "$db" "$work/unsettled.db"
 cp -r "$work/inst" "$work/settle"
 investor=$(sqlite3 "$db" "SELECT PYCODE FROM fund2 WHERE PYCODE LIKE 'tz%' GROUP BY PYCODE ORDER BY count(*) DESC LIMIT 1")
 
-python3 "$here/fund_runs.py" --rows "$rows" --dir "$work" --cli "$cli" --rounds "$rounds" --investor "$investor"
+python3 "$here/fund_runs.py" --rows "$rows" --dir "$work" --cli "$cli" --rounds "$rounds" --investor "$investor" \
+    --goals "${GOALS:-}"

@@ -102,6 +102,7 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--investor", required=True, help="the investor of the statement")
+    parser.add_argument("--goals", default="", help="comma-separated goals to time (default: every goal)")
     args = parser.parse_args()
 
     home = os.path.join(args.dir, "inst")
@@ -148,10 +149,12 @@ WHERE trim(PYCODE) = '{args.investor}' ORDER BY {KEY};"""
         shutil.copy(unsettled, settle_floor_db)
         return {("settle", "sqlite3 floor"): timed(["sqlite3", settle_floor_db, SETTLE_FLOOR])}
 
-    programs = [recalc, recalc_floor, settle, settle_floor]
-    programs += valued("value", ["value"], VALUE_FLOOR)
-    programs += valued("investors", ["investors"], INVESTORS_FLOOR)
-    programs += valued("statement", ["report", "statement", "--investor", args.investor], statement_floor)
+    goals = {"recalc": [recalc, recalc_floor], "settle": [settle, settle_floor],
+             "value": valued("value", ["value"], VALUE_FLOOR),
+             "investors": valued("investors", ["investors"], INVESTORS_FLOOR),
+             "statement": valued("statement", ["report", "statement", "--investor", args.investor], statement_floor)}
+    chosen = args.goals.split(",") if args.goals else list(goals)
+    programs = [program for goal in chosen for program in goals[goal]]
 
     runs = {}
     for r in range(args.rounds):

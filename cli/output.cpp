@@ -49,13 +49,39 @@ std::string json_text(const nlohmann::json& value) {
     return value.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void print_query(const tables::QueryResult& r) {
-    for (size_t c = 0; c < r.columns.size(); ++c) std::cout << (c ? "\t" : "") << r.columns[c];
-    std::cout << '\n';
-    for (size_t i = 0; i < r.rows.size(); ++i) {
-        for (size_t c = 0; c < r.columns.size(); ++c) std::cout << (c ? "\t" : "") << r.text(i, r.columns[c]);
-        std::cout << '\n';
+namespace {
+
+// The header line of a query's text: its column names, and the column whose cells each
+// shows, found by name as QueryResult::text finds it, once rather than at every cell.
+std::vector<size_t> print_header(const std::vector<std::string>& columns) {
+    tables::QueryResult named;
+    named.columns = columns;
+    std::vector<size_t> shown;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        shown.push_back(static_cast<size_t>(named.column_index(columns[c])));
+        std::cout << (c ? "\t" : "") << columns[c];
     }
+    std::cout << '\n';
+    return shown;
+}
+
+// One row of the text, built in `line`, which the next row reuses.
+void print_row(const std::vector<tables::Cell>& row, const std::vector<size_t>& shown, std::string& line) {
+    line.clear();
+    for (size_t c = 0; c < shown.size(); ++c) {
+        if (c) line += '\t';
+        line += tables::general_text(row[shown[c]]);
+    }
+    line += '\n';
+    std::cout << line;
+}
+
+}  // namespace
+
+void print_query(const tables::QueryResult& r) {
+    const std::vector<size_t> shown = print_header(r.columns);
+    std::string line;
+    for (const std::vector<tables::Cell>& row : r.rows) print_row(row, shown, line);
 }
 
 }  // namespace durafin::cli
@@ -114,28 +140,11 @@ void print_json_rows(tables::Database& db, const std::string& sql) {
 }  // namespace
 
 void print_query_rows(tables::Database& db, const std::string& sql) {
-    std::vector<size_t> shown;  // the column each printed column shows, found by name as QueryResult::text finds it
+    std::vector<size_t> shown;
     std::string line;
     tables::each_query_row(
-        db, sql, {},
-        [&](const std::vector<std::string>& columns) {
-            tables::QueryResult named;
-            named.columns = columns;
-            for (size_t c = 0; c < columns.size(); ++c) {
-                shown.push_back(static_cast<size_t>(named.column_index(columns[c])));
-                std::cout << (c ? "\t" : "") << columns[c];
-            }
-            std::cout << '\n';
-        },
-        [&](const std::vector<tables::Cell>& row) {
-            line.clear();
-            for (size_t c = 0; c < shown.size(); ++c) {
-                if (c) line += '\t';
-                line += tables::general_text(row[shown[c]]);
-            }
-            line += '\n';
-            std::cout << line;
-        });
+        db, sql, {}, [&](const std::vector<std::string>& columns) { shown = print_header(columns); },
+        [&](const std::vector<tables::Cell>& row) { print_row(row, shown, line); });
 }
 
 void print_json_with_rows(nlohmann::json fields, const std::string& rows_key, tables::Database& db,

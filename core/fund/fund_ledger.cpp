@@ -29,12 +29,6 @@ bool is_market(const Row& r) {
 // Whether a number is beyond what a stored number may hold (a 32-bit float's range).
 bool beyond_single(double x) { return std::fabs(x) > std::numeric_limits<float>::max(); }
 
-bool holds_beyond_single(const Fund2Row& r) {
-    for (double x : {r.input, r.unit, r.inc, r.price, r.fund, r.per, r.l_price, r.dmoney, r.sz, r.shz})
-        if (beyond_single(x)) return true;
-    return false;
-}
-
 // round(x) or trunc(x) of a ledger value; a value no whole number holds stops the
 // recalculation at its row.
 double whole_of(std::int64_t (*to_whole)(double), double x, const CalcRow& r, Prompter& prompter) {
@@ -61,16 +55,69 @@ std::vector<Fund2Row> read_ledger(tables::Database& db, const tables::Condition&
 
 std::vector<Fund2Row> FundLedger::rows() { return read_ledger(db_); }
 
-// Each row is read whole, with the checks of every field, and only what the recalculation
-// needs of it is kept.
+LedgerColumns::LedgerColumns(tables::Database& db, const std::vector<const char*>& fields,
+                             const tables::Condition& where)
+    : st_(db.sql(), [&] {
+          const tables::TableDef& t = Fund2Row::def();
+          std::string sql = "SELECT rowid";
+          for (const char* f : fields) sql += ", " + tables::sql_name(f);
+          sql += " FROM fund2";
+          if (!where.sql.empty()) sql += " WHERE (" + where.sql + ")";
+          return sql + " ORDER BY " + t.order("").order_by;
+      }()) {
+    for (const char* f : fields) fields_.push_back(static_cast<size_t>(Fund2Row::def().field_index(f)));
+    for (size_t i = 0; i < where.values.size(); ++i)
+        tables::Database::bind(st_, static_cast<int>(i + 1), where.values[i]);
+}
+
+bool LedgerColumns::next() {
+    if (!st_.executeStep()) return false;
+    row_id_ = st_.getColumn(0).getInt64();
+    column_ = 1;
+    return true;
+}
+
+void LedgerColumns::text(std::string& out) {
+    const SQLite::Column c = st_.getColumn(column_++);
+    if (c.isNull()) out.clear();
+    else out.assign(static_cast<const char*>(c.getBlob()), static_cast<size_t>(c.size()));
+}
+
+double LedgerColumns::number() {
+    const double v = st_.getColumn(column_).getDouble();
+    return tables::checked_number(Fund2Row::def(), fields_[static_cast<size_t>(column_++ - 1)], row_id_, v);
+}
+
+Date LedgerColumns::date() {
+    std::string s;
+    text(s);
+    return Date::parse(s);
+}
+
+int LedgerColumns::integer() { return static_cast<int>(st_.getColumn(column_++).getInt64()); }
+
+// Only the fields the recalculation reads are read, with the checks a whole row's read
+// makes of them and of the other numbers, which it reads to know whether the row holds a
+// number no stored number may hold.
 std::vector<CalcRow> FundLedger::calc_rows(const tables::Condition& where) {
     std::vector<CalcRow> all;
     all.reserve(static_cast<size_t>(db_.count(Fund2Row::def(), where)));
-    db_.each(Fund2Row::def(), "", where, [&all](const tables::Record& record) {
-        const Fund2Row r = Fund2Row::from_record(record);
-        all.push_back(
-            {r.row_id, r.dt, r.pycode, r.input, r.unit, r.inc, r.price, r.fund, r.czxh, r.num, holds_beyond_single(r)});
-    });
+    LedgerColumns c(db_,
+                    {"DT", "PYCODE", "INPUT", "UNIT", "INC", "PRICE", "FUND", "PER", "L_PRICE", "DMONEY", "SZ", "SHZ",
+                     "CZXH", "Num"},
+                    where);
+    while (c.next()) {
+        CalcRow r;
+        r.row_id = c.row_id(), r.dt = c.date();
+        c.text(r.pycode);
+        r.input = c.number(), r.unit = c.number(), r.inc = c.number(), r.price = c.number(), r.fund = c.number();
+        const double others[] = {c.number(), c.number(), c.number(), c.number(), c.number()};
+        r.czxh = c.integer(), r.num = c.integer();
+        r.beyond_single = std::any_of(std::begin(others), std::end(others), beyond_single);
+        for (double x : {r.input, r.unit, r.inc, r.price, r.fund})
+            r.beyond_single = r.beyond_single || beyond_single(x);
+        all.push_back(std::move(r));
+    }
     return all;
 }
 
@@ -170,16 +217,10 @@ double in_cents(double x, const CalcRow& r, Prompter& prompter) { return whole(x
 // The first row whose running total was never computed (no price yet) or no longer adds up
 // (a row written or changed since the last recalculation); the size when every row does.
 // The first row is the ledger's base and only counts when it has no price.
-// Whether the recalculation has priced this row after `before`: it has a price and its
-// running total is the total before it plus its own payment, to half a cent.
-bool computed_after(const CalcRow& r, const CalcRow& before) {
-    return r.price != 0 && std::fabs(r.fund - (before.fund + r.input)) < 0.005;
-}
-
 size_t first_uncomputed(const std::vector<CalcRow>& all) {
     if (!all.empty() && all[0].price == 0) return 0;
     for (size_t i = 1; i < all.size(); ++i)
-        if (!computed_after(all[i], all[i - 1])) return i;
+        if (!tables::computed_after(all[i], all[i - 1])) return i;
     return all.size();
 }
 

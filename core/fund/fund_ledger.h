@@ -44,6 +44,31 @@ struct CalcRow {
     bool beyond_single = false;  // a number of the row lies beyond what a stored number may hold
 };
 
+// Walks the ledger rows `where` selects, in key order, reading only `fields` of each row
+// straight from the statement (as the columns after the row id, in that order): the walks
+// over every row that need a few of its fields, where a whole typed row per row would cost
+// more than their work on it.
+class LedgerColumns {
+public:
+    LedgerColumns(tables::Database& db, const std::vector<const char*>& fields, const tables::Condition& where = {});
+
+    // The next row; false after the last.
+    bool next();
+    std::int64_t row_id() const { return row_id_; }
+    // The columns in turn, as a typed row reads its fields: text as stored, numbers refused
+    // when they are no finite number, dates parsed.
+    void text(std::string& out);
+    double number();
+    Date date();
+    int integer();
+
+private:
+    SQLite::Statement st_;
+    std::vector<size_t> fields_;  // each column's field in the table
+    std::int64_t row_id_ = 0;
+    int column_ = 1;
+};
+
 // The ledger rows `where` selects, in key order, each made straight from the statement into
 // room reserved for all of them.
 std::vector<tables::Fund2Row> read_ledger(tables::Database& db, const tables::Condition& where = {});

@@ -139,7 +139,7 @@ void InOutForm::choose(Withdraw w) {
         return;
     }
     double dmoney = 0;
-    const QueryResult s = investor_summary(db_, Display::Unsettled);
+    const QueryResult s = investor_summary(db_, Display::Unsettled, pycode);
     for (size_t i = 0; i < s.rows.size(); ++i)
         if (trim(s.text(i, "pycode")) == pycode && type_key(s.text(i, "xabc")) == type_key(xabc))
             dmoney = s.number(i, "dmoney");
@@ -147,8 +147,8 @@ void InOutForm::choose(Withdraw w) {
 }
 
 void InOutForm::open_figures() {
-    const QueryResult s = investor_summary(db_, Display::Unsettled);
     if (pycode == kManagerCode) {
+        const QueryResult s = investor_summary(db_, Display::Unsettled);
         double d = 0, a = 0, u = 0;
         for (size_t i = 0; i < s.rows.size(); ++i)
             if (trim(s.text(i, "pycode")) != kManagerCode)

@@ -19,6 +19,13 @@ constexpr std::array<const char*, 3> kDetailLine6 = {"and (czxh<1)", " ", " "};
 
 constexpr const char* kStxj = "stxj";
 
+// The rows of a query grouped by code that belong to one investor. The condition is on a
+// grouping column, so SQLite applies it to the rows before grouping them.
+tables::QueryResult of_investor(tables::Database& db, const std::string& sql, const std::string& pycode) {
+    return tables::run_query(db, "select * from (" + sql + ") where trim(pycode, char(32, 9, 13, 10)) = :code",
+                             {{"code", trim(pycode)}});
+}
+
 }  // namespace
 
 std::string summary_sql(Display d) {
@@ -64,6 +71,10 @@ const char* const kHoldingsByAccountSql =
 
 tables::QueryResult investor_summary(tables::Database& db, Display d) { return tables::run_query(db, summary_sql(d)); }
 
+tables::QueryResult investor_summary(tables::Database& db, Display d, const std::string& pycode) {
+    return of_investor(db, summary_sql(d), pycode);
+}
+
 tables::QueryResult investor_detail(tables::Database& db, Display d, const std::string& pycode) {
     return tables::run_query(db, detail_sql(d), {{"pycode", pycode}});
 }
@@ -76,6 +87,9 @@ tables::QueryResult investor_detail_rows(tables::Database& db, Display d, const 
 }
 
 tables::QueryResult investor_totals(tables::Database& db) { return tables::run_query(db, kTotalsSql); }
+tables::QueryResult investor_totals(tables::Database& db, const std::string& pycode) {
+    return of_investor(db, kTotalsSql, pycode);
+}
 tables::QueryResult account_money(tables::Database& db) { return tables::run_query(db, kAccountsSql); }
 
 tables::QueryResult account_movements(tables::Database& db, const std::string& qsdm, const std::string& zjzh) {

@@ -24,10 +24,14 @@ extern const char* const kMovementsSql;
 extern const char* const kHoldingsByAccountSql;
 
 tables::QueryResult investor_summary(tables::Database& db, Display d);
+// The summary's rows of one investor (the code compared trimmed), found by filtering the
+// rows before they are grouped rather than grouping the whole ledger.
+tables::QueryResult investor_summary(tables::Database& db, Display d, const std::string& pycode);
 tables::QueryResult investor_detail(tables::Database& db, Display d, const std::string& pycode);
 // The detail with each row's id as a last column "_row", for a grid that acts on its rows.
 tables::QueryResult investor_detail_rows(tables::Database& db, Display d, const std::string& pycode);
 tables::QueryResult investor_totals(tables::Database& db);
+tables::QueryResult investor_totals(tables::Database& db, const std::string& pycode);  // one investor's rows
 tables::QueryResult account_money(tables::Database& db);
 tables::QueryResult account_movements(tables::Database& db, const std::string& qsdm, const std::string& zjzh);
 tables::QueryResult holdings_by_account(tables::Database& db);

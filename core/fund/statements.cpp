@@ -61,8 +61,8 @@ std::string latest_final_price(const QueryResult& detail, const std::string& xab
 void investor_summary_lines(std::vector<std::string>& out, tables::Database& db, const std::string& pycode, Display d,
                             const QueryResult& detail) {
     out.push_back(summary_heading());
-    const QueryResult s = investor_summary(db, d);
-    const QueryResult totals = d == Display::Unsettled ? QueryResult{} : investor_totals(db);
+    const QueryResult s = investor_summary(db, d, pycode);
+    const QueryResult totals = d == Display::Unsettled ? QueryResult{} : investor_totals(db, pycode);
     for (size_t i = 0; i < s.rows.size(); ++i) {
         if (trim(s.text(i, "pycode")) != trim(pycode)) continue;
         const std::string final_price = latest_final_price(detail, s.text(i, "xabc"));

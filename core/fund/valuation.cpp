@@ -1,13 +1,19 @@
 #include "core/fund/valuation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <stdexcept>
 #include <tuple>
+#include <utility>
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/fund/fund_ledger.h"
 #include "core/fund/withdrawals.h"
+#include "core/tables/bulk_numbers.h"
 
 namespace durafin::fund {
 
@@ -57,18 +63,121 @@ float value_by_type(const Fund2Row& row, const InvestmentType& ty, float a, floa
     return v;
 }
 
-// Most rows of a valuation change only in L_PRICE and DMONEY: those two are written by one
-// prepared statement, the others field by field.
-void write_row(tables::Database& db, const Fund2Row& row, const Fund2Row& before) {
-    Fund2Row values_only = before;
-    values_only.l_price = row.l_price, values_only.dmoney = row.dmoney;
-    if (!(values_only == row)) return db.update_changed(row.to_record(), before.to_record());
-    SQLite::Statement& st = db.statement("UPDATE fund2 SET \"L_PRICE\" = ?, \"DMONEY\" = ? WHERE rowid = ?");
-    st.bind(1, row.l_price);
-    st.bind(2, row.dmoney);
-    st.bind(3, static_cast<std::int64_t>(row.row_id));
-    st.exec();
+// Hands each open row but the market rows to `row`, in key order, read straight from the
+// statement into one row that each row overwrites (calc needs one row at a time), with the
+// checks from_record makes: the fields calc reads and the other numbers. Only those are set.
+void each_open_row(tables::Database& db, const std::function<void(Fund2Row&)>& row) {
+    LedgerColumns c(db,
+                    {"DT", "PYCODE", "NAME", "INPUT", "XABC", "UNIT", "INC", "PRICE", "FUND", "PER", "L_PRICE",
+                     "DMONEY", "SZ", "SHZ", "B1", "CZXH"},
+                    {"\"CZXH\" <= 0 AND \"PYCODE\" <> ?", {std::string(kMarketCode)}});
+    Fund2Row r;
+    while (c.next()) {
+        r.row_id = c.row_id(), r.dt = c.date();
+        c.text(r.pycode), c.text(r.name);
+        r.input = c.number();
+        c.text(r.xabc);
+        r.unit = c.number(), r.inc = c.number(), r.price = c.number(), r.fund = c.number(), r.per = c.number();
+        r.l_price = c.number(), r.dmoney = c.number(), r.sz = c.number(), r.shz = c.number();
+        c.text(r.b1);
+        r.czxh = c.integer();
+        row(r);
+    }
 }
+
+// Messages kept until calc has read every open row, so that a row it cannot read stops it
+// before any message is shown, as when the rows were all read before the first was valued.
+class HeldMessages : public Prompter {
+public:
+    void inform(const std::string& text) override { texts_.push_back(text); }
+    bool ask(const std::string& text) override { throw std::logic_error("calc asks no question: " + text); }
+    void show(Prompter& prompter) const {
+        for (const std::string& text : texts_) prompter.inform(text);
+    }
+
+private:
+    std::vector<std::string> texts_;
+};
+
+// The fields a normalisation may change, as a whole typed row of the normalised row would
+// write them (in their stored forms), for a row whose other fields stay as they are.
+struct NormalisedRow {
+    static constexpr const char* kFields[] = {"XABC", "CZXH", "B1", "L_PRICE", "DMONEY"};
+    std::int64_t row_id = 0;
+    unsigned changed = 0;  // bit k for kFields[k]
+    std::string xabc, b1;
+    std::int64_t czxh = 0;
+    double l_price = 0, dmoney = 0;
+};
+
+// The writes of calc, made when every row has been valued: most rows change only in
+// L_PRICE and DMONEY, written together by one set-based UPDATE; a normalised row is written
+// field by field, as its whole typed row with the checks of a stored row would be.
+class ValuationWrites {
+public:
+    // Keeps the change of `row` from `before`. A normalised row is read whole and made a
+    // record at once, so that a row no record may hold stops calc at its place in the walk;
+    // only its changed fields are kept.
+    void keep(tables::Database& db, const Fund2Row& row, const Fund2Row& before) {
+        if (row.xabc == before.xabc && row.czxh == before.czxh && row.b1 == before.b1)
+            return values_.push_back({row.row_id, row.l_price, row.dmoney});
+        const Fund2Row was = Fund2Row::from_record(*db.read(Fund2Row::def(), row.row_id));
+        Fund2Row now = was;
+        now.xabc = row.xabc, now.czxh = row.czxh, now.b1 = row.b1, now.l_price = row.l_price, now.dmoney = row.dmoney;
+        const tables::Record to = now.to_record(), from = was.to_record();
+        static const std::array<size_t, std::size(NormalisedRow::kFields)> field = [] {
+            std::array<size_t, std::size(NormalisedRow::kFields)> f{};
+            for (size_t k = 0; k < f.size(); ++k)
+                f[k] = static_cast<size_t>(Fund2Row::def().field_index(NormalisedRow::kFields[k]));
+            return f;
+        }();
+        NormalisedRow n;
+        n.row_id = row.row_id;
+        for (size_t k = 0; k < field.size(); ++k)
+            if (!(to.cell(field[k]) == from.cell(field[k]))) n.changed |= 1u << k;
+        n.xabc = std::get<std::string>(to.cell(field[0])), n.czxh = std::get<std::int64_t>(to.cell(field[1]));
+        n.b1 = std::get<std::string>(to.cell(field[2]));
+        n.l_price = std::get<double>(to.cell(field[3])), n.dmoney = std::get<double>(to.cell(field[4]));
+        normalised_.push_back(std::move(n));
+    }
+
+    void write(tables::Database& db) {
+        for (const NormalisedRow& n : normalised_) write_normalised(db, n);
+        // The walk went in key order; the update walks the table in row-id order.
+        std::sort(values_.begin(), values_.end(),
+                  [](const NewValue& x, const NewValue& y) { return x.row_id < y.row_id; });
+        tables::NumberRows rows{{"L_PRICE", "DMONEY"}, {}, {}};
+        rows.ids.reserve(values_.size()), rows.values.reserve(2 * values_.size());
+        for (const NewValue& v : values_) rows.add(v.row_id, {v.l_price, v.dmoney});
+        tables::write_numbers(db, Fund2Row::def(), rows);
+    }
+
+private:
+    // The new L_PRICE and DMONEY of a row whose other fields stay as they are.
+    struct NewValue {
+        std::int64_t row_id;
+        double l_price, dmoney;
+    };
+
+    static void write_normalised(tables::Database& db, const NormalisedRow& n) {
+        std::string sets;
+        for (size_t k = 0; k < std::size(NormalisedRow::kFields); ++k)
+            if (n.changed & (1u << k))
+                sets += (sets.empty() ? "" : ", ") + tables::sql_name(NormalisedRow::kFields[k]) + " = ?";
+        SQLite::Statement& st = db.statement("UPDATE fund2 SET " + sets + " WHERE rowid = ?");
+        int i = 0;
+        if (n.changed & 1u) st.bind(++i, n.xabc);
+        if (n.changed & 2u) st.bind(++i, n.czxh);
+        if (n.changed & 4u) st.bind(++i, n.b1);
+        if (n.changed & 8u) st.bind(++i, n.l_price);
+        if (n.changed & 16u) st.bind(++i, n.dmoney);
+        st.bind(++i, n.row_id);
+        st.exec();
+    }
+
+    std::vector<NewValue> values_;
+    std::vector<NormalisedRow> normalised_;
+};
 
 }  // namespace
 
@@ -122,6 +231,8 @@ bool ledger_less(const Fund2Row& a, const Fund2Row& b) {
            std::tie(db, b.pycode, b.num, b.czxh, b.xabc, b.b1, b.row_id);
 }
 
+// The open rows are walked once, straight from the statement; what changes is written when
+// the walk has ended, and only if it ended without a stop, which rolls the command back.
 int calc(tables::Database& db, Prompter& prompter) {
     int written = 0;
     db.command([&] {
@@ -131,28 +242,37 @@ int calc(tables::Database& db, Prompter& prompter) {
         const float a = static_cast<float>(last.price);
         const Date d = last.dt;
         const TypeTable types(db);
-        const Valuation valuation(types, prompter);
-        // Only the open rows that are not market rows are read.
-        for (Fund2Row& row : read_ledger(db, {"\"CZXH\" <= 0 AND \"PYCODE\" <> ?", {std::string(kMarketCode)}})) {
-            if (is_market(row)) continue;
-            const Fund2Row before = row;
-            if (row.xabc < "ZZZZ") row.xabc = to_lower_ascii(row.xabc);
-            if (row.czxh < 0) row.czxh = 0;
-            if (trim(row.xabc).empty()) {
-                prompter.inform("发现一个投资人记录(日期:" + row.dt.iso() + "投资人:" + row.name + kNoTypeFilled);
-                row.xabc = kDefaultType;
+        HeldMessages held;
+        const Valuation valuation(types, held);
+        ValuationWrites writes;
+        std::exception_ptr stop;  // what ended the valuation; the rows after it are still read
+        each_open_row(db, [&](Fund2Row& row) {
+            if (stop || is_market(row)) return;
+            try {
+                const Fund2Row before = row;
+                if (row.xabc < "ZZZZ") row.xabc = to_lower_ascii(row.xabc);
+                if (row.czxh < 0) row.czxh = 0;
+                if (trim(row.xabc).empty()) {
+                    held.inform("发现一个投资人记录(日期:" + row.dt.iso() + "投资人:" + row.name + kNoTypeFilled);
+                    row.xabc = kDefaultType;
+                }
+                if (trim(row.b1).empty()) row.b1 = round_half_even(row.input) >= 1 ? "b" : "s";
+                if (row.input > 0) {
+                    valuation.out_money(row, a, d);
+                } else {
+                    row.dmoney = row.input;
+                    row.l_price = row.price;
+                }
+                if (row == before) return;
+                writes.keep(db, row, before);
+                ++written;
+            } catch (...) {
+                stop = std::current_exception();
             }
-            if (trim(row.b1).empty()) row.b1 = round_half_even(row.input) >= 1 ? "b" : "s";
-            if (row.input > 0) {
-                valuation.out_money(row, a, d);
-            } else {
-                row.dmoney = row.input;
-                row.l_price = row.price;
-            }
-            if (row == before) continue;
-            write_row(db, row, before);
-            ++written;
-        }
+        });
+        held.show(prompter);
+        if (stop) std::rethrow_exception(stop);
+        writes.write(db);
         written += price_settled_withdrawals(db);
         db.wrote(Fund2Row::def());
     });

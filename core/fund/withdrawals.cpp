@@ -270,7 +270,9 @@ private:
 
 int price_settled_withdrawals(tables::Database& db) {
     int written = 0;
-    for (Fund2Row& w : read_ledger(db, {"\"CZXH\" > 0 AND \"INPUT\" < 0 AND \"L_PRICE\" = 0", {}})) {
+    // Such rows are few or none: they are read in one walk, without counting them first.
+    for (Fund2Row& w :
+         tables::load_rows<Fund2Row>(db, "", {"\"CZXH\" > 0 AND \"INPUT\" < 0 AND \"L_PRICE\" = 0", {}})) {
         w.l_price = settled_price(static_cast<float>(w.price));
         tables::save_row(db, w);
         ++written;

@@ -39,6 +39,15 @@ struct Tr2Row {
     static const std::string& columns();
 };
 
+// Whether the fund ledger's recalculation has priced row `r` after `before`: it has a price
+// and its running total is the total before it plus its own payment, to half a cent. A row
+// written or changed since the last recalculation is not. For any row type with the fields
+// PRICE, FUND and INPUT (the whole row, or the few fields a recalculation keeps).
+template <class Row>
+bool computed_after(const Row& r, const Row& before) {
+    return r.price != 0 && std::fabs(r.fund - (before.fund + r.input)) < 0.005;
+}
+
 struct Fund2Row {
     std::int64_t row_id = 0;
     Date dt;
@@ -55,12 +64,8 @@ struct Fund2Row {
     Record to_record() const;
     bool operator==(const Fund2Row&) const = default;
 
-    // Whether the recalculation has priced this row after `before`: it has a price and its
-    // running total is the total before it plus its own payment, to half a cent. A row
-    // written or changed since the last recalculation is not.
-    bool computed_after(const Fund2Row& before) const {
-        return price != 0 && std::fabs(fund - (before.fund + input)) < 0.005;
-    }
+    // tables::computed_after of this row.
+    bool computed_after(const Fund2Row& before) const { return tables::computed_after(*this, before); }
 };
 
 // A managed account of the account list z.db.

@@ -1,4 +1,4 @@
-// The fund ledger's recalculation on generated ledgers (payments, withdrawals, settled rows,
+// The fund ledger's recalculation and valuation (calc) on generated ledgers (payments, withdrawals, settled rows,
 // manager rows, transfers, market rows), every field of every row after each step printed
 // to 17 significant digits and compared with the recorded results in
 // tests/fund/expected/fund_ledger_golden_<seed>.txt. The rows are compared in blocks of 50
@@ -13,7 +13,9 @@
 #include <fstream>
 #include <random>
 
+#include "core/common/numbers.h"
 #include "core/fund/fund_ledger.h"
+#include "core/fund/valuation.h"
 #include "support/expected_text.h"
 #include "support/ledger_fixture.h"
 
@@ -179,6 +181,132 @@ protected:
 TEST_F(FundLedgerGoldenTest, SmallLedger) { run(1, 300); }
 TEST_F(FundLedgerGoldenTest, ThousandRows) { run(2, 1000); }
 TEST_F(FundLedgerGoldenTest, ThreeThousandRows) { run(3, 3000); }
+
+// Every message shown, in order, answering yes.
+class RecordingPrompter : public Prompter {
+public:
+    void inform(const std::string& text) override { texts.push_back(text); }
+    bool ask(const std::string& text) override {
+        texts.push_back("? " + text);
+        return true;
+    }
+    std::vector<std::string> texts;
+};
+
+// calc on a computed generated ledger whose open rows draw their investment types from a
+// set covering every rule of the valuation (guarantees, commission tiers, fees) and the
+// normalisations (upper case, no type, no B1, serial below 0), with a few rows that show
+// their messages (price 0, undefined type). Recorded as the recalculation is, with the
+// number of rows written and every message shown.
+class ValuationGoldenTest : public FundLedgerGoldenTest {
+protected:
+    void add_types() {
+        const std::vector<std::vector<std::pair<const char*, std::string>>> types = {
+            {{"Xabc", "y"}},
+            {{"Xabc", "a"}, {"C1", "1"}, {"E2", "1.5"}, {"C9", "1"}, {"E12", "0.5"}},
+            {{"Xabc", "g"}, {"C5", "1"}, {"E9", "10"}, {"E10", "100"}},
+            {{"Xabc", "h"}, {"C5", "1"}, {"E9", "8"}, {"E10", "50"}},
+            {{"Xabc", "c"}, {"C2", "1"}, {"E3", "10"}, {"E4", "20"}},
+            {{"Xabc", "k"},
+             {"C2", "1"},
+             {"E3", "10"},
+             {"E4", "20"},
+             {"C3", "1"},
+             {"E5", "20"},
+             {"E6", "10"},
+             {"C8", "1"}},
+            {{"Xabc", "t"},
+             {"C2", "1"},
+             {"E3", "6"},
+             {"E4", "20"},
+             {"C3", "1"},
+             {"E5", "15"},
+             {"E6", "10"},
+             {"C4", "1"},
+             {"E7", "25"},
+             {"E8", "10"}},
+            {{"Xabc", "m"},
+             {"C5", "1"},
+             {"E9", "5"},
+             {"E10", "100"},
+             {"C2", "1"},
+             {"E3", "6"},
+             {"E4", "20"},
+             {"C1", "1"},
+             {"E2", "0.8"}},
+        };
+        for (const auto& fields : types) test::add_row(*b.db, "tzlx", fields);
+    }
+
+    void set(std::int64_t row_id, const std::string& field, const tables::Cell& value) {
+        SQLite::Statement st(b.db->sql(), "UPDATE fund2 SET \"" + field + "\" = ? WHERE rowid = ?");
+        tables::Database::bind(st, 1, value);
+        st.bind(2, row_id);
+        st.exec();
+    }
+
+    // The open payments take their types from the set; now and then one is typed in upper
+    // case, has none, has no B1 or a serial below 0, or cannot be valued.
+    void draw_types(unsigned seed) {
+        std::mt19937 rnd(seed);
+        const char* codes[] = {"y", "a", "g", "h", "c", "k", "t", "m", "Y", "G", "C", "T"};
+        int unvalued = 0;
+        for (const Fund2Row& r : ledger()) {
+            if (r.czxh != 0 || r.pycode == kMarketCode) continue;
+            const unsigned u = rnd() % 100;
+            std::string xabc = codes[rnd() % std::size(codes)];
+            if (u < 3) xabc = "";
+            if (u >= 3 && u < 5 && unvalued < 4) xabc = "q", ++unvalued;
+            if (u >= 5 && u < 7 && unvalued < 4) set(r.row_id, "PRICE", 0.0), ++unvalued;
+            if (u >= 7 && u < 12) set(r.row_id, "B1", std::string());
+            if (u >= 12 && u < 15) set(r.row_id, "CZXH", std::int64_t{-1});
+            set(r.row_id, "XABC", xabc);
+        }
+    }
+
+    void value(const std::string& step) {
+        RecordingPrompter shown;
+        std::string result;
+        try {
+            result = std::to_string(calc(*b.db, shown));
+        } catch (const NumberOutOfRange&) {
+            result = "out of range";
+        }
+        record(step, result);
+        for (const std::string& text : shown.texts) lines_.push_back("  message " + text);
+    }
+
+    void run_valuation(unsigned seed, int n) {
+        generate(seed, n);
+        fund.up_calc(ledger().front().row_id);
+        add_types();
+        b.db->command([&] { draw_types(seed); });
+        value("valued");
+        value("nothing-changed");
+
+        // The last unit price moved: every open investment is valued again.
+        const std::int64_t last = last_row_id(*b.db);
+        set(last, "PRICE", fund.row(last)->price * 1.0731);
+        value("price-moved");
+
+        // Units no 32-bit whole number values stop the valuation at their row (a type valued
+        // by its units); nothing is written.
+        const std::vector<Fund2Row> all = ledger();
+        for (size_t i = all.size() / 2; i < all.size(); ++i)
+            if (all[i].czxh == 0 && all[i].input > 0 && all[i].price != 0 &&
+                (all[i].xabc == "y" || all[i].xabc == "a")) {
+                set(all[i].row_id, "UNIT", 3.0e9);
+                break;
+            }
+        set(last, "PRICE", fund.row(last)->price * 0.97);
+        value("out-of-range");
+
+        test::expect_lines(lines_, "fund", "valuation_golden_" + std::to_string(seed) + ".txt");
+    }
+};
+
+TEST_F(ValuationGoldenTest, SmallLedger) { run_valuation(4, 300); }
+TEST_F(ValuationGoldenTest, ThreeThousandRows) { run_valuation(5, 3000); }
 
 }  // namespace
 }  // namespace durafin::fund
