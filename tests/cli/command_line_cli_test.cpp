@@ -38,9 +38,14 @@ TEST_F(DemoCli, ACommandLineIsReadAsWithEveryCommandBuilt) {
         CliResult r = run_cli(args);
         const std::string line = testing::PrintToString(c.args);
         EXPECT_EQ(r.code, c.code) << line << r.err;
-        if (!c.out.empty()) EXPECT_EQ(r.out, c.out) << line;
-        if (c.err.empty()) EXPECT_EQ(r.err, "") << line;
-        else EXPECT_NE(r.err.find(c.err), std::string::npos) << line << r.err;
+        if (!c.out.empty()) {
+            EXPECT_EQ(r.out, c.out) << line;
+        }
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "") << line;
+        } else {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << line << r.err;
+        }
     }
 }
 
