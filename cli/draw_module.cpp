@@ -24,7 +24,7 @@ void write_pdf(const std::filesystem::path& file, const std::vector<std::string>
     with_offscreen_gui([&] { render::write_pdf(file, lines); });
 }
 
-const DrawModule kModule{kDrawModuleSpec.version, write_png, write_pdf};
+const DrawModule kModule{kDrawModuleInfo.version, write_png, write_pdf};
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 
 namespace durafin::cli {
 
-inline constexpr ModuleSpec kDrawModuleSpec{"libdurafin_draw.so", "durafin_draw_module", 1, "绘图模块",
+inline constexpr ModuleInfo kDrawModuleInfo{"libdurafin_draw.so", "durafin_draw_module", 1, "绘图模块",
                                             "画PNG图和写PDF报告需要它"};
 
 // What the module offers; each call paints inside its own offscreen GUI application and throws
@@ -25,5 +25,5 @@ struct DrawModule {
 
 }  // namespace durafin::cli
 
-// The module's one exported symbol (named by kDrawModuleSpec.entry).
+// The module's one exported symbol (named by kDrawModuleInfo.entry).
 extern "C" const durafin::cli::DrawModule* durafin_draw_module();

@@ -11,7 +11,7 @@ namespace durafin::cli {
 // whose first member is the version), the version of that table, and, for messages, what the
 // module is and what needs it. The program and its modules pass C++ types to each other, so
 // they must come from the same sources: a module of another version is refused.
-struct ModuleSpec {
+struct ModuleInfo {
     const char* file;
     const char* entry;
     int version;
@@ -23,12 +23,12 @@ struct ModuleSpec {
 // else from the installed lib folder; it stays loaded until the process ends. Throws std::runtime_error
 // naming the places tried when it is missing, the loader's reason when it is broken, and the
 // file when its version differs.
-const void* load_module(const ModuleSpec& spec);
+const void* load_module(const ModuleInfo& info);
 
 // The same typed: Module is the table's struct, whose first member is `int version`.
 template <class Module>
-const Module& load_module(const ModuleSpec& spec) {
-    return *static_cast<const Module*>(load_module(spec));
+const Module& load_module(const ModuleInfo& info) {
+    return *static_cast<const Module*>(load_module(info));
 }
 
 }  // namespace durafin::cli

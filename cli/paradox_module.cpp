@@ -15,7 +15,7 @@ bool read_paradox(const std::filesystem::path& file, tables::ParadoxTable& table
     }
 }
 
-const ParadoxModule kModule{kParadoxModuleSpec.version, read_paradox};
+const ParadoxModule kModule{kParadoxModuleInfo.version, read_paradox};
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 
 namespace durafin::cli {
 
-inline constexpr ModuleSpec kParadoxModuleSpec{"libdurafin_paradox.so", "durafin_paradox_module", 1, "Paradox读取模块",
+inline constexpr ModuleInfo kParadoxModuleInfo{"libdurafin_paradox.so", "durafin_paradox_module", 1, "Paradox读取模块",
                                                "读取旧版的Paradox表需要它"};
 
 // What the module offers: core/tables/paradox_file.h's read_paradox, which fills `table`, or
@@ -24,5 +24,5 @@ struct ParadoxModule {
 
 }  // namespace durafin::cli
 
-// The module's one exported symbol (named by kParadoxModuleSpec.entry).
+// The module's one exported symbol (named by kParadoxModuleInfo.entry).
 extern "C" const durafin::cli::ParadoxModule* durafin_paradox_module();

@@ -8,7 +8,7 @@
 namespace durafin::tables {
 
 ParadoxTable read_paradox(const std::filesystem::path& file) {
-    const auto& module = cli::load_module<cli::ParadoxModule>(cli::kParadoxModuleSpec);
+    const auto& module = cli::load_module<cli::ParadoxModule>(cli::kParadoxModuleInfo);
     ParadoxTable table;
     std::string error;
     if (!module.read_paradox(file, table, error)) throw ParadoxError(error);

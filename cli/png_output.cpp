@@ -8,7 +8,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const DrawModule& drawing_module() { return load_module<DrawModule>(kDrawModuleSpec); }
+const DrawModule& drawing_module() { return load_module<DrawModule>(kDrawModuleInfo); }
 
 }  // namespace
 
