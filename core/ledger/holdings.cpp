@@ -342,8 +342,9 @@ void Holdings::second_pass(Tr2Row& r, double share_rate, const TypeRates* rates)
 }
 
 // The open rows as stored, read in row-id order (a walk of the table, where reading them in
-// holdings order would look up each row apart), with each row's place in holdings order: of
-// each row its share of the totals after the first pass, or the row kept whole (read again).
+// holdings order would look up each row apart; open rows far apart among closed ones are
+// looked up by id), with each row's place in holdings order: of each row its share of the
+// totals after the first pass, or the row kept whole (read again).
 void Holdings::read_stored(Walk& walk) {
     {
         const Places places = places_by_row_id(db_.select_ids(Tr2Row::def(), "No_PC"));
@@ -359,7 +360,7 @@ void Holdings::read_stored(Walk& walk) {
     walk.kept_whole.resize(ids.size());
     if (ids.empty()) return;
     size_t next = 0;
-    tables::each_brief(db_, open_rows(), [&](const tables::Tr2Brief& r) {
+    tables::each_brief(db_, open_rows(), ids, [&](const tables::Tr2Brief& r) {
         if (next == ids.size() || r.values.row_id != ids[next]) return;
         const auto at = static_cast<std::uint32_t>(next++);
         const float rate = walk.account_rates.rate(r.qsdm, r.zjzh);

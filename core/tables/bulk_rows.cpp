@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -23,11 +24,39 @@ constexpr const char* kBriefRow = "durafin_tr2_brief";
 std::string brief_sql(const std::string& where) {
     std::string s = "SELECT durafin_tr2_brief(?1, rowid";
     for (const char* f : kBriefFields) s += ", " + sql_name(f);
-    return s + ") FROM tr2 WHERE " + where + " ORDER BY rowid";
+    return s + ") FROM tr2 WHERE rowid BETWEEN ?2 AND ?3 AND (" + where + ") ORDER BY rowid";
 }
 
 void check(sqlite3* db, int rc) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
+}
+
+// A walk over listed rows steps over at most this many rows it does not need between two it
+// needs; a longer gap ends the range it walks and the next listed row is looked up by its id.
+// Stepping over a row costs a fraction of a look-up, so a book of mostly closed rows reads
+// only its open rows, and a book of open rows is walked in one range.
+constexpr std::uint64_t kGapWalked = 16;
+
+// Runs a statement whose ?2 and ?3 bound the row ids it reads, over ranges that hold every
+// row of `ids` (ascending), each range to its end; the result of the last step, which is
+// SQLITE_DONE when every range ran through. `ran` gets each range's statement once it ran.
+template <class Ran>
+int step_ranges(sqlite3_stmt* st, const std::vector<std::int64_t>& ids, Ran ran) {
+    int rc = SQLITE_DONE;
+    for (size_t first = 0; first < ids.size() && rc == SQLITE_DONE;) {
+        size_t last = first;
+        while (last + 1 < ids.size() &&
+               static_cast<std::uint64_t>(ids[last + 1]) - static_cast<std::uint64_t>(ids[last]) <= kGapWalked)
+            ++last;
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 2, ids[first]);
+        sqlite3_bind_int64(st, 3, ids[last]);
+        do rc = sqlite3_step(st);
+        while (rc == SQLITE_ROW);
+        if (rc == SQLITE_DONE) ran();
+        first = last + 1;
+    }
+    return rc;
 }
 
 // The holdings fields of the given column names, in their order.
@@ -99,16 +128,37 @@ sqlite3_stmt* prepare_with_functions(sqlite3* db, const std::string& sql);
 
 }  // namespace
 
-void each_brief(Database& db, const std::string& where, const std::function<void(const Tr2Brief&)>& row) {
+namespace {
+
+// Hands each row the statement of `where` reads to `row`, where `step` runs the statement
+// with its row-id bounds bound and gives the result of its last step.
+template <class Step>
+void brief_walk(Database& db, const std::string& where, const std::function<void(const Tr2Brief&)>& row, Step step) {
     sqlite3* h = db.sql().getHandle();
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(prepare_with_functions(h, brief_sql(where)),
                                                              sqlite3_finalize);
     BriefWalk walk{row, nullptr};
     check(h, sqlite3_bind_pointer(st.get(), 1, &walk, kBriefRow, nullptr));
-    int rc = SQLITE_ROW;
-    while (rc == SQLITE_ROW) rc = sqlite3_step(st.get());
+    const int rc = step(st.get());
     if (walk.error) std::rethrow_exception(walk.error);
     check(h, rc);
+}
+
+}  // namespace
+
+void each_brief(Database& db, const std::string& where, const std::function<void(const Tr2Brief&)>& row) {
+    brief_walk(db, where, row, [](sqlite3_stmt* st) {
+        sqlite3_bind_int64(st, 2, std::numeric_limits<std::int64_t>::min());
+        sqlite3_bind_int64(st, 3, std::numeric_limits<std::int64_t>::max());
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW) rc = sqlite3_step(st);
+        return rc;
+    });
+}
+
+void each_brief(Database& db, const std::string& where, const std::vector<std::int64_t>& ids,
+                const std::function<void(const Tr2Brief&)>& row) {
+    brief_walk(db, where, row, [&](sqlite3_stmt* st) { return step_ranges(st, ids, [] {}); });
 }
 
 namespace {
@@ -312,19 +362,17 @@ void revalue_rows(Database& db, const std::string& where, const std::vector<std:
                                                              sqlite3_finalize);
     Revaluation r{ids, revalue, 0, {}, nullptr};
     check(h, sqlite3_bind_pointer(st.get(), 1, &r, kRevaluation, nullptr));
-    check(h, sqlite3_bind_int64(st.get(), 2, ids.front()));
-    check(h, sqlite3_bind_int64(st.get(), 3, ids.back()));
     // A savepoint around the statement, so that a walk that stops leaves no row of it written.
     check(h, sqlite3_exec(h, "SAVEPOINT durafin_revalue", nullptr, nullptr, nullptr));
-    const int rc = sqlite3_step(st.get());
-    if (r.error || (rc != SQLITE_DONE && rc != SQLITE_OK)) {
+    int written = 0;
+    const int rc = step_ranges(st.get(), ids, [&] { written += sqlite3_changes(h); });
+    if (r.error || rc != SQLITE_DONE) {
         const std::string message = sqlite3_errmsg(h);
         st.reset();
         check(h, sqlite3_exec(h, "ROLLBACK TO durafin_revalue; RELEASE durafin_revalue", nullptr, nullptr, nullptr));
         if (r.error) std::rethrow_exception(r.error);
         throw SQLite::Exception(message, rc);
     }
-    const int written = sqlite3_changes(h);
     check(h, sqlite3_exec(h, "RELEASE durafin_revalue", nullptr, nullptr, nullptr));
     if (written > 0) db.wrote(Tr2Row::def());
 }

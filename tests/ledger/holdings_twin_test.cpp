@@ -323,6 +323,28 @@ private:
     std::mt19937 rng_;
 };
 
+// The same book with runs of closed rows between its rows, 0 to 40 at each place, so that
+// the open rows lie far apart in row-id order and are read and written one by one.
+GeneratedBook among_closed_rows(const GeneratedBook& g, unsigned seed) {
+    std::mt19937 rng(seed);
+    GeneratedBook out;
+    std::vector<size_t> place;
+    for (const Tr2Row& r : g.rows) {
+        for (int k = std::uniform_int_distribution<int>(0, 2)(rng) * 20; k > 0; --k) {
+            Tr2Row closed;
+            closed.wth = "P2026110" + std::to_string(100 + k), closed.qsdm = "01", closed.zjzh = "1001";
+            closed.code = closed.name = "600036", closed.lx = "a", closed.amt = 100 * k, closed.price1 = 9.5;
+            closed.price2 = 10.25;
+            out.rows.push_back(closed);
+        }
+        place.push_back(out.rows.size());
+        out.rows.push_back(r);
+    }
+    out.edits = g.edits;
+    for (GeneratedBook::Edit& e : out.edits) e.row = place[e.row];
+    return out;
+}
+
 // What a recalculation left: every row in row-id order, the totals, and what it said.
 struct Outcome {
     std::vector<Tr2Row> rows;
@@ -432,17 +454,15 @@ private:
     std::unique_ptr<Recalculation> recalculation_;
 };
 
-// Books of 5 to 40 rows: positions long, short and on margin, cash and frozen funds, pending
-// and closed orders, three currencies, unknown types and brokers, blank texts, zero current
-// prices answered both ways, total rows present or missing, books that stop at a row of no
-// type or at a zero market total. Each book is recalculated, edited and recalculated again.
-TEST(RecalculationTwin, GeneratedBooksComeOutAsThePlainTwoPassRecalculation) {
-    constexpr unsigned kBooks = 400;
+// Recalculates `books` generated books (with `closed_between`, among runs of closed rows),
+// each then edited and recalculated again, on both sides, and compares every outcome.
+void compare_books(unsigned books, bool closed_between) {
     Side<Holdings> fast;
     Side<PlainRecalculation> plain;
     int empty_type_stops = 0, zero_total_stops = 0, questions = 0, failures = 0;
-    for (unsigned seed = 1; seed <= kBooks && failures < 3; ++seed) {
-        const GeneratedBook g = Generator(seed).book();
+    for (unsigned seed = 1; seed <= books && failures < 3; ++seed) {
+        const GeneratedBook g =
+            closed_between ? among_closed_rows(Generator(seed).book(), seed) : Generator(seed).book();
         fast.load(g);
         plain.load(g);
         const std::string book = fast.dump();
@@ -463,10 +483,20 @@ TEST(RecalculationTwin, GeneratedBooksComeOutAsThePlainTwoPassRecalculation) {
         }
     }
     // The generated books reach the branches they are made for.
-    EXPECT_GT(empty_type_stops, 30);
-    EXPECT_GT(zero_total_stops, 10);
-    EXPECT_GT(questions, 400);
+    EXPECT_GT(empty_type_stops, static_cast<int>(books) * 3 / 40);
+    EXPECT_GT(zero_total_stops, static_cast<int>(books) / 40);
+    EXPECT_GT(questions, static_cast<int>(books));
 }
+
+// Books of 5 to 40 rows: positions long, short and on margin, cash and frozen funds, pending
+// and closed orders, three currencies, unknown types and brokers, blank texts, zero current
+// prices answered both ways, total rows present or missing, books that stop at a row of no
+// type or at a zero market total. Each book is recalculated, edited and recalculated again.
+TEST(RecalculationTwin, GeneratedBooksComeOutAsThePlainTwoPassRecalculation) { compare_books(400, false); }
+
+// The same books with their open rows far apart among closed rows, as in a book of many
+// trades: the rows are looked up by row id where a walk would step over the closed ones.
+TEST(RecalculationTwin, BooksOfMostlyClosedRowsComeOutAsThePlainRecalculation) { compare_books(200, true); }
 
 }  // namespace
 }  // namespace durafin::ledger
