@@ -67,12 +67,13 @@ ValueFields differing_fields(const Tr2Values& a, const Tr2Values& b);
 void write_values(Database& db, const std::vector<const Tr2Values*>& rows, ValueFields fields);
 
 // Rewrites the value fields of holdings rows in one UPDATE that walks the table in row-id
-// order (over the listed rows as each_brief with `ids` reads them) and computes each row's new
-// values as it goes, so that nothing is kept of the rows in between. The rows are those that `where` (an SQL condition
-// without parameters) selects among `ids` (ascending row ids). `revalue` gets each such row as stored (of the texts
-// only QSDM, ZJZH and LX are set) with its index in `ids`, and returns whether the row is to be written, with its new
-// values in `out`, of which `fields` are written: the caller knows that no other field changes. What `revalue` throws
-// ends the walk, and is thrown again with the statement's writes undone.
+// order (over the listed rows as each_brief with `ids` reads them) and computes each row's
+// new values as it goes, so that nothing is kept of the rows in between. The rows are those
+// that `where` (an SQL condition without parameters) selects among `ids` (ascending row
+// ids). `revalue` gets each such row as stored (of the texts only QSDM, ZJZH and LX are set)
+// with its index in `ids`, and returns whether the row is to be written, with its new values
+// in `out`, of which `fields` are written: the caller knows that no other field changes.
+// What `revalue` throws ends the walk, and is thrown again with the statement's writes undone.
 using Revalue = std::function<bool(size_t place, const Tr2Brief& stored, Tr2Values& out)>;
 void revalue_rows(Database& db, const std::string& where, const std::vector<std::int64_t>& ids, ValueFields fields,
                   const Revalue& revalue);
