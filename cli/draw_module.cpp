@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <stdexcept>
 
 #include "cli/offscreen_gui.h"
@@ -13,15 +14,28 @@ namespace durafin::cli {
 
 namespace {
 
-void write_png(const Drawing& drawing, int width, int height, const std::string& path) {
-    with_offscreen_gui([&] {
-        QImage img = render::image(drawing, width, height);
-        if (!img.save(QString::fromStdString(path), "PNG")) throw std::runtime_error("无法写入图像文件" + path);
-    });
+// Runs `work` in an offscreen GUI application; an error's text goes to `error`.
+bool painted(const std::function<void()>& work, std::string& error) {
+    try {
+        with_offscreen_gui(work);
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
 }
 
-void write_pdf(const std::filesystem::path& file, const std::vector<std::string>& lines) {
-    with_offscreen_gui([&] { render::write_pdf(file, lines); });
+bool write_png(const Drawing& drawing, int width, int height, const std::string& path, std::string& error) {
+    return painted(
+        [&] {
+            QImage img = render::image(drawing, width, height);
+            if (!img.save(QString::fromStdString(path), "PNG")) throw std::runtime_error("无法写入图像文件" + path);
+        },
+        error);
+}
+
+bool write_pdf(const std::filesystem::path& file, const std::vector<std::string>& lines, std::string& error) {
+    return painted([&] { render::write_pdf(file, lines); }, error);
 }
 
 const DrawModule kModule{kDrawModuleInfo.version, write_png, write_pdf};

@@ -120,10 +120,12 @@ void TForm_tj::rebuild() {
             QSignalBlocker quiet(grid_->horizontalHeader());  // the new result comes in its own order
             grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         }
-        model_->set_result(stats_.grid(choice_));
+        // The grid and the chart's bars from one reading of the holdings where the choice allows.
+        const analysis::Statistics::Shown shown = stats_.grid_and_bars(choice_);
+        model_->set_result(shown.grid);
         fit_columns(*grid_);
         if (model_->rowCount() > 0) grid_->selectRow(model_->rowCount() - 1);  // the last row is current
-        show_chart();
+        show_chart(shown.bars);
     });
 }
 
@@ -148,11 +150,11 @@ QCategoryAxis* round_value_axis(const analysis::ChartData& data) {
 
 }  // namespace
 
-void TForm_tj::show_chart() {
-    const auto chart_layout = analysis::chart_of(choice_);
-    chart_view_->setVisible(chart_layout.has_value());
-    if (!chart_layout) return;
-    const analysis::ChartData data = analysis::chart_data(*chart_layout, stats_.chart(choice_));
+void TForm_tj::show_chart(const std::optional<analysis::ChartData>& bars) {
+    const auto chart_layout = analysis::chart_of(choice_);  // bars come exactly where the choice has a chart
+    chart_view_->setVisible(bars.has_value());
+    if (!chart_layout || !bars) return;
+    const analysis::ChartData& data = *bars;
     auto* chart = new QChart;
     chart->setTitle(QString::fromStdString(chart_layout->title));
     auto* series = new QBarSeries;

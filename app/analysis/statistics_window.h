@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "core/analysis/statistics.h"
 #include "core/shell/session.h"
@@ -43,7 +44,7 @@ protected:
 private:
     void build();
     void rebuild();
-    void show_chart();
+    void show_chart(const std::optional<analysis::ChartData>& bars);
 
     shell::Session& session_;
     analysis::Statistics stats_;

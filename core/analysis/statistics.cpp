@@ -271,6 +271,49 @@ ChartData Statistics::chart_bars(const StatsChoice& c, const StatsChart& chart) 
     return d;
 }
 
+namespace {
+
+// After a grouped grid's own columns: the rows of each group, and how many of them the chart
+// query keeps (those of no total row), as the chart query's condition decides.
+constexpr const char* kGroupCounts = ", count(*), count(*) filter (where qsdm<>'zzc' and qsdm<>'zzz')";
+
+}  // namespace
+
+// A grouped choice's chart is its grid without the total rows. The grid query with the two
+// counts of each group scans the same rows in the same order as the grid and chart queries
+// (the same conditions give the same plan, and SQLite's sort keeps that order within a
+// group), so a group with no total row has the very sums the chart query gives it and a
+// group of total rows alone has no bar. Only a group that mixes the two (which the program
+// never writes) makes the chart query run after all. The detail listing reads its chart apart.
+Statistics::Shown Statistics::grid_and_bars(const StatsChoice& c) {
+    const std::optional<StatsChart> chart = chart_of(c);
+    if (!chart) return {grid(c), std::nullopt};
+    if (c.content == 0) return {grid(c), chart_bars(c, *chart)};
+    std::vector<std::string> lines = head_lines(c);
+    lines.insert(lines.end() - 1, kGroupCounts);  // before the from line
+    lines.push_back(where_line(c));
+    for (const std::string& l : order_lines(c)) lines.push_back(l);
+    Shown shown{{}, ChartData{}};
+    ChartColumns at{};
+    bool mixed = false;
+    tables::each_query_row(
+        db_, joined(lines), {},
+        [&](const std::vector<std::string>& columns) {
+            shown.grid.columns.assign(columns.begin(), columns.end() - 2);
+            at = chart_columns(*chart, shown.grid.columns);
+        },
+        [&](const std::vector<tables::Cell>& row) {
+            const auto rows = std::get<std::int64_t>(row[row.size() - 2]);
+            const auto kept = std::get<std::int64_t>(row.back());
+            std::vector<tables::Cell> cells(row.begin(), row.end() - 2);
+            if (kept == rows) add_bar(*shown.bars, at, cells);
+            else if (kept > 0) mixed = true;
+            shown.grid.rows.push_back(std::move(cells));
+        });
+    if (mixed) shown.bars = chart_bars(c, *chart);
+    return shown;
+}
+
 std::optional<std::vector<std::string>> Statistics::report(const StatsChoice& c, const tables::QueryResult& grid,
                                                            size_t current) {
     if (c.content == 0) {

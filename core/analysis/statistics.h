@@ -79,6 +79,14 @@ public:
     // query's rows read as they come.
     ChartData chart_bars(const StatsChoice& c, const StatsChart& chart);
 
+    // What the statistics window shows of a choice, read in one pass where it can: the grid,
+    // and the chart's bars where the choice has a chart. See grid_and_bars in statistics.cpp.
+    struct Shown {
+        tables::QueryResult grid;
+        std::optional<ChartData> bars;
+    };
+    Shown grid_and_bars(const StatsChoice& c);
+
     // "打印报告": the lines of the report from grid row `current` (0-based) of `grid`;
     // nullopt after the detail message or a No.
     std::optional<std::vector<std::string>> report(const StatsChoice& c, const tables::QueryResult& grid,

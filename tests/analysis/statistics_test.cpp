@@ -2,6 +2,9 @@
 // data, the recalculation on opening, and the report against a reviewed expected text.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "core/analysis/statistics.h"
 #include "core/tables/bulk_rows.h"
 #include "support/expected_text.h"
@@ -209,6 +212,53 @@ TEST_F(StatisticsTest, ChartBarsAsTheRowsComeAreThoseOfTheWholeResult) {
                 EXPECT_EQ(streamed.labels, whole.labels) << kind << content << profit;
                 EXPECT_EQ(streamed.values, whole.values) << kind << content << profit;
             }
+}
+
+// The window's one reading of the grid and the chart gives every cell and every bar exactly as
+// the two queries do, on a book whose figures make each sum depend on the order of its rows:
+// first with the total rows in groups of their own, then with a total row in a group of
+// ordinary rows (the chart query then runs apart).
+TEST_F(StatisticsTest, GridAndBarsInOnePassAreThoseOfTheTwoQueries) {
+    std::mt19937 random(29);
+    auto figure = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    b.db->command([&] {
+        for (int i = 0; i < 3000; ++i) {
+            Tr2Row r;
+            const int pick = static_cast<int>(random() % 7);
+            r.wth = pick == 6 ? "P2026100109" : "";
+            r.qsdm = pick % 2 ? "01" : "02", r.zjzh = pick % 3 ? "1001" : "2002";
+            r.code = std::to_string(600000 + pick), r.name = "股" + std::to_string(pick);
+            r.lx = pick % 3 ? "a" : "f", r.lxm = r.lx == "a" ? "A股" : "期货", r.bs = pick == 5 ? -1 : 1;
+            r.amt = std::floor(figure(1, 10000)), r.price1 = figure(0.01, 300), r.price2 = figure(0.01, 300);
+            r.cost1 = r.amt * r.price1, r.cost2 = r.amt * r.price2, r.sxf = figure(0, 50), r.yhs = figure(0, 5);
+            r.zk_rate = figure(0.3, 1), r.birate = figure(0.8, 1.2), r.per = figure(0, 0.1);
+            tables::save_row(*b.db, r);
+        }
+    });
+    auto same = [&](const char* book) {
+        for (int kind = 0; kind < 4; ++kind)
+            for (int content = 0; content < 4; ++content)
+                for (int profit = 0; profit < 4; ++profit) {
+                    const StatsChoice c{kind, content, profit};
+                    SCOPED_TRACE(book + std::to_string(kind) + std::to_string(content) + std::to_string(profit));
+                    const Statistics::Shown shown = stats.grid_and_bars(c);
+                    const tables::QueryResult grid = stats.grid(c);
+                    EXPECT_EQ(shown.grid.columns, grid.columns);
+                    EXPECT_EQ(shown.grid.rows, grid.rows);
+                    ASSERT_EQ(shown.bars.has_value(), kind <= 1);
+                    if (!shown.bars) continue;
+                    const ChartData apart = chart_data(*chart_of(c), stats.chart(c));
+                    ASSERT_FALSE(apart.labels.empty());
+                    EXPECT_EQ(shown.bars->labels, apart.labels);
+                    EXPECT_EQ(shown.bars->values, apart.values);
+                }
+    };
+    same("total rows apart ");
+    Tr2Row mixed = tables::load_rows<Tr2Row>(*b.db, "natural").back();
+    mixed.row_id = 0, mixed.qsdm = "zzc", mixed.wth = "###";
+    b.db->command([&] { tables::save_row(*b.db, mixed); });
+    same("a total row among others ");
+    EXPECT_TRUE(p.all_used());
 }
 
 // The statistics with every type and broker of the book known, so that a recalculation

@@ -9,6 +9,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
 #include <QChartView>
 
 #include <gtest/gtest.h>
@@ -50,12 +53,28 @@ TEST_F(AnalysisWindowsTest, StatisticsSwitchKinds) {
     // Kind 0 by type: the chart above a grid of 233 pixels, the totals in the grid.
     EXPECT_TRUE(tj->chart_view()->isVisible());
     EXPECT_EQ(tj->chart_view()->chart()->title(), "投资比例条形图");
+    // The bars drawn are those of the chart query, which leaves the total rows out.
+    auto expect_bars_of_chart_query = [&] {
+        analysis::Statistics stats(main->session().db(), main->session().holdings(), prompter, clock);
+        const analysis::ChartData expected =
+            analysis::chart_data(*analysis::chart_of(tj->choice()), stats.chart(tj->choice()));
+        const auto* series = qobject_cast<QBarSeries*>(tj->chart_view()->chart()->series().first());
+        ASSERT_TRUE(series);
+        for (int s = 0; s < 2; ++s) {
+            const QBarSet* set = series->barSets()[s];
+            ASSERT_EQ(static_cast<size_t>(set->count()), expected.values[static_cast<size_t>(s)].size());
+            for (int i = 0; i < set->count(); ++i)
+                EXPECT_EQ(set->at(i), expected.values[static_cast<size_t>(s)][static_cast<size_t>(i)].value_or(0));
+        }
+    };
+    expect_bars_of_chart_query();
     EXPECT_EQ(shares->height(), 233);
     EXPECT_EQ(tj->model().result().rows.size(), 8u);
     EXPECT_EQ(tj->grid()->currentIndex().row(), 7);  // the last row is current
     tj->choose(1, 1, 3);
     EXPECT_EQ(tj->chart_view()->chart()->title(), "投资成本和现值条形图");
     EXPECT_EQ(tj->model().result().columns.back(), "增值率");
+    expect_bars_of_chart_query();
     // The trade history: no chart, the grid 466 high, the content and profit choices off.
     for (QRadioButton* b : tj->findChildren<QRadioButton*>())
         if (b->text() == "成交历史(按日期)") b->click();

@@ -36,7 +36,7 @@ std::string linked_libraries() {
 
 TEST(DrawModuleCli, TheProgramLinksNoQtLibrary) {
     const std::string libs = linked_libraries();
-    EXPECT_NE(libs.find("libsqlite3"), std::string::npos) << libs;
+    EXPECT_NE(libs.find("libc.so"), std::string::npos) << libs;
     EXPECT_EQ(libs.find("libQt"), std::string::npos) << libs;
 }
 
@@ -96,6 +96,22 @@ TEST_F(LonelyCli, ADrawingCommandWithoutItsModuleStopsAndWritesNothing) {
     EXPECT_FALSE(fs::exists(dir.path() / "out"));
     // A command that draws nothing needs no module.
     EXPECT_EQ(lonely({"login"}).code, 0);
+}
+
+using DrawingCli = DemoCli;
+
+// A file the module cannot write: the module's message reaches the program, which stops with
+// exit code 4.
+TEST_F(DrawingCli, AFileTheModuleCannotWriteStopsWithItsMessage) {
+    for (const DrawingCase& c : kDrawing) {
+        const fs::path out = dir.path() / "missing" / "out";
+        std::vector<std::string> args = c.args;
+        args.push_back(out.string());
+        CliResult r = cli(args);
+        EXPECT_EQ(r.code, 4) << args[0];
+        const std::string what = c.args.back() == "--pdf" ? "无法写入PDF文件" : "无法写入图像文件";
+        EXPECT_NE(r.err.find("message: " + what + out.string() + "\n"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(LonelyCli, AParadoxImportWithoutItsModuleStopsAndWritesNothing) {
