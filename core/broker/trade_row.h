@@ -14,10 +14,11 @@ namespace durafin::broker {
 
 // Any problem with a trade record or statement file: not found, not readable, a header
 // lacking a field, a malformed cell. The message names the file and, for a cell, the line
-// and the column: "交割单文件 <path>: 第5行 第3列(成交日期): 日期无效: \"2023-13-01\"".
+// and the column: "交割单文件 <path>: 第5行 第3列(成交日期): 日期无效: \"2023-13-01\"". The
+// futures statement's messages start "结算单文件" instead.
 class BrokerFileError : public std::runtime_error {
 public:
-    BrokerFileError(const std::string& path, const std::string& what);
+    BrokerFileError(const std::string& path, const std::string& what, const std::string& kind = "交割单文件");
 };
 
 // What a row does, from its action text (操作 / 业务名称 / 摘要 ...).
