@@ -27,8 +27,9 @@ bool booked_before(tables::Database& db, const FundAccountKey& account, const Tr
         st->bind(4, row.code);
         st->bind(5, row.trade_id);
     } else if (is_trade(row)) {
-        st = &db.statement(where + "code = ? AND trade_id = '' AND contract_id = ? AND action = ? AND quantity IS ? AND "
-                                   "price IS ?");
+        st = &db.statement(where +
+                           "code = ? AND trade_id = '' AND contract_id = ? AND action = ? AND quantity IS ? AND "
+                           "price IS ?");
         st->bind(4, row.code);
         st->bind(5, row.contract_id);
         st->bind(6, row.action);

@@ -64,8 +64,7 @@ ledger::OrderFields::Charged charged_fees(const TradeRow& row) {
     c.stamp_tax = f.stamp_tax.value_or(0);
     if (f.commission || f.transfer_fee || f.other)
         c.commission = f.commission.value_or(0) + f.transfer_fee.value_or(0) + f.other.value_or(0);
-    else
-        c.commission = f.total.value_or(0) - c.stamp_tax;
+    else c.commission = f.total.value_or(0) - c.stamp_tax;
     c.commission = to_decimals(c.commission, 2);
     return c;
 }
@@ -74,14 +73,21 @@ class Booking {
 public:
     Booking(tables::Database& db, reference::Lookups& lookups, reference::StockList& stocks, Clock& clock,
             const ImportOptions& o, bool signed_file)
-        : db_(db), lookups_(lookups), stocks_(stocks), clock_(clock), o_(o), key_{o.qsdm, o.zjzh},
-          signed_(signed_file), orders_(db, lookups, stocks, prompter_, clock) {}
+        : db_(db),
+          lookups_(lookups),
+          stocks_(stocks),
+          clock_(clock),
+          o_(o),
+          key_{o.qsdm, o.zjzh},
+          signed_(signed_file),
+          orders_(db, lookups, stocks, prompter_, clock) {}
 
     ImportedRow book(const TradeRow& row) {
         prompter_.line = row.line;
         prompter_.notes.clear();
-        ImportedRow out{row.line, Outcome::Unknown, row.action, row.code, "", row.quantity, row.price,
-                        signed_net_cash(row, signed_), ""};
+        ImportedRow out{row.line, Outcome::Unknown, row.action, row.code,
+                        "",       row.quantity,     row.price,  signed_net_cash(row, signed_),
+                        ""};
         try {
             out.outcome = book_row(row, out);
         } catch (const Stopped& e) {
@@ -127,7 +133,8 @@ private:
 
     std::string type_of(const TradeRow& row) {
         const std::string lx = lookups_.code_to_lx(row.code);
-        if (lx == "???") throw ImportRefused(line_text(row.line) + "证券代码" + row.code + "不属于任何类型, 请先在代码类型表中设置");
+        if (lx == "???")
+            throw ImportRefused(line_text(row.line) + "证券代码" + row.code + "不属于任何类型, 请先在代码类型表中设置");
         return lx;
     }
 
@@ -179,8 +186,9 @@ private:
     // number; the oldest first.
     std::optional<Tr2Row> pending_order(const TradeRow& row, const std::string& gddm, double amount) {
         tables::Condition c;
-        c.sql = "\"WTH\" <> '' AND \"CJ_DH\" = '' AND \"CODE\" <> 'xj' AND \"QSDM\" = ? AND \"ZJZH\" = ? AND "
-                "\"GDDM\" = ? AND \"CODE\" = ? AND \"BS\" = 1 AND \"AMT\" = ?";
+        c.sql =
+            "\"WTH\" <> '' AND \"CJ_DH\" = '' AND \"CODE\" <> 'xj' AND \"QSDM\" = ? AND \"ZJZH\" = ? AND "
+            "\"GDDM\" = ? AND \"CODE\" = ? AND \"BS\" = 1 AND \"AMT\" = ?";
         c.values = {tables::Cell(o_.qsdm), tables::Cell(o_.zjzh), tables::Cell(gddm), tables::Cell(row.code),
                     tables::Cell(amount)};
         if (!row.contract_id.empty()) {
@@ -248,19 +256,20 @@ private:
 std::vector<const TradeRow*> booking_order(const std::vector<TradeRow>& rows) {
     std::vector<const TradeRow*> order;
     for (const TradeRow& r : rows) order.push_back(&r);
-    std::stable_sort(order.begin(), order.end(), [](const TradeRow* a, const TradeRow* b) { return a->date < b->date; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const TradeRow* a, const TradeRow* b) { return a->date < b->date; });
     return order;
 }
 
 void count(ImportResult& r, Outcome o) {
     switch (o) {
-    case Outcome::Booked: ++r.booked; break;
-    case Outcome::Confirmed: ++r.confirmed; break;
-    case Outcome::Skipped: ++r.skipped; break;
-    case Outcome::Cash: ++r.cash_rows; break;
-    case Outcome::BonusShares: ++r.booked; break;
-    case Outcome::Unknown: ++r.unknown; break;
-    case Outcome::NoMoney: break;
+        case Outcome::Booked: ++r.booked; break;
+        case Outcome::Confirmed: ++r.confirmed; break;
+        case Outcome::Skipped: ++r.skipped; break;
+        case Outcome::Cash: ++r.cash_rows; break;
+        case Outcome::BonusShares: ++r.booked; break;
+        case Outcome::Unknown: ++r.unknown; break;
+        case Outcome::NoMoney: break;
     }
 }
 
@@ -268,13 +277,13 @@ void count(ImportResult& r, Outcome o) {
 
 std::string outcome_caption(Outcome outcome) {
     switch (outcome) {
-    case Outcome::Booked: return "新成交";
-    case Outcome::Confirmed: return "确认委托";
-    case Outcome::Skipped: return "已记过";
-    case Outcome::Cash: return "资金变动";
-    case Outcome::BonusShares: return "红股入账";
-    case Outcome::NoMoney: return "无资金变动";
-    case Outcome::Unknown: return "未知业务";
+        case Outcome::Booked: return "新成交";
+        case Outcome::Confirmed: return "确认委托";
+        case Outcome::Skipped: return "已记过";
+        case Outcome::Cash: return "资金变动";
+        case Outcome::BonusShares: return "红股入账";
+        case Outcome::NoMoney: return "无资金变动";
+        case Outcome::Unknown: return "未知业务";
     }
     return "";
 }

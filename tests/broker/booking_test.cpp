@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/broker/booking.h"
+#include "core/broker/reconcile.h"
 #include "core/common/numbers.h"
 #include "core/ledger/order_form.h"
 #include "support/ledger_fixture.h"
@@ -73,7 +74,8 @@ protected:
                       {{"Lx", "a"}, {"Lxm", "A股"}, {"Sxf_rate", "0.003"}, {"Yhs_rate", "0.001"}, {"Bzj_rate", "1"}});
         test::add_row(*b.db, "code_to_lx", {{"Code1", "600000"}, {"Code2", "609999"}, {"Lx", "a"}});
         test::add_row(*b.db, "qs", {{"Qsdm", "01"}, {"Qs", "国泰"}});
-        for (const auto& [code, name] : {std::pair{"600000", "浦发银行"}, {"600036", "招商银行"}, {"601318", "中国平安"}})
+        for (const auto& [code, name] :
+             {std::pair{"600000", "浦发银行"}, {"600036", "招商银行"}, {"601318", "中国平安"}})
             test::add_row(*b.db, "allstocks", {{"CODE", code}, {"NAME", name}, {"PRICE", "10"}});
         b.add("", "01", "1001", "xj", 1000);
     }
@@ -185,6 +187,33 @@ TEST_F(BookingTest, ARowTheBookCannotTakeRefusesTheWholeRecord) {
     EXPECT_GT(dry.booked, 0);
     EXPECT_EQ(test::dump_tr2(*b.db), before);
     EXPECT_EQ(import(month(1000, 3)).skipped, 0);  // the dry run recorded nothing either
+}
+
+TEST_F(BookingTest, ReconcilingAfterTheImportAgreesAndNamesEachDifference) {
+    std::vector<TradeRow> rows = month(1000, 6);
+    TradeFile file;
+    file.rows = rows;
+    Reconciliation before = reconcile(*b.db, {"01", "1001"}, file);
+    EXPECT_FALSE(before.agrees());
+    EXPECT_EQ(before.missing_in_book.size(), 24u);  // every trade of the six days
+    import(rows);
+    Reconciliation after = reconcile(*b.db, {"01", "1001"}, file);
+    EXPECT_TRUE(after.agrees());
+    EXPECT_EQ(after.positions.size(), 3u);
+    ASSERT_TRUE(after.file_cash);
+    EXPECT_NEAR(after.book_cash, *after.file_cash, 0.005);
+
+    // A trade the record lacks, a record row the book lacks, and a broken running balance.
+    file.rows.erase(file.rows.begin() + 3);  // line 5: a buy of 601318
+    file.rows[6].cash_balance = *file.rows[6].cash_balance + 1;
+    Reconciliation gaps = reconcile(*b.db, {"01", "1001"}, file);
+    EXPECT_FALSE(gaps.agrees());
+    ASSERT_EQ(gaps.missing_in_file.size(), 1u);
+    EXPECT_EQ(gaps.missing_in_file[0].code, "601318");
+    EXPECT_DOUBLE_EQ(gaps.missing_in_file[0].quantity, 300);
+    EXPECT_TRUE(gaps.missing_in_book.empty());
+    ASSERT_FALSE(gaps.balance_breaks.empty());
+    EXPECT_EQ(gaps.balance_breaks[0].line, 6);  // the row after the one removed no longer closes
 }
 
 }  // namespace
