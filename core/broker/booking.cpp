@@ -1,7 +1,6 @@
 #include "core/broker/booking.h"
 
 #include <algorithm>
-#include <charconv>
 #include <numeric>
 
 #include "core/broker/balance_checks.h"
@@ -20,14 +19,6 @@ namespace {
 struct DryRunEnd {};
 
 std::string line_text(int line) { return "第" + std::to_string(line) + "行: "; }
-
-// A number as the shortest text that reads back as the same value ("1.902", not
-// "1.9019999999999999"), as an order's box would hold it.
-std::string number_text(double x) {
-    char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf, x).ptr;
-    return std::string(buf, end);
-}
 
 // Takes the order and settlement path's messages for the row being booked: its notes
 // become the row's note, its acknowledgements are dropped, and its questions are answered
@@ -146,20 +137,20 @@ private:
         f.qsdm = o_.qsdm, f.zjzh = o_.zjzh, f.gddm = shareholder(row);
         f.code = row.code, f.lx = type_of(row), f.bs = 1;
         f.trade_date = row.date.iso();
-        f.price = number_text(*row.price);
+        f.price = general_format(*row.price);
         if (has_fees(row.fees)) f.charged = charged(row, buying, quantity);
         Outcome outcome = Outcome::Confirmed;
         if (std::optional<Tr2Row> pending = pending_order(row, f.gddm, buying ? quantity : -quantity)) {
             f.wth = pending->wth;
             f.order_date = pending->date1;
         } else {
-            f.quantity = number_text(quantity);
+            f.quantity = general_format(quantity);
             f.wth = fits_order_number(row.contract_id) ? row.contract_id : "";
             f.wth = buying ? orders_.buy(f) : orders_.sell(f);
             f.order_date = row.date;
             outcome = Outcome::Booked;
         }
-        f.quantity = number_text(buying ? quantity : -quantity);
+        f.quantity = general_format(buying ? quantity : -quantity);
         orders_.confirm(f);
         wth = f.wth;
         return outcome;

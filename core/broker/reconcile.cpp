@@ -105,7 +105,7 @@ void last_balances(const std::vector<TradeRow>& rows, std::optional<double> Trad
 
 }  // namespace
 
-bool PositionCheck::agrees() const { return file && std::fabs(*file - book) < 1e-6; }
+bool PositionCheck::agrees() const { return !file || std::fabs(*file - book) < 1e-6; }
 
 bool Reconciliation::agrees() const {
     bool positions_agree = true;
@@ -123,13 +123,15 @@ Reconciliation reconcile(tables::Database& db, const FundAccountKey& account, co
     compare_trades(file, book, out);
     out.balance_breaks = balance_breaks(file.rows);
     std::map<std::string, double> cash, shares;
-    last_balances(file.rows, &TradeRow::cash_balance, [](const TradeRow&) { return std::string(); }, cash);
+    last_balances(
+        file.rows, &TradeRow::cash_balance, [](const TradeRow&) { return std::string(); }, cash);
     if (!cash.empty()) out.file_cash = cash.begin()->second;
     out.book_cash = book.cash;
     std::vector<TradeRow> share_rows;
     for (const TradeRow& r : file.rows)
         if (!r.code.empty() && moves_shares(r.kind)) share_rows.push_back(r);
-    last_balances(share_rows, &TradeRow::share_balance, [](const TradeRow& r) { return r.code; }, shares);
+    last_balances(
+        share_rows, &TradeRow::share_balance, [](const TradeRow& r) { return r.code; }, shares);
     std::map<std::string, PositionCheck> positions;
     for (const auto& [code, q] : shares) positions[code] = {code, q, 0};
     for (const auto& [code, q] : book.open)

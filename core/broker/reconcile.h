@@ -28,6 +28,7 @@ struct PositionCheck {
     std::string code;
     std::optional<double> file;  // the record's last share balance of the code
     double book = 0;             // the open quantity of the book
+    // A code the record keeps no balance of (a holding it does not trade) cannot disagree.
     bool agrees() const;
 };
 
@@ -35,8 +36,8 @@ struct Reconciliation {
     std::vector<TradeGap> missing_in_book;
     std::vector<TradeGap> missing_in_file;  // confirmed trades of the book within the record's dates
     std::vector<BalanceBreak> balance_breaks;
-    std::optional<double> file_cash;  // the record's last cash balance, if it keeps one
-    double book_cash = 0;             // the fund account's cash
+    std::optional<double> file_cash;       // the record's last cash balance, if it keeps one
+    double book_cash = 0;                  // the fund account's cash
     std::vector<PositionCheck> positions;  // every code with a balance on either side, by code
     bool agrees() const;
 };
