@@ -26,8 +26,7 @@ std::string decode_text(std::string_view bytes, std::string& encoding);
 // `is_header` accepts once cut by its own separator (a tab, else a comma, else blanks), and
 // every later line is cut the same way. Lines before the header (titles) and blank lines are
 // left out. Returns no rows when no line is a header. Space-aligned text is cut where a
-// display column is blank on every line; a value under no header name throws
-// std::invalid_argument naming its line.
+// display column is blank on every line (see AlignedColumns in the source).
 struct TextTable {
     FileLayout layout = FileLayout::TabText;
     std::vector<SheetRow> rows;  // the header first

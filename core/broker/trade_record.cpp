@@ -49,8 +49,6 @@ TextTable table_of(const std::string& path, TradeFile& file) {
         return cut_text_table(decode_text(bytes, file.encoding), is_header);
     } catch (const EncodingError&) {
         throw BrokerFileError(path, "既不是UTF-8也不是GBK编码的文本");
-    } catch (const std::invalid_argument& e) {
-        throw BrokerFileError(path, e.what());
     }
 }
 
