@@ -1,7 +1,10 @@
 #include "core/broker/text_table.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "core/common/text.h"
 
@@ -197,6 +200,15 @@ std::vector<std::string> header_cells(const std::vector<Token>& tokens) {
 
 }  // namespace
 
+std::string file_bytes(const std::string& path, const std::string& kind) {
+    if (!std::filesystem::is_regular_file(path)) throw BrokerFileError(path, "文件不存在", kind);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in && !in.eof()) throw BrokerFileError(path, "无法读取文件", kind);
+    return bytes.str();
+}
+
 std::string decode_text(std::string_view bytes, std::string& encoding) {
     encoding = "UTF-8";
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
@@ -205,11 +217,8 @@ std::string decode_text(std::string_view bytes, std::string& encoding) {
     return gbk_to_utf8(bytes);
 }
 
-TextTable cut_text_table(std::string_view utf8, const std::function<bool(const std::vector<std::string>&)>& is_header) {
-    TextTable table;
-    std::vector<std::string> lines;
-    std::vector<int> numbers;
-    std::vector<Token> header;
+std::vector<TextLine> text_lines(std::string_view utf8) {
+    std::vector<TextLine> lines;
     int number = 0;
     for (std::string_view rest = utf8; !rest.empty();) {
         const size_t end = rest.find('\n');
@@ -217,17 +226,28 @@ TextTable cut_text_table(std::string_view utf8, const std::function<bool(const s
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (trim(line).empty()) continue;
+        if (!trim(line).empty()) lines.push_back({number, std::move(line)});
+    }
+    return lines;
+}
+
+TextTable cut_text_table(std::string_view utf8, const std::function<bool(const std::vector<std::string>&)>& is_header) {
+    TextTable table;
+    std::vector<std::string> lines;
+    std::vector<int> numbers;
+    std::vector<Token> header;
+    for (TextLine& l : text_lines(utf8)) {
         if (table.rows.empty()) {
-            const FileLayout layout = layout_of(line);
-            header = tokens_of(line);
-            std::vector<std::string> cells = layout == FileLayout::SpaceText ? header_cells(header) : cut(line, layout);
+            const FileLayout layout = layout_of(l.text);
+            header = tokens_of(l.text);
+            std::vector<std::string> cells =
+                layout == FileLayout::SpaceText ? header_cells(header) : cut(l.text, layout);
             if (!is_header(cells)) continue;
             table.layout = layout;
-            table.rows.push_back({number, std::move(cells)});
+            table.rows.push_back({l.line, std::move(cells)});
         } else {
-            lines.push_back(std::move(line));
-            numbers.push_back(number);
+            lines.push_back(std::move(l.text));
+            numbers.push_back(l.line);
         }
     }
     if (table.layout == FileLayout::SpaceText && !table.rows.empty()) {
