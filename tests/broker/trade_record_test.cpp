@@ -141,11 +141,12 @@ std::string space_aligned_text() {
     return text;
 }
 
+using test::date_cell;
 using test::number_cell;
 using test::text_cell;
 
-// Number cells for codes, dates and amounts, some with the binary noise spreadsheets write,
-// single-character actions.
+// Number cells for codes, dates (as 20240103, or as a day number in a date format) and
+// amounts, some with the binary noise spreadsheets write, single-character actions.
 test::SheetRows xlsx_rows() {
     return {
         {text_cell("证券代码"), text_cell("证券名称"), text_cell("成交日期"), text_cell("操作"), text_cell("成交数量"),
@@ -158,10 +159,10 @@ test::SheetRows xlsx_rows() {
          number_cell("10.500000000000002"), number_cell("10500"), number_cell("-10505.250000000002"),
          number_cell("5.25"), number_cell("0"), number_cell("89494.750000000015"), number_cell("1000"),
          number_cell("101")},
-        {number_cell("600519"), text_cell("贵州茅台"), number_cell("20240104"), text_cell("买"), number_cell("10"),
+        {number_cell("600519"), text_cell("贵州茅台"), date_cell("45295"), text_cell("买"), number_cell("10"),
          number_cell("1688"), number_cell("16880"), number_cell("-16885"), number_cell("5"), number_cell("0"),
          number_cell("72609.749999999985"), number_cell("10"), number_cell("102")},
-        {text_cell("000001"), text_cell("平安银行"), number_cell("20240105"), text_cell("卖"), number_cell("500"),
+        {text_cell("000001"), text_cell("平安银行"), date_cell("45296.5"), text_cell("卖"), number_cell("500"),
          number_cell("11"), number_cell("5500"), number_cell("5489.4999999999991"), number_cell("5"),
          number_cell("5.5"), number_cell("78099.25"), number_cell("500"), text_cell("103")},
         {text_cell("000001"), text_cell("平安银行"), number_cell("20240108"), text_cell("红利入账"), number_cell("0"),

@@ -43,7 +43,7 @@ std::pair<std::string, std::string> sheet_and_strings(const SheetRows& rows) {
             if (cell.text.empty()) continue;
             const std::string ref = column_letters(c) + std::to_string(r + 1);
             if (cell.number) {
-                sheet += "<c r=\"" + ref + "\" s=\"1\"><v>" + cell.text + "</v></c>";
+                sheet += "<c r=\"" + ref + "\" s=\"" + (cell.date ? "2" : "1") + "\"><v>" + cell.text + "</v></c>";
             } else {
                 sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(count++) + "</v></c>";
                 strings += "<si><t>" + xml_escaped(cell.text) + "</t></si>";
@@ -69,6 +69,7 @@ std::string python_literal(const SheetCell& cell) {
 
 SheetCell text_cell(std::string text) { return {std::move(text), false}; }
 SheetCell number_cell(std::string decimal) { return {std::move(decimal), true}; }
+SheetCell date_cell(std::string serial) { return {std::move(serial), true, true}; }
 
 void write_xlsx(const std::filesystem::path& path, const SheetRows& rows) {
     const auto [sheet, strings] = sheet_and_strings(rows);
@@ -85,12 +86,20 @@ void write_xlsx(const std::filesystem::path& path, const SheetRows& rows) {
          R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet2.xml"/>)"
          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
          R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)"
+         R"(<Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
          R"(</Relationships>)"},
         {"xl/worksheets/sheet1.xml", sheet},
         {"xl/worksheets/sheet2.xml",
          R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
          R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>第二页</t></is></c></row></sheetData></worksheet>)"},
         {"xl/sharedStrings.xml", strings},
+        // Styles: 0 general, 1 three decimals (a custom format), 2 the built-in short date.
+        {"xl/styles.xml",
+         R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+         R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="0.000"/></numFmts>)"
+         R"(<cellStyleXfs count="1"><xf numFmtId="0"/></cellStyleXfs>)"
+         R"(<cellXfs count="3"><xf numFmtId="0" xfId="0"/><xf numFmtId="164" xfId="0"/><xf numFmtId="14" xfId="0"/></cellXfs>)"
+         R"(</styleSheet>)"},
     };
     int error = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
