@@ -108,7 +108,7 @@ protected:
 };
 
 TEST_F(StatementTest, ReadsEveryPartInEitherEncoding) {
-    for (const std::string& encoding : {"UTF-8", "GBK"}) {
+    for (const std::string encoding : {"UTF-8", "GBK"}) {
         SCOPED_TRACE(encoding);
         const Statement s = read_statement(write(encoding == "GBK" ? utf8_to_gbk(kStatement) : kStatement));
         EXPECT_EQ(s.encoding, encoding);
