@@ -4,11 +4,13 @@
 #include <freexl.h>
 #include <zip.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 
+#include "core/common/dates.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 
@@ -85,24 +87,29 @@ void parse_xml(const std::string& path, const std::string& entry, const std::str
 struct WorkbookParts {
     std::string first_sheet;
     std::string shared_strings;
+    std::string styles;
+    bool date1904 = false;  // day 0 is 1904-01-01, not 1899-12-30
 };
 
 std::string part_path(const std::string& target) { return target.starts_with("/") ? target.substr(1) : "xl/" + target; }
 
 WorkbookParts workbook_parts(zip_t* zip, const std::string& path) {
     std::string sheet_id;
+    WorkbookParts parts;
     XmlEvents workbook;
     workbook.start = [&](const std::string& name, const char** a) {
         if (name == "sheet" && sheet_id.empty()) sheet_id = attribute(a, "id");
+        if (name == "workbookPr")
+            parts.date1904 = attribute(a, "date1904") == "1" || attribute(a, "date1904") == "true";
     };
     parse_xml(path, "xl/workbook.xml", entry_text(zip, path, "xl/workbook.xml", true), workbook);
     if (sheet_id.empty()) throw BrokerFileError(path, "xlsx文件没有工作表");
-    WorkbookParts parts;
     XmlEvents rels;
     rels.start = [&](const std::string& name, const char** a) {
         if (name != "Relationship") return;
         if (attribute(a, "Id") == sheet_id) parts.first_sheet = part_path(attribute(a, "Target"));
         if (attribute(a, "Type").ends_with("/sharedStrings")) parts.shared_strings = part_path(attribute(a, "Target"));
+        if (attribute(a, "Type").ends_with("/styles")) parts.styles = part_path(attribute(a, "Target"));
     };
     const std::string rels_entry = "xl/_rels/workbook.xml.rels";
     parse_xml(path, rels_entry, entry_text(zip, path, rels_entry, true), rels);
@@ -133,6 +140,50 @@ std::vector<std::string> shared_strings(zip_t* zip, const std::string& path, con
     return strings;
 }
 
+// A number format shows a date when it is one of the built-in date formats, or its code
+// (quoted text and [colour] or [$-locale] parts left out) has a year or a day in it.
+bool is_date_format(int id, const std::string& code) {
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return true;
+    bool quoted = false;
+    bool bracketed = false;
+    for (char c : code) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && c == '[') bracketed = true;
+        if (!quoted && c == ']') bracketed = false;
+        if (!quoted && !bracketed && (c == 'y' || c == 'Y' || c == 'd' || c == 'D')) return true;
+    }
+    return false;
+}
+
+// For each cell style (the s attribute of a cell), whether it shows a date.
+std::vector<bool> date_styles(zip_t* zip, const std::string& path, const std::string& entry) {
+    std::vector<bool> dates;
+    if (entry.empty()) return dates;
+    std::map<int, std::string> codes;
+    bool in_cell_styles = false;
+    XmlEvents events;
+    events.start = [&](const std::string& name, const char** a) {
+        if (name == "numFmt") codes[std::stoi(attribute(a, "numFmtId"))] = attribute(a, "formatCode");
+        if (name == "cellXfs") in_cell_styles = true;
+        if (name == "xf" && in_cell_styles) {
+            const std::string id = attribute(a, "numFmtId");
+            const int number = id.empty() ? 0 : std::stoi(id);
+            dates.push_back(is_date_format(number, codes[number]));
+        }
+    };
+    events.end = [&](const std::string& name) {
+        if (name == "cellXfs") in_cell_styles = false;
+    };
+    parse_xml(path, entry, entry_text(zip, path, entry, true), events);
+    return dates;
+}
+
+// A date cell's serial number as "yyyy-mm-dd" (its time of day left out).
+std::string serial_date(double serial, bool date1904) {
+    const int days = static_cast<int>(std::floor(serial));
+    return Date::from_serial(days - (date1904 ? 24107 : 25569)).iso();
+}
+
 // "BC12" -> column 54 (counting from 0), or -1 when the reference has no letters.
 int column_of_reference(const std::string& reference) {
     int column = 0;
@@ -150,10 +201,12 @@ std::string number_text(const std::string& path, const std::string& raw, int lin
     }
 }
 
-std::vector<SheetRow> sheet_rows(zip_t* zip, const std::string& path, const std::string& entry,
-                                 const std::vector<std::string>& strings) {
+std::vector<SheetRow> sheet_rows(zip_t* zip, const std::string& path, const WorkbookParts& parts,
+                                 const std::vector<std::string>& strings, const std::vector<bool>& dates) {
+    const std::string& entry = parts.first_sheet;
     std::vector<SheetRow> rows;
     std::string type;
+    bool date = false;
     std::string value;
     int column = 0;
     bool in_value = false;
@@ -164,6 +217,9 @@ std::vector<SheetRow> sheet_rows(zip_t* zip, const std::string& path, const std:
             rows.push_back({r.empty() ? (rows.empty() ? 1 : rows.back().line + 1) : std::stoi(r), {}});
         } else if (name == "c" && !rows.empty()) {
             type = attribute(a, "t");
+            const std::string style = attribute(a, "s");
+            const size_t s = style.empty() ? 0 : std::stoul(style);
+            date = s < dates.size() && dates[s];
             const int c = column_of_reference(attribute(a, "r"));
             column = c >= 0 ? c : static_cast<int>(rows.back().cells.size());
             value.clear();
@@ -183,6 +239,7 @@ std::vector<SheetRow> sheet_rows(zip_t* zip, const std::string& path, const std:
             cell = strings[index];
         } else if (type.empty() || type == "n") {
             if (!value.empty()) cell = number_text(path, value, rows.back().line);
+            if (!value.empty() && date) cell = serial_date(parse_number(value), parts.date1904);
         }
         std::vector<std::string>& cells = rows.back().cells;
         if (cells.size() <= static_cast<size_t>(column)) cells.resize(column + 1);
@@ -231,8 +288,13 @@ std::vector<SheetRow> read_xlsx(const std::string& path) {
         zip_error_fini(&e);
         throw BrokerFileError(path, "不是可读的xlsx文件: " + what);
     }
-    const WorkbookParts parts = workbook_parts(zip.get(), path);
-    return sheet_rows(zip.get(), path, parts.first_sheet, shared_strings(zip.get(), path, parts.shared_strings));
+    try {
+        const WorkbookParts parts = workbook_parts(zip.get(), path);
+        return sheet_rows(zip.get(), path, parts, shared_strings(zip.get(), path, parts.shared_strings),
+                          date_styles(zip.get(), path, parts.styles));
+    } catch (const std::logic_error& e) {  // a number attribute (r, s, numFmtId) that is not one
+        throw BrokerFileError(path, std::string("xlsx文件损坏，有编号或数字属性无效 (") + e.what() + ")");
+    }
 }
 
 std::vector<SheetRow> read_xls(const std::string& path) {

@@ -1,6 +1,10 @@
 #include "core/broker/text_table.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "core/common/text.h"
 
@@ -87,12 +91,14 @@ size_t closest_header(const Token& value, const std::vector<Token>& header, cons
     return best;
 }
 
-// Space-aligned columns. Numbers are right-aligned and text left-aligned, so a value may
-// stick out of its header on either side; what separates two columns is a display column
-// that is blank on every line. Each run of columns used by some line (a block) belongs to
-// the header names inside it; a block under two or more names (a value wider than the gap
-// between them) gives each value the name it overlaps most. A block under no name is
-// content without a header, and is refused.
+// Space-aligned columns. What separates two columns is a display column that is blank on
+// every line: each run of columns used by some line is a block. A block under two or more
+// header names (a value wider than the gap between them) gives each value the name it
+// overlaps most. A block under no name holds values that stick out of a narrower header:
+// numbers right-aligned under a left-aligned header, or text left-aligned under a
+// right-aligned one. Which way the headers lean is read from the blocks holding one name
+// and wider than it (flush left or flush right in its block), and the nameless block goes
+// to the neighbour on that side: to the left of it when the headers are flush left.
 class AlignedColumns {
 public:
     AlignedColumns(const std::vector<Token>& header, const std::vector<std::string>& lines) : header_(header) {
@@ -116,17 +122,14 @@ public:
                 if (header[c].begin >= b.begin && header[c].end <= b.end) b.names.push_back(c);
             blocks_.push_back(std::move(b));
         }
+        name_the_nameless();
     }
 
-    // Cells of one line; throws std::invalid_argument for a value under no header name.
     std::vector<std::string> cut(std::string_view line) const {
         std::vector<std::string> cells(header_.size());
         for (const Token& t : tokens_of(line)) {
             const Block& b =
                 *std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return t.begin < b.end; });
-            if (b.names.empty())
-                throw std::invalid_argument("第" + std::to_string(t.begin + 1) + "个字符位置的 \"" + t.text +
-                                            "\" 不在任何列名之下");
             std::string& cell = cells[closest_header(t, header_, b.names)];
             if (!cell.empty()) cell += ' ';
             cell += t.text;
@@ -140,6 +143,41 @@ private:
         int end = 0;
         std::vector<size_t> names;
     };
+
+    bool headers_flush_left() const {
+        int left = 0;
+        int right = 0;
+        for (const Block& b : blocks_) {
+            if (b.names.size() != 1) continue;
+            const Token& name = header_[b.names.front()];
+            if (name.begin == b.begin && name.end < b.end) ++left;
+            if (name.end == b.end && name.begin > b.begin) ++right;
+        }
+        return left >= right;
+    }
+
+    void name_the_nameless() {
+        const bool left = headers_flush_left();
+        std::vector<Block> named = blocks_;
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            if (!blocks_[i].names.empty()) continue;
+            std::optional<size_t> before;
+            std::optional<size_t> after;
+            for (size_t j = i; j-- > 0;)
+                if (!blocks_[j].names.empty()) {
+                    before = blocks_[j].names.back();
+                    break;
+                }
+            for (size_t j = i + 1; j < blocks_.size(); ++j)
+                if (!blocks_[j].names.empty()) {
+                    after = blocks_[j].names.front();
+                    break;
+                }
+            named[i].names = {(left && before) || !after ? *before : *after};
+        }
+        blocks_ = std::move(named);
+    }
+
     const std::vector<Token>& header_;
     std::vector<Block> blocks_;
 };
@@ -162,6 +200,15 @@ std::vector<std::string> header_cells(const std::vector<Token>& tokens) {
 
 }  // namespace
 
+std::string file_bytes(const std::string& path, const std::string& kind) {
+    if (!std::filesystem::is_regular_file(path)) throw BrokerFileError(path, "文件不存在", kind);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in && !in.eof()) throw BrokerFileError(path, "无法读取文件", kind);
+    return bytes.str();
+}
+
 std::string decode_text(std::string_view bytes, std::string& encoding) {
     encoding = "UTF-8";
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
@@ -170,11 +217,8 @@ std::string decode_text(std::string_view bytes, std::string& encoding) {
     return gbk_to_utf8(bytes);
 }
 
-TextTable cut_text_table(std::string_view utf8, const std::function<bool(const std::vector<std::string>&)>& is_header) {
-    TextTable table;
-    std::vector<std::string> lines;
-    std::vector<int> numbers;
-    std::vector<Token> header;
+std::vector<TextLine> text_lines(std::string_view utf8) {
+    std::vector<TextLine> lines;
     int number = 0;
     for (std::string_view rest = utf8; !rest.empty();) {
         const size_t end = rest.find('\n');
@@ -182,28 +226,33 @@ TextTable cut_text_table(std::string_view utf8, const std::function<bool(const s
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (trim(line).empty()) continue;
+        if (!trim(line).empty()) lines.push_back({number, std::move(line)});
+    }
+    return lines;
+}
+
+TextTable cut_text_table(std::string_view utf8, const std::function<bool(const std::vector<std::string>&)>& is_header) {
+    TextTable table;
+    std::vector<std::string> lines;
+    std::vector<int> numbers;
+    std::vector<Token> header;
+    for (TextLine& l : text_lines(utf8)) {
         if (table.rows.empty()) {
-            const FileLayout layout = layout_of(line);
-            header = tokens_of(line);
-            std::vector<std::string> cells = layout == FileLayout::SpaceText ? header_cells(header) : cut(line, layout);
+            const FileLayout layout = layout_of(l.text);
+            header = tokens_of(l.text);
+            std::vector<std::string> cells =
+                layout == FileLayout::SpaceText ? header_cells(header) : cut(l.text, layout);
             if (!is_header(cells)) continue;
             table.layout = layout;
-            table.rows.push_back({number, std::move(cells)});
+            table.rows.push_back({l.line, std::move(cells)});
         } else {
-            lines.push_back(std::move(line));
-            numbers.push_back(number);
+            lines.push_back(std::move(l.text));
+            numbers.push_back(l.line);
         }
     }
     if (table.layout == FileLayout::SpaceText && !table.rows.empty()) {
         const AlignedColumns columns(header, lines);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            try {
-                table.rows.push_back({numbers[i], columns.cut(lines[i])});
-            } catch (const std::invalid_argument& e) {
-                throw std::invalid_argument("第" + std::to_string(numbers[i]) + "行: " + e.what());
-            }
-        }
+        for (size_t i = 0; i < lines.size(); ++i) table.rows.push_back({numbers[i], columns.cut(lines[i])});
         return table;
     }
     for (size_t i = 0; i < lines.size(); ++i) table.rows.push_back({numbers[i], cut(lines[i], table.layout)});

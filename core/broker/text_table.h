@@ -18,16 +18,26 @@ struct SheetRow {
     std::vector<std::string> cells;
 };
 
+// The whole file. Throws BrokerFileError ("<kind> <path>: 文件不存在") when it is missing or unreadable.
+std::string file_bytes(const std::string& path, const std::string& kind);
+
 // The bytes as UTF-8, and the name of the encoding they were in ("UTF-8" or "GBK"). A BOM
 // is dropped. Throws EncodingError for bytes that are neither UTF-8 nor GBK.
 std::string decode_text(std::string_view bytes, std::string& encoding);
+
+// The lines of a text that are not blank, each with its number (counting from 1), a CR
+// before the line feed removed.
+struct TextLine {
+    int line = 0;
+    std::string text;
+};
+std::vector<TextLine> text_lines(std::string_view utf8);
 
 // A text table cut into cells from its header on: the header is the first line that
 // `is_header` accepts once cut by its own separator (a tab, else a comma, else blanks), and
 // every later line is cut the same way. Lines before the header (titles) and blank lines are
 // left out. Returns no rows when no line is a header. Space-aligned text is cut where a
-// display column is blank on every line; a value under no header name throws
-// std::invalid_argument naming its line.
+// display column is blank on every line (see AlignedColumns in the source).
 struct TextTable {
     FileLayout layout = FileLayout::TabText;
     std::vector<SheetRow> rows;  // the header first

@@ -1,9 +1,6 @@
 #include "core/broker/trade_record.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "core/broker/cells.h"
 #include "core/broker/layout.h"
@@ -15,15 +12,6 @@ namespace durafin::broker {
 
 namespace {
 
-std::string file_bytes(const std::string& path) {
-    if (!std::filesystem::is_regular_file(path)) throw BrokerFileError(path, "文件不存在");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in && !in.eof()) throw BrokerFileError(path, "无法读取文件");
-    return bytes.str();
-}
-
 std::vector<std::string> unwrapped(const std::vector<std::string>& cells) {
     std::vector<std::string> out;
     out.reserve(cells.size());
@@ -33,7 +21,7 @@ std::vector<std::string> unwrapped(const std::vector<std::string>& cells) {
 
 // The rows of the file from its header on, the header first, and the layout they came in.
 TextTable table_of(const std::string& path, TradeFile& file) {
-    const std::string bytes = file_bytes(path);
+    const std::string bytes = file_bytes(path, "交割单文件");
     const auto is_header = [](const std::vector<std::string>& cells) { return looks_like_header(unwrapped(cells)); };
     TextTable table;
     if (bytes.starts_with("PK\x03\x04") || bytes.starts_with("\xD0\xCF\x11\xE0")) {
@@ -49,8 +37,6 @@ TextTable table_of(const std::string& path, TradeFile& file) {
         return cut_text_table(decode_text(bytes, file.encoding), is_header);
     } catch (const EncodingError&) {
         throw BrokerFileError(path, "既不是UTF-8也不是GBK编码的文本");
-    } catch (const std::invalid_argument& e) {
-        throw BrokerFileError(path, e.what());
     }
 }
 
