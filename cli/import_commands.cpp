@@ -77,21 +77,14 @@ void import_trades(Context& ctx, const ImportArgs& a) {
 }
 
 json gap_json(const broker::TradeGap& g) {
-    return {{"line", g.line ? json(*g.line) : json(nullptr)},
-            {"date", g.date.iso()},
-            {"code", g.code},
-            {"direction", g.buy ? "买入" : "卖出"},
-            {"quantity", g.quantity},
-            {"price", g.price}};
+    return {{"line", g.line ? json(*g.line) : json(nullptr)}, {"date", g.date.iso()},   {"code", g.code},
+            {"direction", g.buy ? "买入" : "卖出"},           {"quantity", g.quantity}, {"price", g.price}};
 }
 
 json break_json(const broker::BalanceBreak& b) {
-    return {{"line", b.line},
-            {"kind", b.kind == broker::BalanceBreak::Kind::Cash ? "资金" : "股份"},
-            {"code", b.code},
-            {"previous", b.previous},
-            {"change", b.change},
-            {"expected", b.expected},
+    return {{"line", b.line},     {"kind", b.kind == broker::BalanceBreak::Kind::Cash ? "资金" : "股份"},
+            {"code", b.code},     {"previous", b.previous},
+            {"change", b.change}, {"expected", b.expected},
             {"found", b.found}};
 }
 
@@ -122,15 +115,16 @@ void print_reconciliation(const broker::Reconciliation& r) {
     print_gaps("帐上有而文件没有的成交", r.missing_in_file);
     std::cout << "余额不连续的行: " << r.balance_breaks.size() << "\n";
     for (const broker::BalanceBreak& b : r.balance_breaks)
-        std::cout << "第" << b.line << "行\t" << (b.kind == broker::BalanceBreak::Kind::Cash ? "资金" : "股份 " + b.code)
-                  << "\t上行余额 " << fixed(b.previous, 2) << "\t变动 " << fixed(b.change, 2) << "\t应为 "
-                  << fixed(b.expected, 2) << "\t文件写 " << fixed(b.found, 2) << "\n";
-    std::cout << "资金余额: 文件 " << (r.file_cash ? fixed(*r.file_cash, 2) : "无") << "\t帐上 " << fixed(r.book_cash, 2)
-              << "\n";
+        std::cout << "第" << b.line << "行\t"
+                  << (b.kind == broker::BalanceBreak::Kind::Cash ? "资金" : "股份 " + b.code) << "\t上行余额 "
+                  << fixed(b.previous, 2) << "\t变动 " << fixed(b.change, 2) << "\t应为 " << fixed(b.expected, 2)
+                  << "\t文件写 " << fixed(b.found, 2) << "\n";
+    std::cout << "资金余额: 文件 " << (r.file_cash ? fixed(*r.file_cash, 2) : "无") << "\t帐上 "
+              << fixed(r.book_cash, 2) << "\n";
     std::cout << "持仓:\n";
     for (const broker::PositionCheck& p : r.positions)
-        std::cout << p.code << "\t文件 " << (p.file ? general_format(*p.file) : "无记录") << "\t帐上 " << general_format(p.book)
-                  << (p.agrees() ? "" : "\t不符") << "\n";
+        std::cout << p.code << "\t文件 " << (p.file ? general_format(*p.file) : "无记录") << "\t帐上 "
+                  << general_format(p.book) << (p.agrees() ? "" : "\t不符") << "\n";
     std::cout << (r.agrees() ? "一致" : "有差异") << "\n";
 }
 
