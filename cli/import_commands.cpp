@@ -7,6 +7,7 @@
 #include "cli/output.h"
 #include "core/broker/booking.h"
 #include "core/broker/reconcile.h"
+#include "core/broker/statement.h"
 #include "core/broker/trade_record.h"
 #include "core/common/numbers.h"
 
@@ -53,8 +54,10 @@ void print_import(const broker::ImportResult& r, bool dry_run) {
               << r.cash_rows << ", 未知业务 " << r.unknown << "\n";
 }
 
-void import_trades(Context& ctx, const ImportArgs& a) {
-    const broker::TradeFile file = broker::read_trade_file(a.file);  // before logging in: a bad file writes nothing
+// Reads the file before logging in (a bad file writes nothing), then books it.
+template <class File>
+void import_file(Context& ctx, const ImportArgs& a, File (*read)(const std::string&)) {
+    const File file = read(a.file);
     shell::Session& s = ctx.session();
     broker::Importer importer(s.db(), s.lookups(), s.stocks(), s.holdings(), s.clock());
     broker::ImportResult r;
@@ -128,7 +131,41 @@ void print_reconciliation(const broker::Reconciliation& r) {
     std::cout << (r.agrees() ? "一致" : "有差异") << "\n";
 }
 
+void print_statement_reconciliation(const broker::StatementReconciliation& r) {
+    std::cout << "结算单平衡: 应为 " << fixed(r.balance.expected, 2) << "\t期末结存 " << fixed(r.balance.found, 2)
+              << (r.balance.holds ? "\t平衡" : "\t不平衡") << "\n";
+    std::cout << "期末结存: 文件 " << (r.file_closing ? fixed(*r.file_closing, 2) : "无") << "\t帐上现金 "
+              << fixed(r.book_cash, 2) << "\n";
+    std::cout << "客户权益: 文件 " << (r.file_equity ? fixed(*r.file_equity, 2) : "无") << "\t帐上 "
+              << fixed(r.book_equity, 2) << "\n";
+    std::cout << "持仓 (买持减卖持):\n";
+    for (const broker::PositionCheck& p : r.positions)
+        std::cout << p.code << "\t文件 " << general_format(p.file.value_or(0)) << "\t帐上 " << general_format(p.book)
+                  << (p.agrees() ? "" : "\t不符") << "\n";
+    std::cout << (r.agrees() ? "一致" : "有差异") << "\n";
+}
+
+json statement_json(const broker::StatementReconciliation& r) {
+    json positions = json::array();
+    for (const broker::PositionCheck& p : r.positions)
+        positions.push_back({{"code", p.code}, {"file", optional_number(p.file)}, {"book", p.book}});
+    return {{"balance", {{"expected", r.balance.expected}, {"found", r.balance.found}, {"holds", r.balance.holds}}},
+            {"cash", {{"file", optional_number(r.file_closing)}, {"book", r.book_cash}}},
+            {"equity", {{"file", optional_number(r.file_equity)}, {"book", r.book_equity}}},
+            {"positions", positions}};
+}
+
+void reconcile_statement(Context& ctx, const ImportArgs& a) {
+    const broker::Statement statement = broker::read_statement(a.file);
+    const broker::StatementReconciliation r =
+        broker::reconcile(ctx.session().db(), {a.options.qsdm, a.options.zjzh}, statement);
+    if (ctx.options.json) std::cout << json_text(statement_json(r)) << "\n";
+    else print_statement_reconciliation(r);
+    if (!r.agrees()) throw Stopped("");  // differences listed: exit 1
+}
+
 void reconcile(Context& ctx, const ImportArgs& a) {
+    if (broker::looks_like_statement(a.file)) return reconcile_statement(ctx, a);
     const broker::TradeFile file = broker::read_trade_file(a.file);
     const broker::Reconciliation r = broker::reconcile(ctx.session().db(), {a.options.qsdm, a.options.zjzh}, file);
     if (ctx.options.json) std::cout << json_text(reconciliation_json(r)) << "\n";
@@ -145,7 +182,14 @@ void add_import_commands(CLI::App& app, Context& ctx) {
     add_account_options(trades, *t);
     trades->add_option("--gddm", t->options.gddm, "股东代码 (文件中没有时)");
     trades->add_flag("--dry-run", t->options.dry_run, "只预览, 不写入");
-    trades->callback([&ctx, t] { import_trades(ctx, *t); });
+    trades->callback([&ctx, t] { import_file(ctx, *t, broker::read_trade_file); });
+
+    auto st = std::make_shared<ImportArgs>();
+    CLI::App* statement = import->add_subcommand("statement", "导入期货结算单的成交记录: 按保证金交易结算, 手续费照收");
+    add_account_options(statement, *st);
+    statement->add_option("--gddm", st->options.gddm, "股东代码 (默认该资金帐号唯一的股东代码)");
+    statement->add_flag("--dry-run", st->options.dry_run, "只预览, 不写入");
+    statement->callback([&ctx, st] { import_file(ctx, *st, broker::read_statement); });
 
     auto r = std::make_shared<ImportArgs>();
     CLI::App* rec = app.add_subcommand("reconcile", "交割单和帐对帐 (不写入): 有差异时退出码为1");

@@ -90,6 +90,37 @@ public:
         return out;
     }
 
+    // A trade of a futures statement: opening buys and sells enter a long or a short
+    // position, closing ones close it; the statement's fee is charged in full.
+    ImportedRow book_futures(const StatementTrade& t, const Date& day, const std::string& gddm) {
+        TradeRow row;  // the trade as the record of booked rows keeps it
+        row.line = t.line, row.date = t.date.empty() ? day : t.date, row.code = t.contract;
+        row.kind = t.buy ? ActionKind::Buy : ActionKind::Sell;
+        row.action = std::string(t.open ? "开仓" : "平仓") + (t.buy ? "买" : "卖");
+        row.quantity = t.lots, row.price = t.price, row.net_cash = -t.fee, row.trade_id = t.trade_id;
+        prompter_.line = t.line;
+        prompter_.notes.clear();
+        ImportedRow out{t.line, Outcome::Skipped, row.action, row.code, "", t.lots, t.price, -t.fee, ""};
+        try {
+            if (!booked_before(db_, key_, row)) {
+                ledger::OrderFields f;
+                f.qsdm = o_.qsdm, f.zjzh = o_.zjzh, f.gddm = gddm, f.code = t.contract;
+                f.lx = type_of(t.line, t.contract), f.bs = t.buy == t.open ? 1 : -1;
+                f.trade_date = row.date.iso();
+                f.price = general_format(t.price);
+                f.charged = ledger::OrderFields::Charged{t.fee, 0, std::nullopt};
+                out.outcome = settle(f, t.open, t.lots, "", out.wth);
+                record_booked(db_, key_, row, out.wth, now_text());
+            }
+        } catch (const Stopped& e) {
+            throw ImportRefused(line_text(t.line) + e.what());
+        } catch (const std::invalid_argument& e) {
+            throw ImportRefused(line_text(t.line) + e.what());
+        }
+        out.note = prompter_.notes;
+        return out;
+    }
+
 private:
     Outcome book_row(const TradeRow& row, ImportedRow& out) {
         if (row.kind == ActionKind::Unknown) return Outcome::Unknown;
@@ -122,11 +153,19 @@ private:
         return g;
     }
 
-    std::string type_of(const TradeRow& row) {
-        const std::string lx = lookups_.code_to_lx(row.code);
-        if (lx == "???")
-            throw ImportRefused(line_text(row.line) + "证券代码" + row.code + "不属于任何类型, 请先在代码类型表中设置");
-        return lx;
+    // The code's type by the code-to-type table, else the type the book's rows of the code
+    // carry (a futures contract is rarely in the table).
+    std::string type_of(int line, const std::string& code) {
+        const std::string lx = lookups_.code_to_lx(code);
+        if (lx != "???") return lx;
+        SQLite::Statement& st = db_.statement("SELECT \"LX\" FROM " + tables::sql_name(Tr2Row::def().name) +
+                                              " WHERE \"CODE\" = ? AND \"LX\" <> '' ORDER BY rowid DESC LIMIT 1");
+        st.bind(1, code);
+        std::string found = st.executeStep() ? st.getColumn(0).getString() : "";
+        st.reset();
+        if (found.empty())
+            throw ImportRefused(line_text(line) + "证券代码" + code + "不属于任何类型, 请先在代码类型表中设置");
+        return found;
     }
 
     Outcome trade(const TradeRow& row, std::string& wth) {
@@ -135,19 +174,27 @@ private:
         if (!row.price) throw ImportRefused(line_text(row.line) + "没有成交价格");
         ledger::OrderFields f;
         f.qsdm = o_.qsdm, f.zjzh = o_.zjzh, f.gddm = shareholder(row);
-        f.code = row.code, f.lx = type_of(row), f.bs = 1;
+        f.code = row.code, f.lx = type_of(row.line, row.code), f.bs = 1;
         f.trade_date = row.date.iso();
         f.price = general_format(*row.price);
         if (has_fees(row.fees)) f.charged = charged(row, buying, quantity);
+        return settle(f, buying, quantity, row.contract_id, wth);
+    }
+
+    // Confirms the book's pending order of the trade, or enters one (numbered by the record's
+    // contract number where it fits) and confirms it. `buying` enters a buy (opening a long
+    // position or, with bs -1, a short one), else a sell.
+    Outcome settle(ledger::OrderFields& f, bool buying, double quantity, const std::string& contract_id,
+                   std::string& wth) {
         Outcome outcome = Outcome::Confirmed;
-        if (std::optional<Tr2Row> pending = pending_order(row, f.gddm, buying ? quantity : -quantity)) {
+        if (std::optional<Tr2Row> pending = pending_order(f, buying ? quantity : -quantity, contract_id)) {
             f.wth = pending->wth;
             f.order_date = pending->date1;
         } else {
             f.quantity = general_format(quantity);
-            f.wth = fits_order_number(row.contract_id) ? row.contract_id : "";
+            f.wth = fits_order_number(contract_id) ? contract_id : "";
             f.wth = buying ? orders_.buy(f) : orders_.sell(f);
-            f.order_date = row.date;
+            f.order_date = Date::parse(f.trade_date);
             outcome = Outcome::Booked;
         }
         f.quantity = general_format(buying ? quantity : -quantity);
@@ -172,19 +219,23 @@ private:
         return c;
     }
 
-    // The book's pending order of this trade: same broker, account, shareholder code, code,
-    // direction and quantity, and the same order number where the file gives a contract
-    // number; the oldest first.
-    std::optional<Tr2Row> pending_order(const TradeRow& row, const std::string& gddm, double amount) {
+    // The book's pending order of a trade: same broker, account, shareholder code, code, side
+    // and quantity, and the same order number where the record gives a contract number; the
+    // oldest first.
+    std::optional<Tr2Row> pending_order(const ledger::OrderFields& f, double amount, const std::string& contract_id) {
         tables::Condition c;
         c.sql =
             "\"WTH\" <> '' AND \"CJ_DH\" = '' AND \"CODE\" <> 'xj' AND \"QSDM\" = ? AND \"ZJZH\" = ? AND "
-            "\"GDDM\" = ? AND \"CODE\" = ? AND \"BS\" = 1 AND \"AMT\" = ?";
-        c.values = {tables::Cell(o_.qsdm), tables::Cell(o_.zjzh), tables::Cell(gddm), tables::Cell(row.code),
+            "\"GDDM\" = ? AND \"CODE\" = ? AND \"BS\" = ? AND \"AMT\" = ?";
+        c.values = {tables::Cell(f.qsdm),
+                    tables::Cell(f.zjzh),
+                    tables::Cell(f.gddm),
+                    tables::Cell(f.code),
+                    tables::Cell(std::int64_t{f.bs}),
                     tables::Cell(amount)};
-        if (!row.contract_id.empty()) {
+        if (!contract_id.empty()) {
             c.sql += " AND \"WTH\" = ?";
-            c.values.emplace_back(row.contract_id);
+            c.values.emplace_back(contract_id);
         }
         std::vector<Tr2Row> rows = tables::load_rows<Tr2Row>(db_, "No_PC", c);
         if (rows.empty()) return std::nullopt;
@@ -218,7 +269,7 @@ private:
         Tr2Row lot;
         lot.qsdm = o_.qsdm, lot.qs = lookups_.qsdm_to_qs(o_.qsdm), lot.zjzh = o_.zjzh, lot.gddm = shareholder(row);
         lot.code = row.code, lot.name = stocks_.code_to_name(row.code);
-        lot.lx = type_of(row), lot.lxm = lookups_.lx_to_lxm(lot.lx);
+        lot.lx = type_of(row.line, row.code), lot.lxm = lookups_.lx_to_lxm(lot.lx);
         lot.amt = *row.quantity;
         lot.price1 = 0;
         const reference::StockList::Entry* listed = stocks_.find(row.code);
@@ -284,15 +335,45 @@ Importer::Importer(tables::Database& db, reference::Lookups& lookups, reference:
     : db_(db), lookups_(lookups), stocks_(stocks), holdings_(holdings), clock_(clock) {}
 
 ImportResult Importer::run(const TradeFile& file, const ImportOptions& options) {
-    if (options.qsdm.empty() || options.zjzh.empty()) throw std::invalid_argument("需要券商代码和资金帐号");
-    ImportResult result;
-    auto book_all = [&] {
-        result = {};
+    return book(options, [&](ImportResult& result) {
         Booking booking(db_, lookups_, stocks_, clock_, options, net_cash_is_signed(file.rows));
         for (const TradeRow* row : booking_order(file.rows)) {
             result.rows.push_back(booking.book(*row));
             count(result, result.rows.back().outcome);
         }
+    });
+}
+
+ImportResult Importer::run(const Statement& statement, const ImportOptions& options) {
+    return book(options, [&](ImportResult& result) {
+        const std::string gddm = options.gddm.empty() ? account_shareholder(options) : options.gddm;
+        Booking booking(db_, lookups_, stocks_, clock_, options, true);
+        for (const StatementTrade& t : statement.trades) {
+            result.rows.push_back(booking.book_futures(t, statement.date, gddm));
+            count(result, result.rows.back().outcome);
+        }
+    });
+}
+
+// The shareholder code of the fund account's open positions, when it has exactly one.
+std::string Importer::account_shareholder(const ImportOptions& o) {
+    SQLite::Statement& st = db_.statement("SELECT DISTINCT \"GDDM\" FROM " + tables::sql_name(Tr2Row::def().name) +
+                                          " WHERE \"QSDM\" = ? AND \"ZJZH\" = ? AND \"CODE\" <> 'xj' LIMIT 2");
+    st.bind(1, o.qsdm);
+    st.bind(2, o.zjzh);
+    std::vector<std::string> codes;
+    while (st.executeStep()) codes.push_back(st.getColumn(0).getString());
+    st.reset();
+    if (codes.size() != 1) throw std::invalid_argument("结算单没有股东代码, 请用 --gddm 指定");
+    return codes.front();
+}
+
+ImportResult Importer::book(const ImportOptions& options, const std::function<void(ImportResult&)>& body) {
+    if (options.qsdm.empty() || options.zjzh.empty()) throw std::invalid_argument("需要券商代码和资金帐号");
+    ImportResult result;
+    auto book_all = [&] {
+        result = {};
+        body(result);
     };
     if (!options.dry_run) {
         ledger::with_recalculation(holdings_, book_all);

@@ -5,12 +5,14 @@
 // lot. Rows booked before are skipped. The whole record is one command: all or nothing.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/broker/booked_rows.h"
+#include "core/broker/statement.h"
 #include "core/broker/trade_row.h"
 #include "core/common/clock.h"
 #include "core/ledger/holdings.h"
@@ -66,8 +68,14 @@ public:
     // Throws ImportRefused (or std::invalid_argument for options that do not fit the file)
     // with nothing written.
     ImportResult run(const TradeFile& file, const ImportOptions& options);
+    // Books a futures statement's trades as margin orders, with the statement's fees. Without
+    // a shareholder code in the options, the fund account's only one is taken.
+    ImportResult run(const Statement& statement, const ImportOptions& options);
 
 private:
+    ImportResult book(const ImportOptions& options, const std::function<void(ImportResult&)>& body);
+    std::string account_shareholder(const ImportOptions& options);
+
     tables::Database& db_;
     reference::Lookups& lookups_;
     reference::StockList& stocks_;

@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "core/broker/text_table.h"
 #include "core/tables/rows.h"
 
 namespace durafin::broker {
@@ -138,6 +139,46 @@ Reconciliation reconcile(tables::Database& db, const FundAccountKey& account, co
         if (std::fabs(q) > 1e-9 || positions.count(code)) positions[code].code = code, positions[code].book = q;
     for (auto& [code, p] : positions) out.positions.push_back(p);
     return out;
+}
+
+bool StatementReconciliation::agrees() const {
+    bool positions_agree = true;
+    for (const PositionCheck& p : positions) positions_agree = positions_agree && p.agrees();
+    return balance.holds && (!file_equity || same_money(*file_equity, book_equity)) && positions_agree;
+}
+
+StatementReconciliation reconcile(tables::Database& db, const FundAccountKey& account, const Statement& statement) {
+    StatementReconciliation out;
+    out.balance = statement_balance(statement);
+    out.file_closing = statement.summary.closing;
+    out.file_equity = statement.summary.equity;
+    std::map<std::string, PositionCheck> positions;
+    for (const StatementPosition& p : statement.positions)
+        positions[p.contract] = {p.contract, p.long_lots - p.short_lots, 0};
+    const tables::Condition c{"\"QSDM\" = ? AND \"ZJZH\" = ? AND \"WTH\" = ''",
+                              {tables::Cell(account.qsdm), tables::Cell(account.zjzh)}};
+    for (const Tr2Row& r : tables::load_rows<Tr2Row>(db, tables::kNaturalOrder, c)) {
+        if (r.code == "xj") {
+            out.book_cash += r.amt;
+            continue;
+        }
+        out.book_equity += r.cost2;
+        PositionCheck& p = positions[r.code];
+        p.code = r.code;
+        p.book += r.bs * r.amt;
+    }
+    out.book_equity += out.book_cash;
+    for (auto& [code, p] : positions) {
+        if (!p.file) p.file = 0;  // the statement lists every open contract: one it lacks holds none
+        out.positions.push_back(p);
+    }
+    return out;
+}
+
+bool looks_like_statement(const std::string& path) {
+    const std::string bytes = file_bytes(path, "结算单文件");
+    return bytes.find("资金状况") != std::string::npos ||
+           bytes.find("\xd7\xca\xbd\xf0\xd7\xb4\xbf\xf6") != std::string::npos;
 }
 
 }  // namespace durafin::broker

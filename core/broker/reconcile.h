@@ -9,6 +9,7 @@
 
 #include "core/broker/balance_checks.h"
 #include "core/broker/booked_rows.h"
+#include "core/broker/statement.h"
 #include "core/broker/trade_row.h"
 #include "core/tables/database.h"
 
@@ -43,5 +44,23 @@ struct Reconciliation {
 };
 
 Reconciliation reconcile(tables::Database& db, const FundAccountKey& account, const TradeFile& file);
+
+// A futures statement against the book: its own balance equation, its 期末结存 beside the fund
+// account's cash, its 客户权益 against the book's equity (the cash and the open positions at
+// their current prices: margin and gain), and the lots of each contract (long less short).
+struct StatementReconciliation {
+    StatementBalance balance;
+    std::optional<double> file_closing;
+    double book_cash = 0;
+    std::optional<double> file_equity;
+    double book_equity = 0;
+    std::vector<PositionCheck> positions;
+    bool agrees() const;
+};
+
+StatementReconciliation reconcile(tables::Database& db, const FundAccountKey& account, const Statement& statement);
+
+// Whether the file is a futures statement (it has a 资金状况 section) rather than a trade record.
+bool looks_like_statement(const std::string& path);
 
 }  // namespace durafin::broker

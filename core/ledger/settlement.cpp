@@ -184,11 +184,12 @@ private:
     void move_cash(float q) {
         const double spent = f_.charged ? 0 : rated_spending(q);
         if (std::optional<Tr2Row> row = cash_row(db_, v_.qsdm, v_.zjzh)) {
-            row->amt = f_.charged ? row->amt + charged_cash() : row->amt - spent + realised_;
+            row->amt = f_.charged ? row->amt + charged_cash(q) : row->amt - spent + realised_;
             tables::save_row(db_, *row);
             return;
         }
-        Tr2Row row = new_cash_row(v_.qsdm, v_.qs, v_.zjzh, v_.birate, f_.charged ? charged_cash() : -spent + realised_);
+        Tr2Row row =
+            new_cash_row(v_.qsdm, v_.qs, v_.zjzh, v_.birate, f_.charged ? charged_cash(q) : -spent + realised_);
         tables::save_row(db_, row);
         p_.inform(kCashRowAdded);
     }
@@ -202,9 +203,15 @@ private:
         return static_cast<double>(m_) * (static_cast<double>(q * p) + fees);
     }
 
-    // The cash the broker's record moved, to the cent; a sale larger than the holdings
-    // brings only its matched share now (the rest comes with its pending order).
-    double charged_cash() const { return to_decimals(f_.charged->cash * charged_share_, 2); }
+    // The cash of a trade from a broker's record, to the cent: the amount the record moved (a
+    // sale larger than the holdings brings only its matched share now, the rest comes with its
+    // pending order), else the margin share of quantity q's value and the charged fees in full.
+    double charged_cash(float q) const {
+        const OrderFields::Charged& c = *f_.charged;
+        if (c.cash) return to_decimals(*c.cash * charged_share_, 2);
+        const double value = static_cast<double>(q) * v_.price;
+        return to_decimals(-static_cast<double>(m_) * value - c.commission - c.stamp_tax + realised_, 2);
+    }
 
     Orders& o_;
     tables::Database& db_;
