@@ -37,6 +37,7 @@ const std::vector<CommandGroup>& command_groups() {
         {add_settings_commands, {"settings"}},
         {add_quote_commands, {"quotes"}},
         {add_cash_commands, {"cash"}},
+        {add_import_commands, {"import", "reconcile"}},
     };
     return groups;
 }

@@ -29,5 +29,6 @@ void add_link_commands(CLI::App& app, Context& ctx);
 void add_settings_commands(CLI::App& app, Context& ctx);
 void add_quote_commands(CLI::App& app, Context& ctx);
 void add_cash_commands(CLI::App& app, Context& ctx);
+void add_import_commands(CLI::App& app, Context& ctx);
 
 }  // namespace durafin::cli

@@ -595,6 +595,20 @@ std::optional<Tr2Row> cash_row(tables::Database& db, const std::string& qsdm, co
     return rows.front();
 }
 
+Tr2Row new_cash_row(const std::string& qsdm, const std::string& qs, const std::string& zjzh, double birate,
+                    double amount) {
+    Tr2Row row;
+    row.qsdm = qsdm, row.qs = qs, row.zjzh = zjzh, row.gddm = tables::kCashCode;
+    row.code = row.lx = tables::kCashCode;
+    row.name = row.lxm = "现金";
+    row.amt = amount;
+    row.price1 = row.price2 = 1;
+    row.bs = 1;
+    row.birate = birate;
+    row.zk_rate = 1;
+    return row;
+}
+
 std::int64_t Holdings::zjzhxj1(const std::string& qsdm, const std::string& zjzh) {
     std::optional<Tr2Row> cash = cash_row(db_, qsdm, zjzh);
     if (!cash) {

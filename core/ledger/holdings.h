@@ -104,6 +104,9 @@ private:
 // an order number and are never the account's cash.
 inline constexpr const char* kNoCashRow = "没找到相应的资金帐户现金记录！";
 std::optional<tables::Tr2Row> cash_row(tables::Database& db, const std::string& qsdm, const std::string& zjzh);
+// A new cash row of a fund account holding `amount`, not yet saved.
+tables::Tr2Row new_cash_row(const std::string& qsdm, const std::string& qs, const std::string& zjzh, double birate,
+                            double amount);
 
 // The value fields of a security position, in the 32-bit working values of the
 // recalculation: COST1 and COST2 at current price p2 with margin ratio m; then SXF, YHS,

@@ -19,6 +19,16 @@ struct OrderFields {
     std::string code, price, quantity, lx;
     int bs = 1;       // 1 long, -1 short
     Date order_date;  // "日期1" of the order list's current row
+    // What a broker's record says the trade charged, for a trade booked from it: the
+    // commission (with every fee but the stamp duty) and the stamp duty replace the type's
+    // rates, charged in full; the cash moves by exactly the record's amount where it gives
+    // one (signed: money in positive), else by the margin share of the value and those fees.
+    // Absent for a trade typed by hand.
+    struct Charged {
+        double commission = 0, stamp_tax = 0;
+        std::optional<double> cash;
+    };
+    std::optional<Charged> charged;
 };
 
 // The working record every command reads first. Quantity, price, value and currency rate

@@ -64,6 +64,7 @@ private:
         } else if (float left = close_lots(); left > 0) {
             book_surplus(left);
             moved = v_.quantity + left;  // only the matched part brings cash
+            charged_share_ = moved / v_.quantity;
         } else {
             close_sell_row();
         }
@@ -172,8 +173,8 @@ private:
         order_.amt = v_.quantity;
         order_.price1 = order_.price2 = v_.price;
         order_.cost1 = order_.cost2 = v_.value;
-        order_.sxf = c * v_.value;
-        order_.yhs = s * v_.value;
+        order_.sxf = f_.charged ? f_.charged->commission : c * v_.value;
+        order_.yhs = f_.charged ? f_.charged->stamp_tax : s * v_.value;
         order_.wth = mark();
         tables::save_row(db_, order_);
     }
@@ -181,26 +182,35 @@ private:
     // Moves the account's cash row by the margin share of the value and the fees of
     // quantity q, and by the gains of the lots closed.
     void move_cash(float q) {
+        const double spent = f_.charged ? 0 : rated_spending(q);
+        if (std::optional<Tr2Row> row = cash_row(db_, v_.qsdm, v_.zjzh)) {
+            row->amt = f_.charged ? row->amt + charged_cash(q) : row->amt - spent + realised_;
+            tables::save_row(db_, *row);
+            return;
+        }
+        Tr2Row row =
+            new_cash_row(v_.qsdm, v_.qs, v_.zjzh, v_.birate, f_.charged ? charged_cash(q) : -spent + realised_);
+        tables::save_row(db_, row);
+        p_.inform(kCashRowAdded);
+    }
+
+    // What quantity q costs at the type's rates: its margin share of the value and the fees.
+    double rated_spending(float q) const {
         const float c = look_.lx_to_sxf_rate(v_.lx);
         const float s = look_.lx_to_yhs_rate(v_.lx);
         const float p = v_.price;
         const float fees = std::fabs(q) * p * (c + s);
-        if (std::optional<Tr2Row> row = cash_row(db_, v_.qsdm, v_.zjzh)) {
-            row->amt = row->amt - static_cast<double>(m_) * (static_cast<double>(q * p) + fees) + realised_;
-            tables::save_row(db_, *row);
-            return;
-        }
-        Tr2Row row;
-        row.qsdm = v_.qsdm, row.qs = v_.qs, row.zjzh = v_.zjzh, row.gddm = tables::kCashCode;
-        row.code = row.lx = tables::kCashCode;
-        row.name = row.lxm = "现金";
-        row.amt = static_cast<double>(m_) * (static_cast<double>(-q * p) - fees) + realised_;
-        row.price1 = row.price2 = 1;
-        row.bs = 1;
-        row.birate = v_.birate;
-        row.zk_rate = 1;
-        tables::save_row(db_, row);
-        p_.inform(kCashRowAdded);
+        return static_cast<double>(m_) * (static_cast<double>(q * p) + fees);
+    }
+
+    // The cash of a trade from a broker's record, to the cent: the amount the record moved (a
+    // sale larger than the holdings brings only its matched share now, the rest comes with its
+    // pending order), else the margin share of quantity q's value and the charged fees in full.
+    double charged_cash(float q) const {
+        const OrderFields::Charged& c = *f_.charged;
+        if (c.cash) return to_decimals(*c.cash * charged_share_, 2);
+        const double value = static_cast<double>(q) * v_.price;
+        return to_decimals(-static_cast<double>(m_) * value - c.commission - c.stamp_tax + realised_, 2);
     }
 
     Orders& o_;
@@ -211,7 +221,8 @@ private:
     OrderValues v_;
     Tr2Row order_;
     float m_ = 1, z_ = 1;
-    double realised_ = 0;  // the closed lots' gains beyond the margin share of their value
+    double realised_ = 0;       // the closed lots' gains beyond the margin share of their value
+    double charged_share_ = 1;  // the share of a broker's charged cash this settlement moves
 };
 
 }  // namespace

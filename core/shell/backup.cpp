@@ -142,12 +142,15 @@ std::vector<std::string> table_names(const Schema& s) {
     return out;
 }
 
-// The change counter and the record of the last valuation, which a copy made before the
-// schema's fourth version lacks until it is migrated.
-bool change_table(const std::string& name) { return name == "change_count" || name == "valued_at"; }
+// The tables later versions of the schema added (the change counter and the record of the
+// last valuation in the fourth, the booked broker rows in the fifth), which an older copy
+// lacks until it is migrated.
+bool added_by_migration(const std::string& name) {
+    return name == "change_count" || name == "valued_at" || name == "broker_rows";
+}
 
-std::vector<std::string> without_change_tables(std::vector<std::string> names) {
-    std::erase_if(names, change_table);
+std::vector<std::string> without_added_tables(std::vector<std::string> names) {
+    std::erase_if(names, added_by_migration);
     return names;
 }
 
@@ -166,7 +169,7 @@ std::string copy_problem(const fs::path& copy, const fs::path& live) {
         SQLite::Database db(copy.string(), SQLite::OPEN_READONLY);
         if (!intact(db)) return kDamagedCopy;
         const Schema s = schema_of(db, "main");
-        if (without_change_tables(table_names(s)) != without_change_tables(live_table_names(live))) return kForeignCopy;
+        if (without_added_tables(table_names(s)) != without_added_tables(live_table_names(live))) return kForeignCopy;
         SQLite::Statement v(db, "SELECT version FROM schema_version");
         if (!v.executeStep()) return kForeignCopy;
         const int version = v.getColumn(0).getInt();

@@ -87,7 +87,19 @@ void add_change_counter(SQLite::Database& db, const std::string& schema, Alias a
                 "cost REAL NOT NULL, market REAL NOT NULL, discount REAL NOT NULL)");
 }
 
-const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter};
+// Version 5: in the account's file, the rows of brokers' trade records booked into the book,
+// each once, so that a record imported again books nothing twice.
+void add_broker_rows(SQLite::Database& db, const std::string& schema, Alias alias) {
+    if (alias != Alias::Wsp) return;
+    db.exec("CREATE TABLE IF NOT EXISTS " + schema +
+            ".broker_rows (id INTEGER PRIMARY KEY, qsdm TEXT NOT NULL, zjzh TEXT NOT NULL, day TEXT NOT NULL, "
+            "action TEXT NOT NULL, code TEXT NOT NULL, quantity REAL, price REAL, amount REAL, balance REAL, "
+            "trade_id TEXT NOT NULL, contract_id TEXT NOT NULL, wth TEXT NOT NULL, imported TEXT NOT NULL)");
+    db.exec("CREATE INDEX IF NOT EXISTS " + schema + ".broker_rows_by_day ON broker_rows (qsdm, zjzh, day)");
+}
+
+const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter,
+                                            add_broker_rows};
 
 }  // namespace
 
@@ -196,6 +208,7 @@ void Database::ensure_schema(Alias alias, const std::string& schema, bool create
             for (const auto& s : create_index_sql(t, schema)) db_.exec(s);
         }
         add_change_counter(db_, schema, alias);
+        add_broker_rows(db_, schema, alias);
         tx.commit();
         return;
     }

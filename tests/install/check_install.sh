@@ -7,7 +7,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 share=$work/prefix/share/durafin
-for f in bin/durafin bin/durafin-cli lib/durafin/libdurafin_draw.so lib/durafin/libdurafin_paradox.so \
+for f in bin/durafin bin/durafin-cli lib/durafin/libdurafin_draw.so lib/durafin/libdurafin_paradox.so lib/durafin/libdurafin_sheets.so \
          share/durafin/data/reference/lx.csv share/durafin/help/login.html \
          share/applications/durafin.desktop share/icons/hicolor/scalable/apps/durafin.svg; do
   [[ -e $work/prefix/$f ]] || { echo "not installed: $f"; exit 1; }
