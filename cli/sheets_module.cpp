@@ -12,7 +12,7 @@ bool read_sheet(const std::string& path, bool xlsx, std::vector<broker::SheetRow
     try {
         rows = xlsx ? broker::read_xlsx(path) : broker::read_xls(path);
         return true;
-    } catch (const broker::BrokerFileError& e) {
+    } catch (const std::exception& e) {  // no exception crosses into the program (cli/draw_module.h)
         error = e.what();
         return false;
     }

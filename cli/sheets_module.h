@@ -16,7 +16,7 @@ inline constexpr ModuleInfo kSheetsModuleInfo{"libdurafin_sheets.so", "durafin_s
                                               "读取.xlsx和.xls格式的交割单需要它"};
 
 // What the module offers: core/broker/spreadsheets.h's readers, which fill `rows`, or return
-// false with the BrokerFileError's text in `error`.
+// false with the error's text in `error` (a BrokerFileError's for a file it cannot read).
 struct SheetsModule {
     int version;
     bool (*read_sheet)(const std::string& path, bool xlsx, std::vector<broker::SheetRow>& rows, std::string& error);
