@@ -1,6 +1,8 @@
 #include "core/ledger/orders.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
@@ -40,6 +42,29 @@ std::string next_number(std::string n) {
         n[i] = '0';
     }
     throw std::invalid_argument("无法产生新的委托号: 已到" + std::string(n.size(), '9'));
+}
+
+// The open rows a condition on an order number names (a handful), in holdings order, as
+// load_rows(db, "No_PC", c) gives them. They are found without that order, so that the lookup
+// goes through the index by broker, number and date instead of walking every row of the
+// broker in holdings order, and then put in that order here.
+std::vector<Tr2Row> rows_of_number(tables::Database& db, const tables::Condition& c) {
+    const tables::TableDef& t = Tr2Row::def();
+    SQLite::Statement& st = db.statement("SELECT rowid FROM " + tables::sql_name(t.name) + " WHERE (" +
+                                         t.order("No_PC").where + ") AND (" + c.sql + ")");
+    for (size_t i = 0; i < c.values.size(); ++i) tables::Database::bind(st, static_cast<int>(i + 1), c.values[i]);
+    std::vector<std::int64_t> ids;
+    while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+    st.reset();
+    std::vector<Tr2Row> rows;
+    for (std::int64_t id : ids) rows.push_back(Tr2Row::from_record(*db.read(t, id)));
+    const auto key = [](const Tr2Row& r) { return std::tie(r.qsdm, r.zjzh, r.wth, r.code); };
+    std::sort(rows.begin(), rows.end(), [&](const Tr2Row& a, const Tr2Row& b) {
+        if (key(a) != key(b)) return key(a) < key(b);
+        const std::string da = a.date1.iso(), db_ = b.date1.iso();
+        return da != db_ ? da < db_ : a.row_id < b.row_id;
+    });
+    return rows;
 }
 
 }  // namespace
@@ -156,15 +181,14 @@ std::optional<Tr2Row> Orders::find_row(const std::string& wth, const std::string
         c.sql += " AND \"BS\" = ?";
         c.values.emplace_back(std::in_place_type<std::int64_t>, *bs);
     }
-    auto rows = tables::load_rows<Tr2Row>(db_, "No_PC", c);
+    auto rows = rows_of_number(db_, c);
     if (rows.empty()) return std::nullopt;
     return rows.front();
 }
 
 std::optional<Tr2Row> Orders::frozen_of(const Tr2Row& order) {
-    auto rows = tables::load_rows<Tr2Row>(db_, "No_PC",
-                                          {"\"WTH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ? AND \"CODE\" = 'xj'",
-                                           {order.wth, order.qsdm, order.date1.iso()}});
+    auto rows = rows_of_number(db_, {"\"WTH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ? AND \"CODE\" = 'xj'",
+                                     {order.wth, order.qsdm, order.date1.iso()}});
     if (rows.empty()) return std::nullopt;
     const float frozen =
         lookups_.lx_bzj_rate(order.lx) * (-static_cast<float>(order.amt) * static_cast<float>(order.price1));
@@ -180,7 +204,7 @@ void Orders::cancel_rows(const OrderValues& v) {
         c.sql += " AND \"CODE\" = ?";
         c.values.emplace_back(v.code);
     }
-    auto orders = tables::load_rows<Tr2Row>(db_, "No_PC", c);
+    auto orders = rows_of_number(db_, c);
     // The order row is looked for before anything is deleted, so a cancel that cannot find
     // it changes nothing.
     if (orders.empty()) stop_with(prompter_, kOrderNotFound);

@@ -106,8 +106,13 @@ std::vector<TableDef> build() {
                   {"For_PC", kClosed, "\"WTH\", \"CJ_DH\", rowid", {"WTH", "CJ_DH"}}},
                  ""});
     // The main window's lists by code: the detail list finds a code's rows, the master list
-    // groups the rows by code and name without sorting them.
-    t.back().query_indexes = {{"CODE", "NAME"}};
+    // groups the rows by code and name without sorting them. A settlement finds the lots a
+    // sale closes, the rows an order number settled before and the rows of an order number
+    // by the other three, so that settling an order does not walk every row of its broker.
+    t.back().query_indexes = {{"CODE", "NAME"},
+                              {"QSDM", "GDDM", "CODE", "BS", "WTH"},
+                              {"QSDM", "CJ_DH", "DATE1"},
+                              {"QSDM", "WTH", "DATE1", "CODE"}};
     t.push_back({"fund2",
                  "Fund2.DB",
                  Alias::Wsp,

@@ -88,14 +88,16 @@ void add_change_counter(SQLite::Database& db, const std::string& schema, Alias a
 }
 
 // Version 5: in the account's file, the rows of brokers' trade records booked into the book,
-// each once, so that a record imported again books nothing twice.
+// each once, so that a record imported again books nothing twice; and the holdings indexes
+// a settlement looks its rows up by.
 void add_broker_rows(SQLite::Database& db, const std::string& schema, Alias alias) {
+    add_query_indexes(db, schema, alias);
     if (alias != Alias::Wsp) return;
     db.exec("CREATE TABLE IF NOT EXISTS " + schema +
             ".broker_rows (id INTEGER PRIMARY KEY, qsdm TEXT NOT NULL, zjzh TEXT NOT NULL, day TEXT NOT NULL, "
             "action TEXT NOT NULL, code TEXT NOT NULL, quantity REAL, price REAL, amount REAL, balance REAL, "
             "trade_id TEXT NOT NULL, contract_id TEXT NOT NULL, wth TEXT NOT NULL, imported TEXT NOT NULL)");
-    db.exec("CREATE INDEX IF NOT EXISTS " + schema + ".broker_rows_by_day ON broker_rows (qsdm, zjzh, day)");
+    db.exec("CREATE INDEX IF NOT EXISTS " + schema + ".broker_rows_by_day ON broker_rows (qsdm, zjzh, day, code)");
 }
 
 const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter,

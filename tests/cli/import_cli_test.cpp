@@ -21,8 +21,8 @@ const std::vector<std::vector<std::string>> kRecord = {
     {"成交日期", "业务名称", "证券代码", "证券名称", "成交价格", "成交数量", "成交金额", "佣金", "印花税", "过户费",
      "发生金额", "资金余额", "股份余额", "合同编号", "成交编号", "股东代码"},
     {"20261211", "银行转证券", "", "", "", "", "", "", "", "", "50000.00", "213982.00", "", "", "", ""},
-    {"20261211", "证券买入", "601318", "中国平安", "52.800", "2000", "105600.00", "15.84", "0.00", "1.06",
-     "-105616.90", "108365.10", "2000", "26121109311", "9001", "A205517768"},
+    {"20261211", "证券买入", "601318", "中国平安", "52.800", "2000", "105600.00", "15.84", "0.00", "1.06", "-105616.90",
+     "108365.10", "2000", "26121109311", "9001", "A205517768"},
     {"20261212", "证券买入", "600887", "伊利股份", "27.350", "1000", "27350.00", "5.00", "0.00", "0.27", "-27355.27",
      "81009.83", "1000", "", "9002", "A205517768"},
     {"20261212", "证券卖出", "000333", "美的集团", "75.100", "500", "37550.00", "11.27", "18.78", "0.38", "37519.57",
@@ -40,7 +40,9 @@ std::string gbk(const std::string& utf8) {
     return out;
 }
 
-void write(const std::filesystem::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void write(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 // The record as a desktop client's GBK text export: tabs, CRLF, every text cell ="...".
 std::string gbk_tab_text() {
@@ -67,7 +69,8 @@ std::string spaced_text() {
     auto width = [](const std::string& s) {
         size_t w = 0;
         for (size_t i = 0; i < s.size(); ++i)
-            if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) w += static_cast<unsigned char>(s[i]) >= 0x80 ? 2 : 1;
+            if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+                w += static_cast<unsigned char>(s[i]) >= 0x80 ? 2 : 1;
         return w;
     };
     std::string text = "历史成交查询\n";
@@ -84,7 +87,7 @@ SheetRows sheet() {
         rows.emplace_back();
         for (size_t c = 0; c < kRecord[r].size(); ++c)
             rows.back().push_back(r > 0 && numeric_column(c) && !kRecord[r][c].empty() ? number_cell(kRecord[r][c])
-                                                                                        : text_cell(kRecord[r][c]));
+                                                                                       : text_cell(kRecord[r][c]));
     }
     return rows;
 }
@@ -194,7 +197,8 @@ TEST_F(ImportCli, ReconcileListsWhatDiffersAndExitsOne) {
 }
 
 TEST_F(ImportCli, TheRealClientExportIsReadAndItsBreaksListed) {
-    const std::string real = std::string(DURAFIN_REAL_FIXTURES) + "/broker/double-entry-generator/example-hxsec-records.xls";
+    const std::string real =
+        std::string(DURAFIN_REAL_FIXTURES) + "/broker/double-entry-generator/example-hxsec-records.xls";
     if (!std::filesystem::exists(real)) GTEST_SKIP() << "real broker export missing: " << real;
     json r = cli_json({"reconcile", real, "--qsdm", "gtja", "--zjzh", "10086551"}, 1);
     std::vector<int> lines;
@@ -204,30 +208,31 @@ TEST_F(ImportCli, TheRealClientExportIsReadAndItsBreaksListed) {
 }
 
 TEST_F(ImportCli, AFuturesStatementBooksItsTradesOnce) {
-    const std::string statement = "日期 Date：20261214\n"
-                                  "                资金状况  币种：人民币\n"
-                                  "期初结存 Balance b/f：               58,760.00  期末结存 Balance c/f：              65,701.75\n"
-                                  "出 入 金 Deposit/Withdrawal：             0.00  客户权益 Client Equity：：        65,701.75\n"
-                                  "平仓盈亏 Realized P/L：                7,000.00\n"
-                                  "持仓盯市盈亏 MTM P/L：                     0.00\n"
-                                  "手 续 费 Commission：                    58.25\n"
-                                  "                             成交记录 Transaction Record\n"
-                                  "---------------------------------------------\n"
-                                  "|成交日期|合约|买/卖|投/保|成交价|手数|成交额|开平|手续费|平仓盈亏|成交序号|\n"
-                                  "---------------------------------------------\n"
-                                  "|20261214|IF2612|买|保|3,880.000|100|388,000.00|平|38.80|7000.00|5001|\n"
-                                  "|20261214|IF2612|卖|保|3,890.000|50|194,500.00|开|19.45|0.00|5002|\n"
-                                  "---------------------------------------------\n"
-                                  "|共 2条| | | | |150|582,500.00| |58.25|7000.00| |\n"
-                                  "---------------------------------------------\n"
-                                  "                             持仓汇总 Positions\n"
-                                  "---------------------------------------------\n"
-                                  "|合约|买持|买均价|卖持|卖均价|今结算|保证金占用|\n"
-                                  "---------------------------------------------\n"
-                                  "|IF2612|0|0.000|250|3938.000|3889.000|116670.00|\n"
-                                  "---------------------------------------------\n"
-                                  "|共 1条|0| |250| | |116670.00|\n"
-                                  "---------------------------------------------\n";
+    const std::string statement =
+        "日期 Date：20261214\n"
+        "                资金状况  币种：人民币\n"
+        "期初结存 Balance b/f：               58,760.00  期末结存 Balance c/f：              65,701.75\n"
+        "出 入 金 Deposit/Withdrawal：             0.00  客户权益 Client Equity：：        65,701.75\n"
+        "平仓盈亏 Realized P/L：                7,000.00\n"
+        "持仓盯市盈亏 MTM P/L：                     0.00\n"
+        "手 续 费 Commission：                    58.25\n"
+        "                             成交记录 Transaction Record\n"
+        "---------------------------------------------\n"
+        "|成交日期|合约|买/卖|投/保|成交价|手数|成交额|开平|手续费|平仓盈亏|成交序号|\n"
+        "---------------------------------------------\n"
+        "|20261214|IF2612|买|保|3,880.000|100|388,000.00|平|38.80|7000.00|5001|\n"
+        "|20261214|IF2612|卖|保|3,890.000|50|194,500.00|开|19.45|0.00|5002|\n"
+        "---------------------------------------------\n"
+        "|共 2条| | | | |150|582,500.00| |58.25|7000.00| |\n"
+        "---------------------------------------------\n"
+        "                             持仓汇总 Positions\n"
+        "---------------------------------------------\n"
+        "|合约|买持|买均价|卖持|卖均价|今结算|保证金占用|\n"
+        "---------------------------------------------\n"
+        "|IF2612|0|0.000|250|3938.000|3889.000|116670.00|\n"
+        "---------------------------------------------\n"
+        "|共 1条|0| |250| | |116670.00|\n"
+        "---------------------------------------------\n";
     write(file("s.txt"), statement);
     const std::vector<std::string> acc = {"--qsdm", "yaqh", "--zjzh", "80012345"};
     auto with = [&](std::vector<std::string> args) {

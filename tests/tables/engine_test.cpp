@@ -349,6 +349,11 @@ std::string holdings_indexes(Database& db) {
     return q.getColumn(0).getString();
 }
 
+// Every index of the holdings in a file of this version, new or migrated.
+const char* const kHoldingsIndexes =
+    "tr2_For_PC tr2_No_PC tr2_by_CODE_NAME tr2_by_QSDM_CJ_DH_DATE1 "
+    "tr2_by_QSDM_GDDM_CODE_BS_WTH tr2_by_QSDM_WTH_DATE1_CODE";
+
 // A database written by the first version of the schema is brought up to date when opened,
 // its rows untouched.
 TEST(Schema, FirstVersionFilesAreMigratedWhenOpened) {
@@ -362,7 +367,7 @@ TEST(Schema, FirstVersionFilesAreMigratedWhenOpened) {
         ASSERT_TRUE(v.executeStep());
         EXPECT_EQ(v.getColumn(0).getInt(), kSchemaVersion) << schema;
     }
-    EXPECT_EQ(holdings_indexes(*db), "tr2_For_PC tr2_No_PC tr2_by_CODE_NAME");
+    EXPECT_EQ(holdings_indexes(*db), kHoldingsIndexes);
     auto rows = load_rows<Tr2Row>(*db);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].code, "600036");
@@ -382,7 +387,7 @@ TEST(Schema, SecondVersionFilesIndexTheHoldingsByCodeAndName) {
     }
     auto db = Database::open(dir.path());
     db->attach_account(dir.path() / "user");
-    EXPECT_EQ(holdings_indexes(*db), "tr2_For_PC tr2_No_PC tr2_by_CODE_NAME");
+    EXPECT_EQ(holdings_indexes(*db), kHoldingsIndexes);
 }
 
 }  // namespace
