@@ -87,7 +87,22 @@ void add_change_counter(SQLite::Database& db, const std::string& schema, Alias a
                 "cost REAL NOT NULL, market REAL NOT NULL, discount REAL NOT NULL)");
 }
 
-const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter};
+// In the account's file, the record of the change counters the fund's valuation last ran at
+// (empty until a valuation records it).
+void add_fund_valued_at(SQLite::Database& db, const std::string& schema, Alias alias) {
+    if (alias == Alias::Wsp)
+        db.exec("CREATE TABLE IF NOT EXISTS " + schema +
+                ".fund_valued_at (account_count INTEGER NOT NULL, shared_count INTEGER NOT NULL)");
+}
+
+// Version 5: the fund ledger's index by investor code, and the record of its valuation.
+void index_fund_ledger_by_code(SQLite::Database& db, const std::string& schema, Alias alias) {
+    add_query_indexes(db, schema, alias);
+    add_fund_valued_at(db, schema, alias);
+}
+
+const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter,
+                                            index_fund_ledger_by_code};
 
 }  // namespace
 
@@ -196,6 +211,7 @@ void Database::ensure_schema(Alias alias, const std::string& schema, bool create
             for (const auto& s : create_index_sql(t, schema)) db_.exec(s);
         }
         add_change_counter(db_, schema, alias);
+        add_fund_valued_at(db_, schema, alias);
         tx.commit();
         return;
     }
