@@ -142,9 +142,11 @@ std::vector<std::string> table_names(const Schema& s) {
     return out;
 }
 
-// The change counter and the record of the last valuation, which a copy made before the
-// schema's fourth version lacks until it is migrated.
-bool change_table(const std::string& name) { return name == "change_count" || name == "valued_at"; }
+// The change counter and the records of the last valuations, which a copy made before the
+// schema's fourth (the fund's: fifth) version lacks until it is migrated.
+bool change_table(const std::string& name) {
+    return name == "change_count" || name == "valued_at" || name == "fund_valued_at";
+}
 
 std::vector<std::string> without_change_tables(std::vector<std::string> names) {
     std::erase_if(names, change_table);
