@@ -9,11 +9,16 @@ Goals and contenders:
               reaches every later row); floor: one UPDATE whose running totals, unit prices
               and units come from window functions, after the same change on the copy
   value       `durafin-cli fund value` after the last unit price moved, so every open row
-              is valued again; floor: the same rows revalued by one UPDATE, then listed
+              is valued again; floor: the same rows revalued by one UPDATE, then listed.
+              The move raises the account's change counter as a write of the program
+              does, so that the valuation runs; "value, nothing changed" times the same
+              command again without a move, which the program leaves out, beside the
+              same floor (which always revalues)
   investors   `durafin-cli fund investors` after the same move; floor: the revaluation and
-              a sum by investor of the open rows
+              a sum by investor of the open rows (and "investors, nothing changed")
   statement   `durafin-cli fund report statement` of one investor after the same move;
-              floor: the revaluation and that investor's rows
+              floor: the revaluation and that investor's rows (and "statement, nothing
+              changed")
   settle      `durafin-cli fund settle` on a fresh copy of the unsettled ledger; floor: the
               withdrawals matched first-in-first-out by a window sum, on a fresh copy too
 
@@ -92,7 +97,10 @@ def move_first_payment(db, round_number):
 
 
 def move_last_price(db, round_number):
-    sql(db, f"UPDATE fund2 SET PRICE = round(PRICE * {1.01 + 0.01 * (round_number % 7)}, 4) WHERE rowid = {LAST_ROW}")
+    """The change counter is raised with the move, as the program raises it for its own
+    writes: the valuation sees a change and runs."""
+    sql(db, f"UPDATE fund2 SET PRICE = round(PRICE * {1.01 + 0.01 * (round_number % 7)}, 4) WHERE rowid = {LAST_ROW};"
+        "UPDATE change_count SET n = n + 1")
 
 
 def main():
@@ -133,7 +141,10 @@ def main():
         def floor_run(r):
             move_last_price(floor, r)
             return {(goal, "sqlite3 floor"): timed(["sqlite3", floor, floor_sql])}
-        return [cli_run, floor_run]
+
+        def unchanged_run(r):
+            return {(goal + ", nothing changed", "durafin-cli fund " + " ".join(args_[:2])): timed(cli + ["fund"] + args_)}
+        return [cli_run, floor_run, unchanged_run]
 
     statement_floor = REVALUE + f"""
 SELECT DT, PYCODE, NAME, XABC, INPUT, UNIT, PRICE, L_PRICE, DMONEY FROM fund2
@@ -175,7 +186,7 @@ WHERE trim(PYCODE) = '{args.investor}' ORDER BY {KEY};"""
     for row in rows:
         if row["contender"].startswith("sqlite3"):
             continue
-        row["x_floor"] = round(row["median_s"] / floors[row["goal"]], 2)
+        row["x_floor"] = round(row["median_s"] / floors[row["goal"].split(",")[0]], 2)
         met = row["x_floor"] <= 1.5 and (row["goal"] != "recalc" or row["peak_mb"] < 60)
         row["goal_met"] = "met" if met else "not met"
     rows.sort(key=lambda row: (row["goal"], row["contender"].startswith("sqlite3")))
@@ -183,9 +194,9 @@ WHERE trim(PYCODE) = '{args.investor}' ORDER BY {KEY};"""
         print(json.dumps(row, ensure_ascii=False))
 
     print(f"\nfund ledger of {args.rows:,} rows, {args.rounds} rounds, load average {' '.join(load)}:")
-    print(f"  {'goal':10} {'contender':36} {'median s':>9} {'min-max s':>13} {'peak MB':>8} {'x floor':>8}  goal")
+    print(f"  {'goal':28} {'contender':36} {'median s':>9} {'min-max s':>13} {'peak MB':>8} {'x floor':>8}  goal")
     for row in rows:
-        print(f"  {row['goal']:10} {row['contender']:36} {row['median_s']:9.3f} "
+        print(f"  {row['goal']:28} {row['contender']:36} {row['median_s']:9.3f} "
               f"{row['min_s']:6.3f}-{row['max_s']:<6.3f} {row['peak_mb']:8.1f} {row.get('x_floor', ''):>8}  "
               f"{row.get('goal_met', 'floor')}")
 

@@ -139,10 +139,13 @@ std::optional<Fund2Row> FundLedger::row(std::int64_t row_id) {
     return Fund2Row::from_record(*r);
 }
 
-// Whether a manager row exists, without reading the ledger: SQLite picks the few rows whose
-// code holds the manager's code, and the code is compared trimmed as everywhere else.
+// Whether a manager row exists, without reading the ledger: SQLite picks from the index by
+// code the few rows whose code, trimmed, may be the manager's (it begins with the manager's
+// code followed by nothing or blanks, all below "!", or with a blank), and the code is
+// compared trimmed as everywhere else.
 bool FundLedger::has_manager() {
-    SQLite::Statement& st = db_.statement("SELECT PYCODE FROM fund2 WHERE instr(PYCODE, ?) > 0");
+    SQLite::Statement& st =
+        db_.statement("SELECT PYCODE FROM fund2 WHERE (PYCODE >= ?1 AND PYCODE < ?1 || '!') OR PYCODE < '!'");
     st.bind(1, kManagerCode);
     bool found = false;
     while (!found && st.executeStep()) found = trim(st.getColumn(0).getString()) == kManagerCode;

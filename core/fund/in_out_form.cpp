@@ -169,13 +169,13 @@ void InOutForm::open_figures() {
     }
     const QueryResult rows = investor_detail(db_, Display::Unsettled, pycode);
     const Date today = clock_.today();
+    const TypeTable types(db_);
     double current = 0, units = 0;
     for (size_t i = 0; i < rows.rows.size(); ++i) {
         const double dmoney = rows.number(i, "dmoney");
         figures_.maturity += dmoney;
         const std::string type = rows.text(i, "xabc");
-        const bool free =
-            !find_type(db_, type) || !(Date::parse(rows.text(i, "dt")).plus_days(xabc_to_days(db_, type)) > today);
+        const bool free = !types.find(type) || !(Date::parse(rows.text(i, "dt")).plus_days(types.days(type)) > today);
         if (free) current += dmoney;
         if (type_key(type) == type_key(xabc)) units += rows.number(i, "unit");
     }

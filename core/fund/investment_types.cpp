@@ -69,10 +69,12 @@ std::optional<InvestmentType> find_type(tables::Database& db, const std::string&
     return *t;
 }
 
-int xabc_to_days(tables::Database& db, const std::string& code) {
-    std::optional<InvestmentType> t = find_type(db, code);
+int TypeTable::days(const std::string& code) const {
+    const InvestmentType* t = find(code);
     if (!t || !t->c6) return 0;
     return trunc32(t->e11);
 }
+
+int xabc_to_days(tables::Database& db, const std::string& code) { return TypeTable(db).days(code); }
 
 }  // namespace durafin::fund

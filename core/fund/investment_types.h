@@ -53,6 +53,8 @@ class TypeTable {
 public:
     explicit TypeTable(tables::Database& db);
     const InvestmentType* find(const std::string& code) const;
+    // xabc_to_days of a code.
+    int days(const std::string& code) const;
 
 private:
     std::unordered_map<std::string, InvestmentType> by_code_;

@@ -19,10 +19,18 @@ constexpr std::array<const char*, 3> kDetailLine6 = {"and (czxh<1)", " ", " "};
 
 constexpr const char* kStxj = "stxj";
 
-// The rows of a query grouped by code that belong to one investor. The condition is on a
-// grouping column, so SQLite applies it to the rows before grouping them.
+// The rows of a query grouped by code that belong to one investor. The conditions are on a
+// grouping column, so SQLite applies them to the rows before grouping them. A code whose
+// trimmed form is the investor's either begins with it, followed by nothing or by blanks
+// (all below "!"), or begins with a blank: two ranges of the index by code, one query each,
+// so that only the investor's rows are read.
 tables::QueryResult of_investor(tables::Database& db, const std::string& sql, const std::string& pycode) {
-    return tables::run_query(db, "select * from (" + sql + ") where trim(pycode, char(32, 9, 13, 10)) = :code",
+    const std::string starts = "(pycode >= :code and pycode < :code || '!')";
+    const std::string trimmed = " and trim(pycode, char(32, 9, 13, 10)) = :code";
+    return tables::run_query(db,
+                             "select * from (" + sql + ") where " + starts + trimmed + " union all select * from (" +
+                                 sql + ") where pycode < '!' and not " + starts + trimmed +
+                                 " order by pycode, name, xabc",
                              {{"code", trim(pycode)}});
 }
 
@@ -75,12 +83,21 @@ tables::QueryResult investor_summary(tables::Database& db, Display d, const std:
     return of_investor(db, summary_sql(d), pycode);
 }
 
+namespace {
+
+// The detail's rows of one date and serial in the ledger's key order: the order its walk of
+// the ledger by date gave them before the ledger had an index by code, which SQLite now
+// reads them by.
+std::string detail_in_key_order(Display d) { return detail_sql(d) + ", Num, XABC, B1, rowid"; }
+
+}  // namespace
+
 tables::QueryResult investor_detail(tables::Database& db, Display d, const std::string& pycode) {
-    return tables::run_query(db, detail_sql(d), {{"pycode", pycode}});
+    return tables::run_query(db, detail_in_key_order(d), {{"pycode", pycode}});
 }
 
 tables::QueryResult investor_detail_rows(tables::Database& db, Display d, const std::string& pycode) {
-    std::string sql = detail_sql(d);
+    std::string sql = detail_in_key_order(d);
     const std::string last_column = "note,qsdm,zjzh";
     sql.insert(sql.find(last_column) + last_column.size(), ", rowid as _row");
     return tables::run_query(db, sql, {{"pycode", pycode}});

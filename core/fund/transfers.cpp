@@ -54,9 +54,11 @@ std::vector<FundAccount> transfer_accounts(tables::Database& db) {
 }
 
 std::vector<Investor> transfer_investors(tables::Database& db) {
+    // Read in the table's order, not by the index by code, so that the investors come in the
+    // order their first rows were written.
     tables::QueryResult q = tables::run_query(db,
                                               "select distinct pycode, name\n"
-                                              "from fund2.db\n"
+                                              "from fund2.db not indexed\n"
                                               "where pycode<>'***' and not (pycode>'$' and pycode<'$zzzz')");
     std::vector<Investor> out;
     for (size_t i = 0; i < q.rows.size(); ++i) out.push_back({q.text(i, "pycode"), q.text(i, "name")});

@@ -43,7 +43,8 @@ private:
 
 // calc: one command. Values every open investment at the unit price and date of the last
 // ledger row and normalises the open rows (type codes in lower case, the default type for
-// rows without one, B1, negative serials). Gives the rows rewritten.
+// rows without one, B1, negative serials). Gives the rows rewritten: none when neither file
+// changed since a run that showed no message, which is then not made again.
 int calc(tables::Database& db, Prompter& prompter);
 
 // Rows in the ledger's key order.

@@ -122,6 +122,8 @@ std::vector<TableDef> build() {
                   text("NOTE", 20), text("B1", 1),   integer("CZXH"),   integer("Num"),  text("QSDM", 4)},
                  {by("primary", {"DT", "PYCODE", "Num", "CZXH", "XABC", "B1"})},
                  ""});
+    // An investor's rows, for the statement, the management window's detail and the cash window.
+    t.back().query_indexes = {{"PYCODE"}};
     t.push_back(
         {"tich",
          "tich.DB",

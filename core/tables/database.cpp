@@ -87,11 +87,9 @@ void add_change_counter(SQLite::Database& db, const std::string& schema, Alias a
                 "cost REAL NOT NULL, market REAL NOT NULL, discount REAL NOT NULL)");
 }
 
-// Version 5: in the account's file, the rows of brokers' trade records booked into the book,
-// each once, so that a record imported again books nothing twice; and the holdings indexes
-// a settlement looks its rows up by.
+// In the account's file, the rows of brokers' trade records booked into the book, each once,
+// so that a record imported again books nothing twice.
 void add_broker_rows(SQLite::Database& db, const std::string& schema, Alias alias) {
-    add_query_indexes(db, schema, alias);
     if (alias != Alias::Wsp) return;
     db.exec("CREATE TABLE IF NOT EXISTS " + schema +
             ".broker_rows (id INTEGER PRIMARY KEY, qsdm TEXT NOT NULL, zjzh TEXT NOT NULL, day TEXT NOT NULL, "
@@ -100,8 +98,24 @@ void add_broker_rows(SQLite::Database& db, const std::string& schema, Alias alia
     db.exec("CREATE INDEX IF NOT EXISTS " + schema + ".broker_rows_by_day ON broker_rows (qsdm, zjzh, day, code)");
 }
 
+// In the account's file, the record of the change counters the fund's valuation last ran at
+// (empty until a valuation records it).
+void add_fund_valued_at(SQLite::Database& db, const std::string& schema, Alias alias) {
+    if (alias == Alias::Wsp)
+        db.exec("CREATE TABLE IF NOT EXISTS " + schema +
+                ".fund_valued_at (account_count INTEGER NOT NULL, shared_count INTEGER NOT NULL)");
+}
+
+// Version 5: the indexes a settlement looks the holdings up by and the fund ledger's by
+// investor code, the record of the fund's valuation, and the booked broker rows.
+void add_version_5(SQLite::Database& db, const std::string& schema, Alias alias) {
+    add_query_indexes(db, schema, alias);
+    add_fund_valued_at(db, schema, alias);
+    add_broker_rows(db, schema, alias);
+}
+
 const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter,
-                                            add_broker_rows};
+                                            add_version_5};
 
 }  // namespace
 
@@ -210,6 +224,7 @@ void Database::ensure_schema(Alias alias, const std::string& schema, bool create
             for (const auto& s : create_index_sql(t, schema)) db_.exec(s);
         }
         add_change_counter(db_, schema, alias);
+        add_fund_valued_at(db_, schema, alias);
         add_broker_rows(db_, schema, alias);
         tx.commit();
         return;

@@ -347,5 +347,23 @@ TEST_F(FundLedgerTest, OpeningAddsTheManagerRowTheDayBeforeTheFirstRow) {
     EXPECT_DOUBLE_EQ(fund.rows()[0].sz, 3000);
 }
 
+// A manager row whose code was stored with blanks around it (as only other programs write
+// it) is the manager's; a code that merely begins with the manager's is not.
+TEST_F(FundLedgerTest, OpeningFindsTheManagerByItsTrimmedCode) {
+    add(d0, "zs", 1000);
+    add(d0, "@@@x", 0);
+    fund.open();
+    EXPECT_EQ(fund.rows().size(), 3u);  // a manager row added
+    for (const char* code : {"@@@ ", " @@@", "\t@@@\r\n"}) {
+        b.db->empty(Fund2Row::def());
+        add(d0, "zs", 1000);
+        SQLite::Statement st(b.db->sql(), "UPDATE fund2 SET PYCODE = ? WHERE rowid = ?");
+        st.bind(1, code), st.bind(2, add(d0, "x", 0).row_id);
+        st.exec();
+        fund.open();
+        EXPECT_EQ(fund.rows().size(), 2u) << code;
+    }
+}
+
 }  // namespace
 }  // namespace durafin::fund

@@ -2,6 +2,9 @@
 // choices, the fund account page's figures, and the address book's commands.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "core/common/text.h"
 #include "core/fund/address_book.h"
 #include "core/fund/fund_ledger.h"
 #include "core/fund/management.h"
@@ -32,6 +35,13 @@ protected:
         tables::save_row(*b.db, r);
     }
 
+    // The row's code as stored, untrimmed: a test of what other programs may write.
+    void raw_code(const Fund2Row& r, const std::string& code) {
+        SQLite::Statement st(b.db->sql(), "UPDATE fund2 SET PYCODE = ? WHERE rowid = ?");
+        st.bind(1, code), st.bind(2, r.row_id);
+        st.exec();
+    }
+
     test::Book b;
     int day_ = 0;
 };
@@ -60,6 +70,66 @@ TEST_F(ManagementTest, TheDisplayChoiceDecidesWhichRowsTheSummaryAndDetailShow) 
     EXPECT_DOUBLE_EQ(s.number(0, "asset"), 1200);  // units × final price
     EXPECT_NEAR(s.number(0, "zzl"), 20, 1e-9);
     EXPECT_DOUBLE_EQ(investor_totals(*b.db).number(0, "input"), 1400);
+}
+
+// One investor's summary and totals are the rows of the whole summary whose code, trimmed,
+// is the investor's: codes stored with blanks around them (as only SQL of other programs
+// writes them) count, codes that merely begin with the investor's do not.
+TEST_F(ManagementTest, OneInvestorsRowsAreThoseOfItsTrimmedCode) {
+    for (const char* code : {"zs", "zs", "zs1", "zr", "zt", "zs ", " zs", "\tzs\r\n", "zs\x01", "", "zsa"})
+        raw_code(add("x", 100 + day_), code);
+    add("zs", 900, 0, "张三丰");  // another name: a summary row of its own
+    add("zs", 40, 3);
+    const auto trimmed_zs = [](const tables::QueryResult& all, const tables::QueryResult& one) {
+        tables::QueryResult expected;
+        for (size_t i = 0; i < all.rows.size(); ++i)
+            if (trim(all.text(i, "pycode")) == "zs") expected.rows.push_back(all.rows[i]);
+        EXPECT_EQ(expected.rows.size(), 5u);  // "zs" of both names, "zs ", " zs" and "\tzs\r\n"
+        EXPECT_EQ(one.rows, expected.rows);
+    };
+    for (Display d : {Display::Unsettled, Display::AllRows, Display::InputsAndAll}) {
+        SCOPED_TRACE(kDisplayCaptions[static_cast<size_t>(d)]);
+        for (const char* asked : {"zs", " zs\t"})
+            trimmed_zs(investor_summary(*b.db, d), investor_summary(*b.db, d, asked));
+    }
+    trimmed_zs(investor_totals(*b.db), investor_totals(*b.db, "zs"));
+}
+
+// An account file of an older version gets the fund ledger's index by code when opened, its
+// rows untouched: one of the version before it, and the first version's.
+TEST(FundLedgerIndex, OlderFilesGetTheIndexByCode) {
+    const auto fund_indexes = [](tables::Database& db) {
+        SQLite::Statement q(db.sql(),
+                            "SELECT group_concat(name, ' ') FROM (SELECT name FROM wsp.sqlite_master "
+                            "WHERE type = 'index' AND tbl_name = 'fund2' ORDER BY name)");
+        q.executeStep();
+        return q.getColumn(0).getString();
+    };
+    test::TempDir dir;
+    {
+        auto db = tables::Database::open(dir.path(), true);
+        db->attach_account(dir.path() / "user", true);
+        Fund2Row r;
+        r.dt = Date(2026, 11, 2), r.pycode = "zs", r.input = 1000;
+        tables::save_row(*db, r);
+        db->sql().exec("DROP INDEX wsp.fund2_by_PYCODE");
+        db->sql().exec("UPDATE wsp.schema_version SET version = 4");
+        EXPECT_EQ(fund_indexes(*db), "fund2_primary");
+    }
+    auto db = tables::Database::open(dir.path());
+    db->attach_account(dir.path() / "user");
+    EXPECT_EQ(fund_indexes(*db), "fund2_by_PYCODE fund2_primary");
+    const std::vector<Fund2Row> rows = tables::load_rows<Fund2Row>(*db);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].pycode, "zs");
+    EXPECT_EQ(rows[0].input, 1000);
+
+    test::TempDir first;
+    std::filesystem::copy(std::filesystem::path(DURAFIN_TEST_SOURCE_DIR) / "fixtures" / "schema_v1", first.path(),
+                          std::filesystem::copy_options::recursive);
+    auto old = tables::Database::open(first.path());
+    old->attach_account(first.path() / "user");
+    EXPECT_EQ(fund_indexes(*old), "fund2_by_PYCODE fund2_primary");
 }
 
 TEST_F(ManagementTest, AnInvestorWithoutUnitsHasNoAveragePrice) {

@@ -235,5 +235,18 @@ TEST_F(TransfersTest, TheFormListsAccountsInvestorsAndTypes) {
     EXPECT_EQ(form.deposit.account.qsdm, "01");
 }
 
+// The investors come in the order their first rows were written, whatever their codes.
+TEST_F(TransfersTest, InvestorsComeInTheOrderTheyFirstInvested) {
+    Fund2Row r;
+    r.dt = Date(2026, 1, 5);
+    for (const char* code : {"zs", "ab", "***", "ls", "zs", "ab", "$1001", "ca"}) {
+        r.row_id = 0, r.pycode = code, r.name = std::string("名") + code;
+        tables::save_row(*b.db, r);
+    }
+    std::string codes;
+    for (const Investor& i : transfer_investors(*b.db)) codes += i.pycode + " ";
+    EXPECT_EQ(codes, "zs ab ls ca ");
+}
+
 }  // namespace
 }  // namespace durafin::fund

@@ -3,7 +3,10 @@
 // normalised, market and settled rows left alone.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <cmath>
+#include <functional>
 
 #include "core/common/numbers.h"
 #include "core/fund/fund_ledger.h"
@@ -161,6 +164,131 @@ TEST_F(ValuationTest, CalcValuesOpenInvestmentsAndNormalisesOpenRows) {
     const Fund2Row m = b.reread(manager);
     EXPECT_EQ(m.b1, "s");  // no money: a withdrawal mark, valued as one
     EXPECT_DOUBLE_EQ(m.dmoney, 0);
+}
+
+// calc walks the rows in the order they were written, not in key order: here the reverse.
+// Its messages still come in key order and end at the row that stops it, and a stop or an
+// unreadable row leaves every row as it was, even inside a command that goes on.
+class ValuationOrderTest : public ValuationTest {
+protected:
+    // Rows written latest date first: the unreadable candidate, an undefined type after the
+    // stop, the row that stops, a price of 0, a row without a type, an investment to value.
+    void SetUp() override {
+        add_type("y", {});
+        Fund2Row market = investment("", bought.plus_days(10), 1.5, 0, 5000);
+        market.pycode = kMarketCode;
+        saved(market);
+        late = saved(investment("q", bought.plus_days(5)));
+        Fund2Row huge = investment("", bought.plus_days(4), 1.0, 3e9, 3e9);
+        huge.pycode = "ww", huge.name = "王五";
+        stopping = saved(huge);
+        zero = saved(investment("y", bought.plus_days(3), 0));
+        Fund2Row untyped = investment("", bought.plus_days(2));
+        untyped.pycode = "ls", untyped.name = "李四";
+        untyped = saved(untyped);
+        first = saved(investment("y", bought));
+        before = tables::load_rows<Fund2Row>(*b.db);
+    }
+    void expect_unchanged() { EXPECT_EQ(tables::load_rows<Fund2Row>(*b.db), before); }
+    void set_number(std::int64_t row_id, const char* field, double x) {
+        SQLite::Statement st(b.db->sql(), std::string("UPDATE fund2 SET \"") + field + "\" = ? WHERE rowid = ?");
+        st.bind(1, x), st.bind(2, row_id);
+        st.exec();
+    }
+
+    Fund2Row late, stopping, zero, first;
+    std::vector<Fund2Row> before;
+};
+
+TEST_F(ValuationOrderTest, MessagesComeInKeyOrderUpToTheStopAndNothingIsWritten) {
+    p.expect_message("发现一个投资人记录(日期:2025-12-03投资人:李四)没有类型定义,且填以缺省类型y。");
+    p.expect_message(kPriceZero);
+    p.expect_message("发现一个投资人记录(日期:2025-12-05投资人:王五)没有类型定义,且填以缺省类型y。");
+    p.expect_message("2025-12-05 ww数值超出范围，请修改!");
+    // Inside a command that goes on after the stop: calc's own writes are undone all the same.
+    b.db->command([&] { EXPECT_THROW(calc(*b.db, p), NumberOutOfRange); });
+    EXPECT_TRUE(p.all_used());
+    expect_unchanged();
+
+    // Without the row that stops it, every message is shown in key order and the rows written.
+    set_number(stopping.row_id, "UNIT", 100);
+    p.expect_message("发现一个投资人记录(日期:2025-12-03投资人:李四)没有类型定义,且填以缺省类型y。");
+    p.expect_message(kPriceZero);
+    p.expect_message("发现一个投资人记录(日期:2025-12-05投资人:王五)没有类型定义,且填以缺省类型y。");
+    p.expect_message(
+        "发现基金管理窗口中的一种投资类型: q(日期:2025-12-06投资人:张三),定义窗口中没有，请修改后再操作！");
+    EXPECT_EQ(calc(*b.db, p), 3);  // the first investment and the two rows given the type y
+    EXPECT_TRUE(p.all_used());
+    EXPECT_DOUBLE_EQ(b.reread(first).dmoney, 1500);
+    EXPECT_DOUBLE_EQ(b.reread(stopping).dmoney, 150);
+    EXPECT_EQ(b.reread(late).dmoney, 0);
+}
+
+TEST_F(ValuationOrderTest, AnUnreadableRowStopsBeforeAnyMessage) {
+    // Two unreadable rows: the first in key order is named, though written last.
+    set_number(late.row_id, "SZ", INFINITY);
+    set_number(first.row_id, "SHZ", -INFINITY);
+    std::string error;
+    try {
+        calc(*b.db, p);
+    } catch (const tables::FieldValueError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("第" + std::to_string(first.row_id) + "号记录的字段SHZ"), std::string::npos) << error;
+    EXPECT_TRUE(p.all_used());
+    set_number(late.row_id, "SZ", 0);
+    set_number(first.row_id, "SHZ", 0);
+    expect_unchanged();
+}
+
+// calc is not made again while neither file changed since a run that showed no message: a
+// price moved behind the program's back (another connection, no counter raised) is not seen
+// until a write of the program to the ledger, the type table or the holdings. A run that
+// showed a message is made again, with its message.
+TEST_F(ValuationTest, CalcRunsAgainOnlyAfterAWriteOrAMessage) {
+    add_type("y", {});
+    const Fund2Row zs = saved(investment("y", bought));
+    Fund2Row market = investment("", bought.plus_days(1), 1.5, 0, 0);
+    market.pycode = kMarketCode;
+    market = saved(market);
+    EXPECT_EQ(calc(*b.db, p), 1);
+    EXPECT_EQ(calc(*b.db, p), 0);
+    const auto price_behind_the_back = [&](double price) {
+        SQLite::Database other((b.db->account_dir() / tables::kAccountFile).string(), SQLite::OPEN_READWRITE);
+        SQLite::Statement st(other, "UPDATE fund2 SET PRICE = ? WHERE rowid = ?");
+        st.bind(1, price), st.bind(2, market.row_id);
+        st.exec();
+    };
+    price_behind_the_back(2);
+    EXPECT_EQ(calc(*b.db, p), 0);
+    EXPECT_EQ(b.reread(zs).dmoney, 1500);
+    const struct {
+        const char* what;
+        std::function<void()> write;
+    } writes[] = {
+        {"a ledger row", [&] { b.db->command([&] { tables::save_row(*b.db, market = b.reread(market)); }); }},
+        {"the type table", [&] { add_type("z", {}); }},
+        {"a holdings row", [&] { b.add("", "01", "1001", "xj"); }},
+    };
+    double price = 2;
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        w.write();
+        EXPECT_EQ(calc(*b.db, p), 1);
+        EXPECT_EQ(b.reread(zs).dmoney, 1000 * price);
+        price += 0.5;
+        price_behind_the_back(price);
+        EXPECT_EQ(calc(*b.db, p), 0);
+    }
+    const Fund2Row undefined = saved(investment("q", bought));
+    const std::string message =
+        "发现基金管理窗口中的一种投资类型: q(日期:2025-12-01投资人:张三),定义窗口中没有，请修改后再操作！";
+    p.expect_message(message);
+    EXPECT_EQ(calc(*b.db, p), 1);
+    p.expect_message(message);
+    EXPECT_EQ(calc(*b.db, p), 0);
+    EXPECT_TRUE(p.all_used());
+    EXPECT_EQ(b.reread(undefined).dmoney, 0);
 }
 
 TEST_F(ValuationTest, TypesDaysAndOver) {
