@@ -223,25 +223,31 @@ private:
     // and quantity, and the same order number where the record gives a contract number; the
     // oldest first.
     std::optional<Tr2Row> pending_order(const ledger::OrderFields& f, double amount, const std::string& contract_id) {
-        tables::Condition c;
-        c.sql =
-            "\"WTH\" <> '' AND \"CJ_DH\" = '' AND \"CODE\" <> 'xj' AND \"QSDM\" = ? AND \"ZJZH\" = ? AND "
-            "\"GDDM\" = ? AND \"CODE\" = ? AND \"BS\" = ? AND \"AMT\" = ?";
-        c.values = {tables::Cell(f.qsdm),
-                    tables::Cell(f.zjzh),
-                    tables::Cell(f.gddm),
-                    tables::Cell(f.code),
-                    tables::Cell(std::int64_t{f.bs}),
-                    tables::Cell(amount)};
-        if (!contract_id.empty()) {
-            c.sql += " AND \"WTH\" = ?";
-            c.values.emplace_back(contract_id);
+        // Found without the holdings order (the oldest is picked here), so that the lookup goes
+        // through the index by shareholder code and code rather than every row of the broker.
+        const tables::TableDef& t = Tr2Row::def();
+        std::string sql = "SELECT rowid FROM " + tables::sql_name(t.name) + " WHERE (" + t.order("No_PC").where +
+                          ") AND \"WTH\" <> '' AND \"CJ_DH\" = '' AND \"GDDM\" = ? AND \"CODE\" = ? AND \"BS\" = ? "
+                          "AND \"QSDM\" = ? AND \"ZJZH\" = ? AND \"AMT\" = ?";
+        if (!contract_id.empty()) sql += " AND \"WTH\" = ?";
+        SQLite::Statement& st = db_.statement(sql);
+        st.bind(1, f.gddm);
+        st.bind(2, f.code);
+        st.bind(3, f.bs);
+        st.bind(4, f.qsdm);
+        st.bind(5, f.zjzh);
+        st.bind(6, amount);
+        if (!contract_id.empty()) st.bind(7, contract_id);
+        std::vector<std::int64_t> ids;
+        while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+        st.reset();
+        std::optional<Tr2Row> oldest;
+        for (std::int64_t id : ids) {
+            Tr2Row r = Tr2Row::from_record(*db_.read(t, id));
+            if (!oldest || r.date1 < oldest->date1 || (r.date1 == oldest->date1 && r.row_id < oldest->row_id))
+                oldest = std::move(r);
         }
-        std::vector<Tr2Row> rows = tables::load_rows<Tr2Row>(db_, "No_PC", c);
-        if (rows.empty()) return std::nullopt;
-        return *std::min_element(rows.begin(), rows.end(), [](const Tr2Row& a, const Tr2Row& b) {
-            return a.date1 < b.date1 || (a.date1 == b.date1 && a.row_id < b.row_id);
-        });
+        return oldest;
     }
 
     // Cash in or out, interest, a dividend or its tax: the fund account's cash row moves by

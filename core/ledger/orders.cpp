@@ -45,9 +45,10 @@ std::string next_number(std::string n) {
 }
 
 // The open rows a condition on an order number names (a handful), in holdings order, as
-// load_rows(db, "No_PC", c) gives them. They are found without that order, so that the lookup
-// goes through the index by broker, number and date instead of walking every row of the
-// broker in holdings order, and then put in that order here.
+// load_rows(db, "No_PC", c) gives them. They are found without that order, and the condition
+// marks its other fields with a unary + (no index use), so that the lookup goes through the
+// index that starts with the number instead of walking every row of the broker in holdings
+// order; they are put in that order here.
 std::vector<Tr2Row> rows_of_number(tables::Database& db, const tables::Condition& c) {
     const tables::TableDef& t = Tr2Row::def();
     SQLite::Statement& st = db.statement("SELECT rowid FROM " + tables::sql_name(t.name) + " WHERE (" +
@@ -171,14 +172,14 @@ std::string Orders::sell(const OrderFields& f) { return enter(f, false); }
 std::optional<Tr2Row> Orders::find_row(const std::string& wth, const std::string& qsdm, const Date& date1,
                                        const std::string& code, std::optional<int> bs) {
     tables::Condition c;
-    c.sql = "\"WTH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ?";
+    c.sql = "\"WTH\" = ? AND +\"QSDM\" = ? AND +\"DATE1\" = ?";
     c.values = {tables::Cell(wth), tables::Cell(qsdm), tables::Cell(date1.iso())};
     if (!code.empty()) {
-        c.sql += " AND \"CODE\" = ?";
+        c.sql += " AND +\"CODE\" = ?";
         c.values.push_back(code);
     }
     if (bs) {
-        c.sql += " AND \"BS\" = ?";
+        c.sql += " AND +\"BS\" = ?";
         c.values.emplace_back(std::in_place_type<std::int64_t>, *bs);
     }
     auto rows = rows_of_number(db_, c);
@@ -187,7 +188,7 @@ std::optional<Tr2Row> Orders::find_row(const std::string& wth, const std::string
 }
 
 std::optional<Tr2Row> Orders::frozen_of(const Tr2Row& order) {
-    auto rows = rows_of_number(db_, {"\"WTH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ? AND \"CODE\" = 'xj'",
+    auto rows = rows_of_number(db_, {"\"WTH\" = ? AND +\"QSDM\" = ? AND +\"DATE1\" = ? AND +\"CODE\" = 'xj'",
                                      {order.wth, order.qsdm, order.date1.iso()}});
     if (rows.empty()) return std::nullopt;
     const float frozen =
@@ -198,10 +199,10 @@ std::optional<Tr2Row> Orders::frozen_of(const Tr2Row& order) {
 }
 
 void Orders::cancel_rows(const OrderValues& v) {
-    tables::Condition c{"\"WTH\" = ? AND \"QSDM\" = ? AND \"DATE1\" = ? AND \"CODE\" <> 'xj'",
+    tables::Condition c{"\"WTH\" = ? AND +\"QSDM\" = ? AND +\"DATE1\" = ? AND +\"CODE\" <> 'xj'",
                         {v.wth, v.qsdm, v.order_date.iso()}};
     if (!v.code.empty()) {
-        c.sql += " AND \"CODE\" = ?";
+        c.sql += " AND +\"CODE\" = ?";
         c.values.emplace_back(v.code);
     }
     auto orders = rows_of_number(db_, c);

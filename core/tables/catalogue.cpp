@@ -107,12 +107,11 @@ std::vector<TableDef> build() {
                  ""});
     // The main window's lists by code: the detail list finds a code's rows, the master list
     // groups the rows by code and name without sorting them. A settlement finds the lots a
-    // sale closes, the rows an order number settled before and the rows of an order number
-    // by the other three, so that settling an order does not walk every row of its broker.
-    t.back().query_indexes = {{"CODE", "NAME"},
-                              {"QSDM", "GDDM", "CODE", "BS", "WTH"},
-                              {"QSDM", "CJ_DH", "DATE1"},
-                              {"QSDM", "WTH", "DATE1", "CODE"}};
+    // sale closes and the rows its number settled before by the other two, so that settling
+    // an order does not walk every row of its broker. Those two lead with fields no listing
+    // or statistic selects or groups by, so that no listing changes its plan (or the order in
+    // which it adds its sums).
+    t.back().query_indexes = {{"CODE", "NAME"}, {"GDDM", "CODE", "BS", "WTH", "QSDM"}, {"CJ_DH", "QSDM", "DATE1"}};
     t.push_back({"fund2",
                  "Fund2.DB",
                  Alias::Wsp,

@@ -114,8 +114,7 @@ void add_version_5(SQLite::Database& db, const std::string& schema, Alias alias)
     add_broker_rows(db, schema, alias);
 }
 
-const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter,
-                                            add_version_5};
+const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter, add_version_5};
 
 }  // namespace
 

@@ -351,8 +351,7 @@ std::string holdings_indexes(Database& db) {
 
 // Every index of the holdings in a file of this version, new or migrated.
 const char* const kHoldingsIndexes =
-    "tr2_For_PC tr2_No_PC tr2_by_CODE_NAME tr2_by_QSDM_CJ_DH_DATE1 "
-    "tr2_by_QSDM_GDDM_CODE_BS_WTH tr2_by_QSDM_WTH_DATE1_CODE";
+    "tr2_For_PC tr2_No_PC tr2_by_CJ_DH_QSDM_DATE1 tr2_by_CODE_NAME tr2_by_GDDM_CODE_BS_WTH_QSDM";
 
 // A database written by the first version of the schema is brought up to date when opened,
 // its rows untouched.
