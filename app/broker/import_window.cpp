@@ -259,9 +259,9 @@ QWidget* TForm_import::build_import_page() {
     buttons->addStretch(1);
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(titled("文件中的记录 (列标题: 字段 ← 文件的列)", read_only_grid(rows_, "rows")), 3);
+    layout->addWidget(titled("文件中的记录 (列标题: 字段 ← 文件的列)", read_only_grid(rows_, "rows")), 1);
     layout->addLayout(buttons);
-    layout->addWidget(titled("导入结果", read_only_grid(outcomes_, "outcomes"), counts_), 2);
+    layout->addWidget(titled("导入结果", read_only_grid(outcomes_, "outcomes"), counts_), 1);
     return page;
 }
 
@@ -275,8 +275,8 @@ QWidget* TForm_import::build_reconcile_page() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(top);
-    layout->addWidget(titled("差异", read_only_grid(differences_, "differences")), 3);
-    layout->addWidget(titled("资金和持仓", read_only_grid(balances_, "balances")), 2);
+    layout->addWidget(titled("差异", read_only_grid(differences_, "differences")), 1);
+    layout->addWidget(titled("资金和持仓", read_only_grid(balances_, "balances")), 1);
     return page;
 }
 
