@@ -251,6 +251,8 @@ QWidget* TForm_import::build_account() {
 
 QWidget* TForm_import::build_import_page() {
     rows_ = new QueryModel(this);
+    rows_->set_figure("price", Figure::SharePrice);
+    for (const char* money : {"net_cash", "cash_balance", "fee", "realized"}) rows_->set_figure(money, Figure::Money);
     outcomes_ = new QueryModel(this);
     counts_ = named_label("counts");
     auto* buttons = new QHBoxLayout;

@@ -1,6 +1,7 @@
 // The broker import window on the demo book: a GBK trade record of the zszq account read
 // with the column each field came from, previewed without writing, booked (the pending
-// order confirmed), reconciled, and malformed records or rows refused with nothing written.
+// order confirmed), reconciled, and malformed records or rows refused with nothing written;
+// a futures statement booked and checked against its own balance equation.
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -201,6 +202,40 @@ TEST_F(BrokerImportWindowTest, AMalformedRecordOrARefusedRowShowsItsMessageAndWr
     click("import");
     EXPECT_EQ(rows("outcomes"), 0);
     EXPECT_EQ(test::dump_tr2(db()), before);
+}
+
+TEST_F(BrokerImportWindowTest, AFuturesStatementIsBookedAsMarginOrdersAndReconciled) {
+    // One new short of the demo's IF2612 futures in the yaqh account, and the statement's summary.
+    read(
+        "日期 Date：20261214\n"
+        "资金状况  币种：人民币\n"
+        "期初结存 Balance b/f：  58,760.00  期末结存 Balance c/f：  58,740.55\n"
+        "出 入 金 Deposit/Withdrawal：  0.00  客户权益 Client Equity：  58,740.55\n"
+        "平仓盈亏 Realized P/L：  0.00\n"
+        "持仓盯市盈亏 MTM P/L：  0.00\n"
+        "手 续 费 Commission：  19.45\n"
+        "成交记录 Transaction Record\n"
+        "-----------------------------\n"
+        "|成交日期|合约|买/卖|投/保|成交价|手数|成交额|开平|手续费|平仓盈亏|成交序号|\n"
+        "-----------------------------\n"
+        "|20261214|IF2612|卖|保|3,890.000|50|194,500.00|开|19.45|0.00|5002|\n"
+        "-----------------------------\n"
+        "|共 1条| | | | |50|194,500.00| |19.45|0.00| |\n"
+        "-----------------------------\n");
+    ASSERT_TRUE(window->has_file());
+    EXPECT_EQ(window->label("layout").toStdString(), "期货结算单, UTF-8, 日期 2026-12-14, 成交 1 笔");
+    EXPECT_EQ(row("rows", 0), (std::vector<std::string>{"12", "2026-12-14", "卖", "开", "IF2612", "3890", "50", "19.45",
+                                                        "0.00", "5002"}));
+    window->findChild<QComboBox*>("qsdm")->setCurrentText("yaqh");
+    window->findChild<QComboBox*>("zjzh")->setCurrentText("80012345");
+    const std::string counts = "新成交 1, 确认委托 0, 已记过 0, 资金变动 0, 未知业务 0";
+    prompter.expect_question("把文件导入 yaqh 80012345 吗？\n" + counts, true);
+    click("import");
+    EXPECT_EQ(window->label("counts").toStdString(), "已导入: " + counts);
+    click("reconcile");
+    EXPECT_TRUE(window->label("verdict").endsWith("结算单自身: 应为 58,740.55, 期末结存 58,740.55, 平衡"))
+        << window->label("verdict").toStdString();
+    EXPECT_EQ(cell("balances", 2, 0), "IF2612");
 }
 
 }  // namespace
