@@ -21,7 +21,7 @@ std::vector<std::filesystem::path> write_book_screens(const std::filesystem::pat
 
 class TForm7;
 // The windows of transfers, corporate actions, accounts, password, file copy, the
-// order-program settings and the margin calculator, on a logged-in main window.
+// order-program settings, the margin calculator and the broker import, on a logged-in main window.
 void write_account_screens(TForm7& main, const std::filesystem::path& out_dir,
                            std::vector<std::filesystem::path>& written);
 

@@ -27,6 +27,7 @@
 
 #include "app/analysis/optimise_window.h"
 #include "app/analysis/statistics_window.h"
+#include "app/broker/import_window.h"
 #include "app/gui_prompter.h"
 #include "app/ledger/corporate_action_window.h"
 #include "app/marketdata/exchange_quote_window.h"
@@ -242,6 +243,7 @@ void TForm7::build_menu() {
     QMenu* money = menuBar()->addMenu("资金转帐等 ");
     add(money, "资金转帐", "transfer", "", &TForm7::show_transfer);
     add(money, "分红配股处理", "bonus", "F11", &TForm7::show_corporate_actions);
+    add(money, "导入交割单和对帐", "broker_import", "", &TForm7::show_broker_import);
 
     QMenu* help = menuBar()->addMenu("帮助");
     add(help, "帮助系统目录", "help_contents", "",
@@ -448,6 +450,12 @@ void TForm7::show_corporate_actions() {
     auto* actions = new TForm_sp(*session_, this);
     connect(actions, &TForm_sp::changed, this, &TForm7::reopen);
     actions->show();
+}
+
+void TForm7::show_broker_import() {
+    auto* window = new TForm_import(*session_, this);
+    connect(window, &TForm_import::changed, this, &TForm7::reopen);
+    window->show();
 }
 
 void TForm7::change_password() {
