@@ -1,7 +1,8 @@
 // The plain settlement of a broker's trade record typed order by order, for comparison with
 // `durafin-cli import trades` (bench/import_compare.sh): each trade row of the record entered
-// as a new order and confirmed, each its own command as in the order window, with the type's
-// fee rates; one holdings recalculation at the end. Cash rows are not typed.
+// as a new order under the record's contract number and confirmed, each its own command as in
+// the order window, with the type's fee rates; one holdings recalculation at the end. Cash
+// rows are not typed.
 //
 // usage: settle_typed HOME ACCOUNT FILE QSDM ZJZH
 #include <iostream>
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
         f.price = general_format(*row.price);
         f.quantity = general_format(*row.quantity);
         f.trade_date = row.date.iso();
+        f.wth = row.contract_id;  // typed from the record, as the broker numbered the order
         f.wth = buying ? orders.buy(f) : orders.sell(f);
         f.order_date = row.date;
         f.quantity = general_format(buying ? *row.quantity : -*row.quantity);
