@@ -25,7 +25,7 @@ run() {  # name command...: a fresh copy, then the timed command
     [[ $name == reconcile ]] && "$cli" --home "$work/home" --account 示范帐户 import trades "$work/record.xls" \
         --qsdm zszq --zjzh 32150088 >/dev/null
     /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null || [[ $name == reconcile ]]
-    read -r s kb < "$work/t"
+    read -r s kb < <(tail -n 1 "$work/t")  # after a "Command exited with non-zero status" line
     times[$name]+="$s "
     mem[$name]=$(( ${mem[$name]:-0} > kb / 1024 ? ${mem[$name]:-0} : kb / 1024 ))
 }
