@@ -126,7 +126,9 @@ TEST_F(BookingTest, AMonthBooksEveryTradeAndEndsAtTheFilesBalances) {
     for (const auto& [code, q] : last) EXPECT_DOUBLE_EQ(open_quantity(code), q) << code;
     // No order is left pending: both the user's and the booked ones settled.
     for (const Tr2Row& row : tables::load_rows<Tr2Row>(*b.db, "No_PC")) {
-        if (row.qsdm == "01") EXPECT_TRUE(row.wth.empty()) << row.wth << " " << row.code;
+        if (row.qsdm == "01") {
+            EXPECT_TRUE(row.wth.empty()) << row.wth << " " << row.code;
+        }
     }
 }
 

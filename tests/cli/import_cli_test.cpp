@@ -193,7 +193,9 @@ TEST_F(ImportCli, ReconcileListsWhatDiffersAndExitsOne) {
     EXPECT_EQ(before["missing_in_book"].size(), 3u);  // a pending order is not yet a trade
     EXPECT_EQ(before["missing_in_book"][0]["line"], 3);
     for (const json& p : before["positions"])
-        if (p["code"] == "000333") EXPECT_EQ(p["book"], 1500);
+        if (p["code"] == "000333") {
+            EXPECT_EQ(p["book"], 1500);
+        }
 }
 
 TEST_F(ImportCli, TheRealClientExportIsReadAndItsBreaksListed) {
