@@ -176,10 +176,9 @@ void add_breaks(tables::QueryResult& r, const broker::TradeFile& file,
 
 const Columns kBalanceColumns = {{"item", "file", "book", "result"}, {"项目", "文件", "帐上", "结果"}};
 
-// Two amounts of money agree when they are equal to the cent.
 std::string money_verdict(const std::optional<double>& file, double book) {
     if (!file) return "无记录";
-    return std::llround(*file * 100) == std::llround(book * 100) ? "一致" : "不符";
+    return broker::money_agrees(file, book) ? "一致" : "不符";
 }
 
 void add_positions(tables::QueryResult& r, const std::vector<broker::PositionCheck>& positions) {
@@ -437,8 +436,8 @@ void TForm_import::show_statement_reconciliation() {
     const broker::StatementReconciliation r = broker::reconcile(session_.db(), fund_account(), *statement_);
     differences_->set_result(empty_result(kDifferenceColumns), kDifferenceColumns.titles);
     tables::QueryResult balances = empty_result(kBalanceColumns);
-    balances.rows.push_back({std::string("期末结存 / 帐上现金"), text(r.file_closing, show_money),
-                             show_money(r.book_cash), money_verdict(r.file_closing, r.book_cash)});
+    balances.rows.push_back(
+        {std::string("期末结存 / 帐上现金"), text(r.file_closing, show_money), show_money(r.book_cash), std::string()});
     balances.rows.push_back({std::string("客户权益"), text(r.file_equity, show_money), show_money(r.book_equity),
                              money_verdict(r.file_equity, r.book_equity)});
     add_positions(balances, r.positions);

@@ -14,9 +14,6 @@ bool moves_cash_out(ActionKind kind) {
     return kind == ActionKind::Buy || kind == ActionKind::CashOut || kind == ActionKind::DividendTax;
 }
 
-// Balances are kept to the cent: two balances agree when their cents do.
-bool same_money(double a, double b) { return std::fabs(a - b) < 0.005; }
-
 bool all_zero(const std::vector<TradeRow>& rows, std::optional<double> TradeRow::*balance) {
     return std::all_of(rows.begin(), rows.end(),
                        [&](const TradeRow& r) { return !(r.*balance) || *(r.*balance) == 0; });
@@ -60,6 +57,10 @@ void share_breaks(const std::vector<TradeRow>& rows, std::vector<BalanceBreak>& 
 }
 
 }  // namespace
+
+bool same_money(double a, double b) { return std::fabs(a - b) < 0.005; }
+
+bool money_agrees(const std::optional<double>& file, double book) { return !file || same_money(*file, book); }
 
 bool net_cash_is_signed(const std::vector<TradeRow>& rows) {
     bool positive = false;

@@ -10,6 +10,11 @@
 
 namespace durafin::broker {
 
+// Balances are kept to the cent: two amounts agree when their cents do.
+bool same_money(double a, double b);
+// A figure the file does not give cannot disagree with the book.
+bool money_agrees(const std::optional<double>& file, double book);
+
 // Whether the file writes the net cash of buys as a negative number. Brokers differ: most
 // sign every amount (buys, transfers out and taxes negative), some write every amount as a
 // positive number and leave the direction to the action. A file is taken as signed unless

@@ -33,7 +33,7 @@ public:
     void inform(const std::string& text) override { notes += (notes.empty() ? "" : "; ") + text; }
     void acknowledge(const std::string&) override {}
     bool ask(const std::string& text) override {
-        if (text.rfind("此记录和一个已平仓结算记录相同", 0) == 0) return false;
+        if (text == ledger::kSettledBefore) return false;
         if (text == ledger::kFrozenMissing) return inform("缺少冻结资金记录"), true;
         throw ImportRefused(line_text(line) + text);
     }
@@ -149,7 +149,7 @@ private:
 
     std::string shareholder(const TradeRow& row) const {
         const std::string g = row.shareholder_code.empty() ? o_.gddm : row.shareholder_code;
-        if (g.empty()) throw ImportRefused(line_text(row.line) + "文件没有股东代码, 请指定股东代码(--gddm)");
+        if (g.empty()) throw ImportRefused(line_text(row.line) + "文件没有股东代码, 请指定股东代码");
         return g;
     }
 
@@ -370,7 +370,7 @@ std::string Importer::account_shareholder(const ImportOptions& o) {
     std::vector<std::string> codes;
     while (st.executeStep()) codes.push_back(st.getColumn(0).getString());
     st.reset();
-    if (codes.size() != 1) throw std::invalid_argument("结算单没有股东代码, 请用 --gddm 指定");
+    if (codes.size() != 1) throw std::invalid_argument("结算单没有股东代码, 请指定股东代码");
     return codes.front();
 }
 

@@ -13,8 +13,6 @@ using tables::Tr2Row;
 
 namespace {
 
-bool same_money(double a, double b) { return std::fabs(a - b) < 0.005; }
-
 // What trades are grouped by: date, code, direction and price in thousandths.
 using TradeKey = std::tuple<Date, std::string, bool, std::int64_t>;
 
@@ -43,20 +41,22 @@ struct Book {
 Book read_book(tables::Database& db, const FundAccountKey& a, const Date& first, const Date& last) {
     Book book;
     const tables::Condition c{"\"QSDM\" = ? AND \"ZJZH\" = ?", {tables::Cell(a.qsdm), tables::Cell(a.zjzh)}};
-    for (const Tr2Row& r : tables::load_rows<Tr2Row>(db, tables::kNaturalOrder, c)) {
+    // Rows are taken one at a time: an account of many closed lots is never held whole.
+    db.each(Tr2Row::def(), tables::kNaturalOrder, c, [&](const tables::Record& rec) {
+        const Tr2Row r = Tr2Row::from_record(rec);
         if (r.code == "xj") {
             if (r.wth.empty()) book.cash += r.amt;
-            continue;
+            return;
         }
-        if (r.bs != 1 || is_pending(r)) continue;
+        if (r.bs != 1 || is_pending(r)) return;
         if (r.wth.empty()) book.open[r.code] += r.amt;
         // A bought lot, open or closed, keeps its purchase date and price; a sale's own row
         // is closed with a negative quantity and its trade date in the closing mark.
         std::optional<Date> day = r.amt > 0 ? std::optional<Date>(r.date1) : mark_date(r.wth);
-        if (r.cj_dh.empty() || !day || *day < first || last < *day) continue;
+        if (r.cj_dh.empty() || !day || *day < first || last < *day) return;
         const bool buy = r.amt > 0;
         book.trades[key_of(*day, r.code, buy, buy ? r.price1 : r.price2)] += std::fabs(r.amt);
-    }
+    });
     return book;
 }
 
@@ -112,7 +112,7 @@ bool Reconciliation::agrees() const {
     bool positions_agree = true;
     for (const PositionCheck& p : positions) positions_agree = positions_agree && p.agrees();
     return missing_in_book.empty() && missing_in_file.empty() && balance_breaks.empty() &&
-           (!file_cash || same_money(*file_cash, book_cash)) && positions_agree;
+           money_agrees(file_cash, book_cash) && positions_agree;
 }
 
 Reconciliation reconcile(tables::Database& db, const FundAccountKey& account, const TradeFile& file) {
@@ -144,7 +144,7 @@ Reconciliation reconcile(tables::Database& db, const FundAccountKey& account, co
 bool StatementReconciliation::agrees() const {
     bool positions_agree = true;
     for (const PositionCheck& p : positions) positions_agree = positions_agree && p.agrees();
-    return balance.holds && (!file_equity || same_money(*file_equity, book_equity)) && positions_agree;
+    return balance.holds && money_agrees(file_equity, book_equity) && positions_agree;
 }
 
 StatementReconciliation reconcile(tables::Database& db, const FundAccountKey& account, const Statement& statement) {
@@ -157,16 +157,17 @@ StatementReconciliation reconcile(tables::Database& db, const FundAccountKey& ac
         positions[p.contract] = {p.contract, p.long_lots - p.short_lots, 0};
     const tables::Condition c{"\"QSDM\" = ? AND \"ZJZH\" = ? AND \"WTH\" = ''",
                               {tables::Cell(account.qsdm), tables::Cell(account.zjzh)}};
-    for (const Tr2Row& r : tables::load_rows<Tr2Row>(db, tables::kNaturalOrder, c)) {
+    db.each(Tr2Row::def(), tables::kNaturalOrder, c, [&](const tables::Record& rec) {
+        const Tr2Row r = Tr2Row::from_record(rec);
         if (r.code == "xj") {
             out.book_cash += r.amt;
-            continue;
+            return;
         }
         out.book_equity += r.cost2;
         PositionCheck& p = positions[r.code];
         p.code = r.code;
         p.book += r.bs * r.amt;
-    }
+    });
     out.book_equity += out.book_cash;
     for (auto& [code, p] : positions) {
         if (!p.file) p.file = 0;  // the statement lists every open contract: one it lacks holds none

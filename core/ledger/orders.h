@@ -45,6 +45,8 @@ inline constexpr const char* kBuyDone = "买进处理成功,按Yes继续！";
 inline constexpr const char* kSellDone = "卖出处理成功,按Yes继续. (左手按空格键选择亦可)";
 inline constexpr const char* kCancelDone = "撤消委托处理成功,按Yes继续！";
 inline constexpr const char* kNoOrderNumber = "无委托号，退出！";
+inline constexpr const char* kSettledBefore =
+    "此记录和一个已平仓结算记录相同(可用取消委托删除未平仓记录，也可进入手工处理窗口删除已平仓记录）,放弃本次平仓结算？";
 inline constexpr const char* kFrozenMissing = "缺少冻结资金记录,继续吗？（继续选Yes, 放弃选No）";
 inline constexpr const char* kOrderNotFound = "委托号,券商代码或日期改了，记录未找到,退出重来。";
 inline constexpr const char* kFrozenFunds = "冻结资金";

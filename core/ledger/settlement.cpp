@@ -26,8 +26,6 @@ namespace {
 
 inline constexpr const char* kNoNumber = "无委托或成交代号,退回到主窗口选择！";
 inline constexpr const char* kZeroQuantity = "数量为零，简单删除!";
-inline constexpr const char* kSettledBefore =
-    "此记录和一个已平仓结算记录相同(可用取消委托删除未平仓记录，也可进入手工处理窗口删除已平仓记录）,放弃本次平仓结算？";
 inline constexpr const char* kCashRowAdded = "没找到相应的现金记录, 已插入一个新的现金记录！";
 inline constexpr const char* kSettled = "确认成交处理成功,按OK继续！(左手按空格键选择亦可)";
 inline constexpr const char* kOversold = "0???";

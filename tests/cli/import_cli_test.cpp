@@ -9,26 +9,14 @@
 
 #include "broker/workbooks.h"
 #include "cli/run_cli.h"
+#include "support/demo_trade_record.h"
 
 namespace durafin::test {
 namespace {
 
 using nlohmann::json;
 
-// The demo's zszq account 32150088 over two days: a bank transfer, the pending order
-// 26121109311 filled, a new buy, a sale, and interest. Balances follow from the demo book.
-const std::vector<std::vector<std::string>> kRecord = {
-    {"成交日期", "业务名称", "证券代码", "证券名称", "成交价格", "成交数量", "成交金额", "佣金", "印花税", "过户费",
-     "发生金额", "资金余额", "股份余额", "合同编号", "成交编号", "股东代码"},
-    {"20261211", "银行转证券", "", "", "", "", "", "", "", "", "50000.00", "213982.00", "", "", "", ""},
-    {"20261211", "证券买入", "601318", "中国平安", "52.800", "2000", "105600.00", "15.84", "0.00", "1.06", "-105616.90",
-     "108365.10", "2000", "26121109311", "9001", "A205517768"},
-    {"20261212", "证券买入", "600887", "伊利股份", "27.350", "1000", "27350.00", "5.00", "0.00", "0.27", "-27355.27",
-     "81009.83", "1000", "", "9002", "A205517768"},
-    {"20261212", "证券卖出", "000333", "美的集团", "75.100", "500", "37550.00", "11.27", "18.78", "0.38", "37519.57",
-     "118529.40", "1000", "", "9003", "0167723019"},
-    {"20261212", "利息归本", "", "", "", "", "", "", "", "", "3.21", "118532.61", "", "", "", ""},
-};
+const std::vector<std::vector<std::string>>& kRecord = kDemoTradeRecord;
 
 bool numeric_column(size_t c) { return c >= 4 && c <= 12; }
 
