@@ -1,5 +1,6 @@
 #include "core/analysis/grouping.h"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -18,14 +19,16 @@ struct LedgerEntry {
     std::string code, lx, lxm, name;
 };
 
-// Every holdings record, whatever its mark, in table order.
-std::vector<LedgerEntry> ledger(tables::Database& db) {
-    std::vector<LedgerEntry> out;
+// Every holdings record, whatever its mark, in table order, handed on one at a time: a book
+// may hold 100,000 lots, and each is looked at once.
+void each_ledger_entry(tables::Database& db, const std::function<void(const LedgerEntry&)>& visit) {
     SQLite::Statement& st = db.statement("SELECT \"CODE\", \"LX\", \"LXM\", \"NAME\" FROM tr2 ORDER BY rowid");
-    while (st.executeStep())
-        out.push_back({st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-                       st.getColumn(3).getString()});
-    return out;
+    LedgerEntry e;
+    while (st.executeStep()) {
+        e.code = st.getColumn(0).getString(), e.lx = st.getColumn(1).getString();
+        e.lxm = st.getColumn(2).getString(), e.name = st.getColumn(3).getString();
+        visit(e);
+    }
 }
 
 const tables::TableDef& groups_def() { return tables::table_def("groups"); }
@@ -74,12 +77,11 @@ std::vector<DevisionRow> Grouping::devisions() {
 
 void Grouping::refresh() {
     db_.command([&] {
-        const std::vector<LedgerEntry> entries = ledger(db_);
         std::set<std::string> held, grouped;
         for (const GroupRow& g : groups()) grouped.insert(g.code);
-        for (const LedgerEntry& e : entries) {
+        each_ledger_entry(db_, [&](const LedgerEntry& e) {
             held.insert(e.code);
-            if (grouped.count(e.code) || tables::is_total_code(e.lx)) continue;
+            if (grouped.count(e.code) || tables::is_total_code(e.lx)) return;
             Record r(groups_def());
             r.set_text("Code", e.code);
             r.set_text("Lx", e.lx);
@@ -87,7 +89,7 @@ void Grouping::refresh() {
             r.set_integer("Group", default_group(e.code, e.lx));
             db_.insert(r);
             grouped.insert(e.code);
-        }
+        });
         for (const GroupRow& g : groups())
             if (!held.count(g.code)) db_.remove(groups_def(), g.row_id);
     });
@@ -95,18 +97,17 @@ void Grouping::refresh() {
 
 void Grouping::regenerate() {
     db_.command([&] {
-        const std::vector<LedgerEntry> entries = ledger(db_);
         // A type with a margin ratio of 1 or more makes one record; a variety below 1 one
         // record per code.
         auto by_type = [this](const std::string& lx) { return lookups_.lx_bzj_rate(lx) >= 1; };
         std::set<std::pair<std::string, std::string>> present, wanted;
         for (const DevisionRow& d : devisions()) present.insert({d.lx, by_type(d.lx) ? std::string() : d.code});
-        for (const LedgerEntry& e : entries) {
-            if (tables::is_total_code(e.lx)) continue;
+        each_ledger_entry(db_, [&](const LedgerEntry& e) {
+            if (tables::is_total_code(e.lx)) return;
             const bool whole_type = by_type(e.lx);
             const std::pair<std::string, std::string> key{e.lx, whole_type ? std::string() : e.code};
             wanted.insert(key);
-            if (present.count(key)) continue;
+            if (present.count(key)) return;
             Record r(devision_def());
             r.set_text("Lx", e.lx);
             r.set_text("Lxm", e.lxm);
@@ -117,7 +118,7 @@ void Grouping::regenerate() {
             r.set_integer("Group", default_group(e.code, e.lx));
             db_.insert(r);
             present.insert(key);
-        }
+        });
         for (const DevisionRow& d : devisions())
             if (!wanted.count({d.lx, by_type(d.lx) ? std::string() : d.code})) db_.remove(devision_def(), d.row_id);
     });

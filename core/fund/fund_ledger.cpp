@@ -17,6 +17,7 @@ namespace {
 constexpr int kShortRun = 15;             // rows a recalculation always covers at the end
 constexpr int kNumberBack = 20;           // rows the numbering looks back
 constexpr double kWholeUnits = 10000000;  // payments above this buy whole units
+constexpr const char* kMarketName = "市场";
 
 const Date kFirstDate(1960, 1, 1);
 const Date kLastDate(2050, 1, 1);
@@ -218,12 +219,12 @@ double units_of(const CalcRow& r, Prompter& prompter) {
 double in_cents(double x, const CalcRow& r, Prompter& prompter) { return whole(x * 100, r, prompter) / 100; }
 
 // The first row whose running total was never computed (no price yet) or no longer adds up
-// (a row written or changed since the last recalculation); the size when every row does.
-// The first row is the ledger's base and only counts when it has no price.
+// (a row written or changed since the last recalculation, or marked stale); the size when
+// every row does. The first row is the ledger's base and only counts when it has no price.
 size_t first_uncomputed(const std::vector<CalcRow>& all) {
     if (!all.empty() && all[0].price == 0) return 0;
     for (size_t i = 1; i < all.size(); ++i)
-        if (!tables::computed_after(all[i], all[i - 1])) return i;
+        if (all[i].stale || !tables::computed_after(all[i], all[i - 1])) return i;
     return all.size();
 }
 
@@ -270,6 +271,7 @@ int FundLedger::recompute(std::vector<CalcRow>& all, size_t from) {
             if (r.czxh < 1) r.czxh = 0;
         }
         write_changed(r, before);
+        r.stale = false;
         p = static_cast<float>(r.price);
         f = r.fund;
         ++count;
@@ -286,7 +288,11 @@ void FundLedger::get_cost3_total() {
     });
 }
 
-void FundLedger::add_today(std::vector<CalcRow>& all) {
+// When a recalculation follows (`recomputed_next`) and today's market row already holds the
+// payment it would be given, the row is not written: it is only marked for that
+// recalculation, which derives its total and price as it would after the write and writes
+// them only where they differ. So opening a window twice on an unchanged book writes nothing.
+void FundLedger::add_today(std::vector<CalcRow>& all, bool recomputed_next) {
     const double a = holdings_.totals().discount;
     if (all.empty()) return;
     const Date today = clock_.today();
@@ -306,12 +312,18 @@ void FundLedger::add_today(std::vector<CalcRow>& all) {
     } else {
         g = b - all[i - 1].fund;
     }
+    const Fund2Row stored = market;
     market.dt = today;
-    market.pycode = kMarketCode, market.name = "市场";
+    market.pycode = kMarketCode, market.name = kMarketName;
     market.input = static_cast<double>(round_half_even(g * 100)) / 100;
     market.fund = a;
     market.price = 0;  // its price is derived by the next recalculation from here
     const bool added = market.row_id == 0;
+    if (recomputed_next && !added && stored.pycode == market.pycode && stored.name == market.name &&
+        stored.input == market.input) {
+        all[i - 1].stale = true;
+        return;
+    }
     tables::save_row(db_, market);
     reread_today(all, today, added);
 }
@@ -330,7 +342,7 @@ void FundLedger::recalculate(std::int64_t cursor) {
         std::vector<CalcRow> all = calc_rows();
         up_calc(all, cursor);
         holdings_.up_calc_if_changed();  // a stop here ends the command: a partial total would move the price
-        add_today(all);
+        add_today(all, true);
         if (up_calc(all, cursor) < kShortRun && !all.empty()) {
             const size_t from = all.size() > static_cast<size_t>(kShortRun) ? all.size() - 1 - kShortRun : 0;
             up_calc(all, all[from].row_id);

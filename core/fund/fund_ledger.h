@@ -42,6 +42,7 @@ struct CalcRow {
     double input = 0, unit = 0, inc = 0, price = 0, fund = 0;
     int czxh = 0, num = 0;
     bool beyond_single = false;  // a number of the row lies beyond what a stored number may hold
+    bool stale = false;          // to be recomputed even though its running total adds up
 };
 
 // Walks the ledger rows `where` selects, in key order, reading only `fields` of each row
@@ -131,7 +132,7 @@ private:
     // The steps of a command, on the rows it read once, which each step keeps as it wrote them.
     std::vector<CalcRow> calc_rows(const tables::Condition& where = {});
     int up_calc(std::vector<CalcRow>& rows, std::int64_t from);
-    void add_today(std::vector<CalcRow>& rows);
+    void add_today(std::vector<CalcRow>& rows, bool recomputed_next = false);
     void reread_today(std::vector<CalcRow>& rows, const Date& today, bool added);
     int recompute(std::vector<CalcRow>& rows, size_t from);
     void write_changed(const CalcRow& r, const CalcRow& before);

@@ -42,13 +42,25 @@ tables::Fund2Row record_of(tables::Database& db, const std::string& pycode, std:
 // The holdings are read by SQL for the few values the form needs, not row by row: a book
 // may hold 100,000 lots. Whether a broker code has holdings rows; the broker of the first
 // row written; a broker's account numbers, each once, in the order their first rows were
-// written. Codes are compared trimmed of blanks, tabs, CR and LF, as trim() does.
-constexpr const char* kBrokerHeldSql =
-    "select 1 as held from \"tr2.dbf\" where trim(qsdm, char(32, 9, 13, 10)) = :qsdm limit 1";
+// written. Codes are compared trimmed of blanks, tabs, CR and LF, as trim() does; a code
+// whose trimmed form is the broker's either begins with it, followed by nothing or by
+// blanks (all below "!"), or begins with a blank, so SQLite reads only those two ranges of
+// the index in holdings order (which leads with the broker code), not every row.
+const std::string kBrokerRange = "((qsdm >= :qsdm and qsdm < :qsdm || '!') or qsdm < '!')";
+const std::string kBrokerHeldSql =
+    "select 1 as held from \"tr2.dbf\" where " + kBrokerRange + " and trim(qsdm, char(32, 9, 13, 10)) = :qsdm limit 1";
 constexpr const char* kFirstBrokerSql = "select qsdm from \"tr2.dbf\" order by rowid limit 1";
-constexpr const char* kBrokerAccountsSql =
-    "select trim(zjzh, char(32, 9, 13, 10)) as zjzh from \"tr2.dbf\" where trim(qsdm, char(32, 9, 13, 10)) = :qsdm "
-    "group by 1 order by min(rowid)";
+const std::string kBrokerAccountsSql = "select trim(zjzh, char(32, 9, 13, 10)) as zjzh from \"tr2.dbf\" where " +
+                                       kBrokerRange +
+                                       " and trim(qsdm, char(32, 9, 13, 10)) = :qsdm group by 1 order by min(rowid)";
+// The broker list: each (broker code, fund account) that has a row with an order number
+// below "P" (a holding, its cash row, an order not yet closed). The list as written,
+// "select distinct wth,qsdm, qs,zjzh from tr2.dbf where wth<'P' or wth='' and lx='xj'",
+// walks the index in holdings order, looks every row up and keeps every order number; this
+// one groups the same index entries by broker and account in that same order, reading
+// nothing else, and gives the same pairs in the same order (an empty number is below "P").
+constexpr const char* kBrokerListSql =
+    "select qsdm, zjzh from \"tr2.dbf\" where wth < 'P' group by qsdm, zjzh order by qsdm, zjzh";
 
 Date parse_date(const std::string& text) {
     const Date d = Date::parse(trim(text));
@@ -69,10 +81,13 @@ InOutForm::InOutForm(tables::Database& db, Prompter& prompter, Clock& clock, Fun
     name = trim(record_.name), xabc = trim(record_.xabc);
     // The record's broker when the holdings list it, else the broker of the first holdings row.
     const std::string lower = to_lower_ascii(trim(record_.qsdm));
-    const bool listed = !tables::run_query(db_, kBrokerHeldSql, {{"qsdm", lower}}).rows.empty();
-    const QueryResult first = tables::run_query(db_, kFirstBrokerSql);
-    if (listed && !lower.empty()) set_broker(lower);
-    else if (!first.rows.empty()) set_broker(trim(first.text(0, "qsdm")));
+    const bool listed = !lower.empty() && !tables::run_query(db_, kBrokerHeldSql, {{"qsdm", lower}}).rows.empty();
+    if (listed) {
+        set_broker(lower);
+    } else {
+        const QueryResult first = tables::run_query(db_, kFirstBrokerSql);
+        if (!first.rows.empty()) set_broker(trim(first.text(0, "qsdm")));
+    }
     date = clock_.today().iso();
     available = kNoDate;
     if (record_.input > 0) {

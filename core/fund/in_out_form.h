@@ -20,8 +20,6 @@ namespace durafin::fund {
 inline constexpr const char* kNoDate = "无";
 inline constexpr const char* kFutureDate = "投入日期晚于今天,请修改: ";  // followed by the date
 inline constexpr const char* kNothingToWithdraw = "该投资人没有可撤的资金,放弃撤资。";
-inline constexpr const char* kBrokerListSql =
-    "select distinct wth,qsdm, qs,zjzh\nfrom tr2.dbf\nwhere wth<'P' or wth='' and lx='xj'";
 
 // "撤资数量".
 enum class Withdraw { One, All };  // "指定一笔", "所有资金"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -238,7 +239,7 @@ public:
     // After the walk: an unreadable row is thrown before any message is shown; else the
     // normalised rows before the first stop are made records, in key order, the messages
     // up to the stop shown and the stop thrown. Gives the normalised rows to write.
-    std::vector<NormalisedRow>& finish(tables::Database& db, Prompter& prompter) {
+    std::deque<NormalisedRow>& finish(tables::Database& db, Prompter& prompter) {
         if (unreadable_) std::rethrow_exception(unreadable_->error);
         std::sort(normalised_.begin(), normalised_.end(),
                   [](const NormalisedRow& x, const NormalisedRow& y) { return x.at < y.at; });
@@ -263,7 +264,9 @@ private:
     const Valuation valuation_;
     float a_;
     Date d_;
-    std::vector<NormalisedRow> normalised_;
+    // A ledger none of whose rows calc has seen normalises nearly every row: kept in blocks,
+    // so that no growing copy holds the rows twice over.
+    std::deque<NormalisedRow> normalised_;
     std::optional<Stop> unreadable_, stop_;
 };
 
@@ -362,7 +365,7 @@ int calc(tables::Database& db, Prompter& prompter) {
             db, Fund2Row::def(), {"\"CZXH\" <= 0 AND \"PYCODE\" <> ?", {std::string(kMarketCode)}}, kOpenRowFields,
             {"L_PRICE", "DMONEY"},
             [&walk](const tables::ReadRow& c, std::vector<double>& out) { return walk.row(c, out); });
-        const std::vector<NormalisedRow>& normalised = walk.finish(db, prompter);
+        const std::deque<NormalisedRow>& normalised = walk.finish(db, prompter);
         if (undone_if_stopped) undone_if_stopped->release();
         for (const NormalisedRow& n : normalised) n.write(db);
         written += static_cast<int>(normalised.size()) + price_settled_withdrawals(db);

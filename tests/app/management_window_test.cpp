@@ -22,6 +22,7 @@
 #include "app/fund/management_window.h"
 #include "core/fund/cash_in_out.h"
 #include "core/fund/statements.h"
+#include "core/tables/local_sql.h"
 #include "render/line_printer.h"
 
 namespace durafin::app {
@@ -78,6 +79,26 @@ TEST_F(FundReportWindowTest, WithdrawAllThenPrintTheVoucherToPdf) {
     EXPECT_EQ(magic, "%PDF");
     w->close();
     fund->close();
+}
+
+// Opened again on a book nobody changed, the window writes nothing: the ledger's price
+// recalculation finds today's market row as it would write it, so the change counters stay
+// and the fund's valuation is not made again.
+TEST_F(FundReportWindowTest, OpenedAgainOnAnUnchangedBookItWritesNothing) {
+    main->findChild<QPushButton*>("fund")->click();
+    Tform_fund* fund = main->fund_window();
+    fund->findChild<QPushButton*>("management")->click();
+    ASSERT_TRUE(fund->management_window());
+    fund->management_window()->close();
+    shell::Session& s = main->session();
+    const char* const all_rows = "select rowid, * from \"fund2.DB\" order by rowid";
+    const tables::QueryResult ledger = tables::run_query(s.db(), all_rows);
+    const tables::ChangeCounts counts = s.db().change_counts();
+
+    fund->findChild<QPushButton*>("management")->click();
+    ASSERT_TRUE(fund->management_window()->isVisible());
+    EXPECT_TRUE(s.db().change_counts() == counts);
+    EXPECT_EQ(tables::run_query(s.db(), all_rows).rows, ledger.rows);
 }
 
 TEST_F(FundReportWindowTest, DeletingAnAddressAsksNamingTheInvestorAndNoKeepsIt) {

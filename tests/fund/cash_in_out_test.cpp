@@ -4,11 +4,15 @@
 // manager without investors, and an account without a cash row, which writes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/common/numbers.h"
+#include "core/common/text.h"
 #include "core/fund/cash_in_out.h"
 #include "core/fund/fund_ledger.h"
 #include "core/fund/in_out_form.h"
 #include "core/fund/management.h"
+#include "core/tables/local_sql.h"
 #include "support/ledger_fixture.h"
 
 namespace durafin::fund {
@@ -104,6 +108,43 @@ TEST_F(CashInOutTest, TheBrokerAndItsAccountsComeFromTheHoldingsInTheOrderWritte
     InOutForm other = form("ls");
     EXPECT_EQ(other.qsdm, "gtja");  // the broker of the first row written (the cash row)
     EXPECT_EQ(other.zjzh, "20002");
+}
+
+// The broker list of several brokers and accounts is what the list's query as written gives
+// (every row with an order number below "P", walked in holdings order, each pair once after
+// trimming): codes stored with blanks sort by their stored form, closed rows and numbers
+// above "P" are left out, a pending order's account is listed.
+TEST_F(CashInOutTest, TheBrokerListIsTheWrittenQuerysPairsInTheirOrder) {
+    b.add("", "zxzq", "3001", "xj");
+    b.add("", "htzq", "2002", "xj");
+    b.add("", "htzq", "2001", "600000");
+    b.add("B0012", "gtja", "30003", "600001");    // a pending order
+    b.add("P2026010110", "abcd", "9", "600002");  // closed
+    b.add("S0001", "abce", "8", "600003");        // a number above "P"
+    b.add("", "htzq", "2001", "xj");
+    const tables::Tr2Row blank_after = b.add("", "zxzq", "3001", "600004");
+    const tables::Tr2Row blank_before = b.add("", "htzq", "2003", "600005");
+    SQLite::Statement raw(b.db->sql(), "UPDATE tr2 SET QSDM = ? WHERE rowid = ?");
+    for (const auto& [code, row] : {std::pair{"zxzq ", blank_after.row_id}, std::pair{" htzq", blank_before.row_id}}) {
+        raw.bind(1, code), raw.bind(2, row);
+        raw.exec();
+        raw.reset();
+    }
+    add(Date(2026, 3, 1), "zs", "y", 2000, 1.1);
+    InOutForm in = form("zs");  // values the open rows first
+
+    const tables::QueryResult written = tables::run_query(
+        *b.db, "select distinct wth,qsdm, qs,zjzh\nfrom tr2.dbf\nwhere wth<'P' or wth='' and lx='xj'");
+    std::vector<std::pair<std::string, std::string>> before;
+    for (size_t i = 0; i < written.rows.size(); ++i) {
+        const std::pair<std::string, std::string> pair{trim(written.text(i, "qsdm")), trim(written.text(i, "zjzh"))};
+        if (std::find(before.begin(), before.end(), pair) == before.end()) before.push_back(pair);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {{"htzq", "2003"},  {"gtja", "10086551"},
+                                                                       {"gtja", "30003"}, {"htzq", "2001"},
+                                                                       {"htzq", "2002"},  {"zxzq", "3001"}};
+    EXPECT_EQ(before, expected);
+    EXPECT_EQ(in.brokers(), expected);
 }
 
 TEST_F(CashInOutTest, ANegativeRecordProposesNothingToTakeOut) {
