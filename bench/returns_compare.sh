@@ -29,6 +29,10 @@ trap 'rm -rf "$work"' EXIT INT TERM
 "$cli" init "$work/inst" > /dev/null
 db=$work/inst/user/account.db
 python3 "$here/make_fund_ledger.py" --rows "$rows" --investors "$investors" --db "$db"
+# The recalculation writes today's market row from the account's value: a cash row of the
+# fund's size, as fund_compare.sh gives it.
+sqlite3 "$db" "INSERT INTO tr2 (WTH, QSDM, ZJZH, CODE, NAME, LX, AMT, PRICE1, PRICE2, GDDM, BS, ZK_RATE)
+               SELECT '', 'gtja', '1001', 'xj', '现金', 'xj', round(sum(INPUT), 2), 1, 1, 'xj', 1, 1 FROM fund2;"
 "$cli" --home "$work/inst" --account 我的帐户 --today 2026-12-13 --yes fund recalc > /dev/null
 cp "$db" "$work/floor.db"
 

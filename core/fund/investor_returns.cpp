@@ -32,6 +32,22 @@ struct Holder {
     double opening = 0;           // the value held the day before the span, put in on its first day
 };
 
+// The fund's total value and unit price after the rows added so far: the last market row's
+// total and price, plus the money paid in and out since (payments never move the price).
+// So rows added after the last recalculation, whose totals are not written yet, count too.
+struct FundState {
+    double market_fund = 0, paid_since = 0, price = 0;
+    bool market_seen = false;
+
+    void add(bool market, double input, double row_price, double fund) {
+        if (market) market_fund = fund, paid_since = 0, market_seen = true;
+        else paid_since += input;
+        // A market row written today has its price only after the recalculation.
+        if (row_price != 0 && (market || !market_seen)) price = row_price;
+    }
+    double total() const { return market_fund + paid_since; }
+};
+
 // The net money of a day: payments of one day are added into one flow.
 void add_flow(std::vector<CashFlow>& flows, const Date& dt, double input) {
     if (!flows.empty() && flows.back().date == dt) flows.back().amount -= input;
@@ -57,23 +73,23 @@ public:
         double investors_value = 0, investors_opening = 0;
         for (auto& [code, h] : holders_) {
             if (code == kManagerCode) continue;
-            if (!start.empty()) h.opening = units_on(h, start.serial() - 1) * opening_price_;
+            if (!start.empty()) h.opening = units_on(h, start.serial() - 1) * opening_.price;
             investors_opening += h.opening;
-            investors_value += units_on(h, end_.serial()) * end_price_;
+            investors_value += units_on(h, end_.serial()) * at_end_.price;
         }
         if (auto m = holders_.find(kManagerCode); m != holders_.end() && !start.empty())
-            m->second.opening = opening_fund_ - investors_opening;
+            m->second.opening = opening_.total() - investors_opening;
         InvestorReturn whole;
         whole.name = kWholeFund;
         for (auto& [code, h] : holders_) {
             const double value =
-                code == kManagerCode ? end_fund_ - investors_value : units_on(h, end_.serial()) * end_price_;
+                code == kManagerCode ? at_end_.total() - investors_value : units_on(h, end_.serial()) * at_end_.price;
             if (h.flows.empty() && h.opening == 0) continue;
             out.push_back(line(code, h, value));
             whole.money_in += out.back().money_in, whole.money_out += out.back().money_out;
         }
-        fund_.opening = start.empty() ? 0 : opening_fund_;
-        whole.value = to_decimals(end_fund_, 2);
+        fund_.opening = start.empty() ? 0 : opening_.total();
+        whole.value = to_decimals(at_end_.total(), 2);
         whole.gain = to_decimals(whole.value + whole.money_out - whole.money_in, 2);
         rates(whole, fund_);
         out.push_back(whole);
@@ -83,11 +99,10 @@ public:
 private:
     const ReturnSpan span_;
     std::map<std::string, Holder> holders_;
-    Holder fund_;                                  // every payment of the span
-    std::unordered_map<int, int> closed_on_;       // withdrawal serial -> the day of its withdrawal
-    Date last_, end_;                              // the last row read; the end of the span
-    double end_price_ = 0, end_fund_ = 0;          // unit price and total value at the end
-    double opening_price_ = 0, opening_fund_ = 0;  // the same the day before the span
+    Holder fund_;                             // every payment of the span
+    std::unordered_map<int, int> closed_on_;  // withdrawal serial -> the day of its withdrawal
+    Date last_, end_;                         // the last row read; the end of the span
+    FundState at_end_, opening_;              // at the end; the day before the span
 
     void read(tables::Database& db) {
         tables::Condition to;
@@ -100,9 +115,10 @@ private:
             const double input = c.number(), unit = c.number(), price = c.number(), fund = c.number();
             const int czxh = c.integer();
             if (dt.empty()) continue;
-            last_ = dt, end_price_ = price, end_fund_ = fund;
-            if (!span_.from.empty() && dt < span_.from) opening_price_ = price, opening_fund_ = fund;
             pycode = trim(pycode);
+            last_ = dt;
+            at_end_.add(pycode == kMarketCode, input, price, fund);
+            if (!span_.from.empty() && dt < span_.from) opening_ = at_end_;
             if (czxh > 0 && input < 0 && !closed_on_.contains(czxh)) closed_on_[czxh] = dt.serial();
             if (pycode == kMarketCode) continue;
             Holder& h = holders_[holder_of(pycode)];
@@ -155,9 +171,9 @@ private:
         const Date start = flows.front().date;
         flows.push_back({end_, r.value});
         r.irr = money_weighted_return(flows, span_.min_days);
-        const double start_price = h.opening != 0 ? opening_price_ : h.first_price;
+        const double start_price = h.opening != 0 ? opening_.price : h.first_price;
         if (start_price > 0)
-            r.unit_return = yearly_rate(end_price_ / start_price, end_.days_since(start), span_.min_days);
+            r.unit_return = yearly_rate(at_end_.price / start_price, end_.days_since(start), span_.min_days);
     }
 };
 

@@ -36,9 +36,10 @@ struct InvestorReturn {
 // One line per holder of units in the span, in code order: each investor; the manager "@@@",
 // who also holds the money moved from other managed accounts ("$" rows) and the units that
 // commission and fees kept in the fund (the fund's value less the investors' values); then
-// the whole fund. Money on one day is netted, so a commission's withdrawal and deposit of
-// the same money are neither money in nor out. A `from` after `to` throws
-// std::invalid_argument.
+// the whole fund, whose value is the last market row's total plus the money paid in and out
+// since (rows entered after the last recalculation count too). Money on one day is netted,
+// so a commission's withdrawal and deposit of the same money are neither money in nor out.
+// A `from` after `to` throws std::invalid_argument.
 std::vector<InvestorReturn> investor_returns(tables::Database& db, const ReturnSpan& span);
 
 inline constexpr const char* kMoneyWeightedTitle = "资金加权收益率(年化)";

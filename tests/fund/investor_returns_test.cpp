@@ -122,6 +122,18 @@ TEST_F(InvestorReturnsTest, SpansEndEarlierOrStartLater) {
     EXPECT_THROW(investor_returns(*b.db, {to, from}), std::invalid_argument);
 }
 
+TEST_F(InvestorReturnsTest, APaymentNotYetRecalculatedCountsAtTheLastUnitPrice) {
+    // Entered after the last recalculation: no total and no price written yet.
+    add(Date(2022, 1, 1), "ls", "李四", 1600, 1000, 0, 0, 0);
+    const std::vector<InvestorReturn> lines = investor_returns(*b.db, {});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].money_in, 7600);
+    EXPECT_EQ(lines[1].value, 9600);   // 6,000 units at 1.6
+    EXPECT_EQ(lines[3].value, 24000);  // 22,400 and the new payment
+    EXPECT_EQ(lines[0].value, 0);      // the manager still holds nothing
+    expect_lines_add_up(lines);
+}
+
 TEST_F(InvestorReturnsTest, ShortSpansHaveNoRatesAndTheStatementSaysWhich) {
     const std::vector<InvestorReturn> lines = investor_returns(*b.db, {Date(2021, 7, 1), {}, 365});
     for (const InvestorReturn& r : lines) {
