@@ -18,6 +18,7 @@ void add_fund_commands(CLI::App& app, Context& ctx);
 void add_fund_management_commands(CLI::App& fund, Context& ctx);
 void add_fund_report_commands(CLI::App& report, Context& ctx);
 void add_fund_money_commands(CLI::App& fund, Context& ctx);
+void add_fund_returns_command(CLI::App& fund, Context& ctx);
 void add_chart_commands(CLI::App& app, Context& ctx);
 void add_analysis_commands(CLI::App& app, Context& ctx);
 void add_transfer_commands(CLI::App& app, Context& ctx);

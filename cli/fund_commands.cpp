@@ -123,6 +123,7 @@ fund->add_subcommand("lower", "投资类型改为小写")->callback([&ctx] { ctx
 fund->add_subcommand("codes", "代码解释")->callback([&ctx] { ctx.opened_fund().explain_codes(); });
 add_fund_money_commands(*fund, ctx);
 add_fund_management_commands(*fund, ctx);
+add_fund_returns_command(*fund, ctx);
 }  // namespace durafin::cli
 
 }  // namespace durafin::cli

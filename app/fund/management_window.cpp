@@ -25,6 +25,7 @@
 #include "app/fund/fund_grids.h"
 #include "app/fund/in_out_window.h"
 #include "app/fund/investment_type_page.h"
+#include "app/fund/returns_page.h"
 #include "app/gui_prompter.h"
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
@@ -99,6 +100,7 @@ TForm_fundreport::TForm_fundreport(shell::Session& session, QWidget* parent)
     pages_->addTab(accounts_page(), "各资金帐户报告");
     pages_->addTab(settings_page(), "投资报告单定义");
     pages_->addTab(address_page(), "投资人通讯录");
+    pages_->addTab(new ReturnsPage(session_), kReturnsPageCaption);
     set_help_topic(this, "fundreport");
     set_page_topics(pages_, {"fundreport", "tich", "investtype", "accountreport", "reportformat", "communication"});
     connect(commission_, &CommissionPage::booked, this, [this] {

@@ -12,6 +12,7 @@
 #include "core/fund/fund_ledger.h"
 #include "core/fund/fund_reports.h"
 #include "core/fund/investment_types.h"
+#include "core/fund/investor_returns.h"
 #include "core/fund/withdrawals.h"
 #include "core/tables/catalogue.h"
 #include "core/tables/rows.h"
@@ -221,6 +222,7 @@ std::vector<std::string> statement_lines(tables::Database& db, const std::string
     out.push_back(report_rule());
     if (manager) manager_summary_lines(out, db);
     else investor_summary_lines(out, db, pycode, d, detail);
+    out.push_back(returns_line(db, pycode));
     if (s.all_records) record_lines(out, detail, d);
     out.push_back("管理人签名:" + at.date.iso());
     if (s.brief) out.insert(out.end(), s.brief->begin(), s.brief->end());

@@ -1,4 +1,4 @@
-// The fund management window opened from the fund window on the demo book: its six pages,
+// The fund management window opened from the fund window on the demo book: its seven pages,
 // the investor's cash withdrawn through "帐户资金进出" and shown with its serial under
 // "下面含所有记录", the voucher printed to a PDF, and a voucher of an unsettled withdrawal,
 // which settles it and prints nothing.
@@ -39,8 +39,8 @@ TEST_F(FundReportWindowTest, WithdrawAllThenPrintTheVoucherToPdf) {
     TForm_fundreport* w = fund->management_window();
     ASSERT_TRUE(w && w->isVisible());
     EXPECT_EQ(w->windowTitle(), "基金管理窗口");
-    const QStringList pages{"各投资人报告",   " 提成处理 ",     "投资类型定义",
-                            "各资金帐户报告", "投资报告单定义", "投资人通讯录"};
+    const QStringList pages{"各投资人报告",   " 提成处理 ",   "投资类型定义", "各资金帐户报告",
+                            "投资报告单定义", "投资人通讯录", "投资人收益率"};
     ASSERT_EQ(w->pages()->count(), pages.size());
     for (int i = 0; i < pages.size(); ++i) EXPECT_EQ(w->pages()->tabText(i), pages[i]);
 

@@ -82,7 +82,7 @@ TEST_F(StatementsTest, InvestorStatementUnderTheFirstAndSecondChoices) {
     s.all_records = false;
     const std::vector<std::string> short_form = statement_lines(*b.db, "ouyang", Display::Unsettled, s, at);
     EXPECT_EQ(short_form.back(), "管理人签名:2026-07-02");
-    EXPECT_EQ(short_form.size(), 7u);  // title, investor, summary title, rule, heading, one row, signature
+    EXPECT_EQ(short_form.size(), 8u);  // title, investor, summary title, rule, heading, one row, returns, signature
 }
 
 TEST_F(StatementsTest, ManagerStatementTakesTheRestOfTheFund) {
