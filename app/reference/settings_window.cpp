@@ -17,6 +17,7 @@
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
+#include "core/common/text.h"
 #include "core/ledger/revaluation.h"
 #include "core/reference/type_options.h"
 

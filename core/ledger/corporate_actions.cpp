@@ -129,6 +129,7 @@ int CorporateActions::apply(std::int64_t row_id, bool move_cash) {
         const double k = a.num * 0.1;
         const std::string num = general_format(a.num);
         std::map<HolderKey, HolderShare> holders;
+        std::map<std::string, bool> gross_types;  // each type's option, looked up once
         for (Tr2Row& lot : lots) {
             const double amt = lot.amt;
             held += static_cast<float>(amt);
@@ -146,7 +147,9 @@ int CorporateActions::apply(std::int64_t row_id, bool move_cash) {
                 lot.note += "配" + num;
                 money = -k * amt * a.price;
             } else {
-                const bool gross = reference::dividend_tax_by_holding(db_, lot.lx);
+                auto [known, fresh] = gross_types.try_emplace(lot.lx);
+                if (fresh) known->second = reference::dividend_tax_by_holding(db_, lot.lx);
+                const bool gross = known->second;
                 by_holding = by_holding || gross;
                 const double net = (1 - (gross ? 0 : a.tax)) * k;
                 added += static_cast<float>(net * amt);
