@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <iostream>
@@ -271,8 +272,13 @@ std::vector<fs::path> write_screens(const fs::path& installation_dir, const fs::
 
     // The settings window, each of its five pages.
     TForm_set* settings = main->settings_window();
+    QTableView* types = settings->grid("lx");
     for (int page = 0; page < 5; ++page) {
         settings->show_page(static_cast<TForm_set::Page>(page));
+        // The cursor on the A-share type shows its dividend tax option.
+        for (int row = 0; page == TForm_set::kTypes && row < types->model()->rowCount(); ++row)
+            if (types->model()->index(row, 0).data().toString() == "a")
+                types->setCurrentIndex(types->model()->index(row, 0));
         written.push_back(save(*settings, out_dir, ("settings_" + std::to_string(page + 1) + ".png").c_str()));
     }
     settings->close();

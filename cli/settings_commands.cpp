@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "core/ledger/revaluation.h"
+#include "core/reference/type_options.h"
 
 namespace durafin::cli {
 
@@ -49,14 +50,47 @@ void currency_now(Context& ctx, const std::string& code) {
     else std::cout << now << "\t" << name << "\n";
 }
 
+// "settings types dividend-tax [LX] [--on|--off]": sets a type's option when asked, then
+// prints the option of that type, or of every type.
+void dividend_tax_option(Context& ctx, const std::string& lx, const std::string& set) {
+    shell::Session& s = ctx.session();
+    auto chosen = [&] {
+        std::vector<reference::TypeOption> options = reference::type_options(s.db());
+        if (!lx.empty()) std::erase_if(options, [&](const reference::TypeOption& o) { return o.lx != lx; });
+        if (!lx.empty() && options.empty()) throw std::invalid_argument("类型表中没有类型码" + lx);
+        return options;
+    };
+    if (!set.empty()) {
+        if (lx.empty()) throw std::invalid_argument("--" + set + " 需要类型码");
+        chosen();
+        reference::set_dividend_tax_by_holding(s.db(), lx, set == "on");
+    }
+    nlohmann::json rows = nlohmann::json::array();
+    for (const reference::TypeOption& o : chosen()) {
+        if (!ctx.options.json)
+            std::cout << o.lx << "\t" << o.lxm << "\t" << (o.dividend_tax_by_holding ? "是" : "否") << "\n";
+        rows.push_back({{"lx", o.lx}, {"lxm", o.lxm}, {"dividend_tax_by_holding", o.dividend_tax_by_holding}});
+    }
+    if (ctx.options.json) std::cout << rows.dump() << "\n";
+}
+
 }  // namespace
 
 void add_settings_commands(CLI::App& app, Context& ctx) {
     CLI::App* settings = app.add_subcommand("settings", "设置证券类型和代码等: 参考表和持仓文件 (打印写入的行数)")
                              ->require_subcommand(1);
-    add_page(*settings, ctx, "types", "类型名表",
-             {{"update", "补充和更新: 用类型表更新持仓文件中类型名", &Settings::update_types, true},
-              {"append", "从持仓文件追加: 插入持仓文件中没有的类型", &Settings::append_types}});
+    CLI::App* types = add_page(*settings, ctx, "types", "类型名表",
+                               {{"update", "补充和更新: 用类型表更新持仓文件中类型名", &Settings::update_types, true},
+                                {"append", "从持仓文件追加: 插入持仓文件中没有的类型", &Settings::append_types}});
+    auto lx = std::make_shared<std::string>(), set = std::make_shared<std::string>();
+    CLI::App* dividend_tax = types->add_subcommand(
+        "dividend-tax", std::string(reference::kDividendTaxByHolding) + ": 打印各类型(或一个类型)的设置, 可改设");
+    dividend_tax->add_option("LX", *lx, "类型码");
+    dividend_tax->add_flag_callback(
+        "--on", [set] { *set = "on"; }, "设为按持股期限计算");
+    dividend_tax->add_flag_callback(
+        "--off", [set] { *set = "off"; }, "设为派发时按所得税率扣税");
+    dividend_tax->callback([&ctx, lx, set] { dividend_tax_option(ctx, *lx, *set); });
     add_page(*settings, ctx, "codes", "代码价格表",
              {{"append", "从持仓文件追加: 插入持仓文件中本表没有的股票", [](Settings& s) { return s.append_codes(); }},
               {"regenerate", "从持仓文件再生 (从99起的代码保留)", &Settings::regenerate_codes},

@@ -1,9 +1,11 @@
 #include "app/reference/settings_window.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -15,7 +17,9 @@
 #include "app/shell/help_window.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/window_habits.h"
+#include "core/common/text.h"
 #include "core/ledger/revaluation.h"
+#include "core/reference/type_options.h"
 
 namespace durafin::app {
 
@@ -58,7 +62,15 @@ TForm_set::TForm_set(shell::Session& session, QWidget* parent)
         TForm_bzj* calculator = open_margin_calculator(session_, types->model->record(at.row()).text("Lx"), this);
         connect(calculator, &TForm_bzj::stored, this, &TForm_set::reload);
     });
-    pages_->addTab(build_page({types}, {button("补充和更新   ", "update_types", "用本窗口数据更新持仓文件中类型名",
+    types_ = types;
+    dividend_tax_ = new QCheckBox(reference::kDividendTaxByHolding);
+    dividend_tax_->setObjectName("dividend_tax_by_holding");
+    dividend_tax_->setToolTip("光标所在类型的现金红利派发时不扣税, 卖出时按持股期限扣税");
+    connect(types->view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TForm_set::show_type_option);
+    connect(dividend_tax_, &QCheckBox::clicked, this, &TForm_set::set_type_option);
+    show_type_option();
+    pages_->addTab(build_page({types}, {dividend_tax_,
+                                        button("补充和更新   ", "update_types", "用本窗口数据更新持仓文件中类型名",
                                                [this] { run([](Settings& s) { s.update_types(); }, true); }),
                                         button("从持仓文件追加", "append_types", "插入持仓文件中本窗口没有的类型",
                                                [this] { run([](Settings& s) { s.append_types(); }, false); }),
@@ -209,6 +221,26 @@ void TForm_set::show_settlement() {
 void TForm_set::reload() {
     for (const auto& g : grids_) g->model->reload();
     show_settlement();
+    show_type_option();
+}
+
+// The type under the cursor of the types page (empty on a new row not yet typed).
+std::string TForm_set::current_type() const {
+    const QModelIndex at = types_->view->currentIndex();
+    return at.isValid() ? trim(types_->model->record(at.row()).text("Lx")) : "";
+}
+
+void TForm_set::show_type_option() {
+    const std::string lx = current_type();
+    dividend_tax_->setEnabled(!lx.empty());
+    dividend_tax_->setChecked(!lx.empty() && reference::dividend_tax_by_holding(session_.db(), lx));
+}
+
+void TForm_set::set_type_option(bool on) {
+    const std::string lx = current_type();
+    if (!lx.empty())
+        run_command(session_.prompter(), [&] { reference::set_dividend_tax_by_holding(session_.db(), lx, on); });
+    show_type_option();
 }
 
 void TForm_set::run(const std::function<void(Settings&)>& command, bool revalues) {

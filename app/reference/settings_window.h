@@ -13,6 +13,7 @@
 #include "app/models/table_model.h"
 #include "core/shell/session.h"
 
+class QCheckBox;
 class QLabel;
 class QTabWidget;
 class QTableView;
@@ -57,10 +58,17 @@ private:
     QWidget* close_button();
     void reload();
     void show_settlement();
+    // The types page's "红利税按持股期限计算" shows and sets the option of the type under
+    // the cursor.
+    std::string current_type() const;
+    void show_type_option();
+    void set_type_option(bool on);
 
     shell::Session& session_;
     QTabWidget* pages_ = nullptr;
     QLabel* settlement_ = nullptr;
+    Grid* types_ = nullptr;
+    QCheckBox* dividend_tax_ = nullptr;
     std::vector<std::unique_ptr<Grid>> grids_;
 };
 

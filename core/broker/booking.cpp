@@ -5,6 +5,7 @@
 
 #include "core/broker/balance_checks.h"
 #include "core/common/numbers.h"
+#include "core/ledger/dividend_tax.h"
 #include "core/ledger/order_form.h"
 #include "core/ledger/orders.h"
 #include "core/tables/holdings_codes.h"
@@ -31,7 +32,10 @@ public:
     std::string notes;
 
     void inform(const std::string& text) override { notes += (notes.empty() ? "" : "; ") + text; }
-    void acknowledge(const std::string&) override {}
+    // The settlement's acknowledgement is dropped but for the dividend tax a sale was charged.
+    void acknowledge(const std::string& text) override {
+        if (text.rfind(ledger::kDividendTaxSentenceStart, 0) == 0) inform(text.substr(0, text.find("。")));
+    }
     bool ask(const std::string& text) override {
         if (text == ledger::kSettledBefore) return false;
         if (text == ledger::kFrozenMissing) return inform("缺少冻结资金记录"), true;
@@ -251,22 +255,50 @@ private:
     }
 
     // Cash in or out, interest, a dividend or its tax: the fund account's cash row moves by
-    // the amount.
+    // the amount (a dividend tax a sale already charged moves it by no more than the broker's
+    // figure).
     void move_cash(const TradeRow& row, ImportedRow& out) {
         if (!out.cash) {
             if (!row.gross) throw ImportRefused(line_text(row.line) + "没有发生金额");
             const bool out_going = row.kind == ActionKind::CashOut || row.kind == ActionKind::DividendTax;
             out.cash = out_going ? -std::fabs(*row.gross) : std::fabs(*row.gross);
         }
+        const double moved = row.kind == ActionKind::DividendTax ? dividend_tax_cash(row, *out.cash) : *out.cash;
+        if (moved == 0 && *out.cash != 0) return;
         if (std::optional<Tr2Row> cash = ledger::cash_row(db_, o_.qsdm, o_.zjzh)) {
-            cash->amt = to_decimals(cash->amt + *out.cash, 2);
+            cash->amt = to_decimals(cash->amt + moved, 2);
             tables::save_row(db_, *cash);
             return;
         }
         Tr2Row cash = ledger::new_cash_row(o_.qsdm, lookups_.qsdm_to_qs(o_.qsdm), o_.zjzh,
-                                           lookups_.zjzh_to_birate(o_.qsdm, o_.zjzh), *out.cash);
+                                           lookups_.zjzh_to_birate(o_.qsdm, o_.zjzh), moved);
         tables::save_row(db_, cash);
         prompter_.inform("新建了资金帐户的现金记录");
+    }
+
+    // A broker's dividend tax row (`cash` its signed amount): matched to the tax a sale of the
+    // code already charged, the cash moves only by how much the broker's figure differs from
+    // ours (the broker's is what the account really paid, so the charged tax becomes it);
+    // unmatched, the cash moves by the whole amount and the tax is recorded as the broker's.
+    double dividend_tax_cash(const TradeRow& row, double cash) {
+        const double tax = -cash;
+        if (std::optional<ledger::ChargedTax> ours = ledger::match_charged_tax(db_, o_.zjzh, row.code, row.date, tax)) {
+            const double difference = to_decimals(ours->tax - tax, 2);
+            if (difference == 0) {
+                prompter_.inform("卖出时已按持股期限扣过此红利税, 不再扣款");
+                return 0;
+            }
+            ledger::correct_charged_tax(db_, ours->id, tax);
+            prompter_.inform("卖出时按持股期限扣红利税" + general_format(ours->tax) + "元, 按券商数" +
+                             general_format(tax) + "元改正");
+            return difference;
+        }
+        const ledger::Holder holder{o_.qsdm, o_.zjzh, row.shareholder_code.empty() ? o_.gddm : row.shareholder_code,
+                                    row.code};
+        const double shares = row.quantity ? std::fabs(*row.quantity) : 0;
+        ledger::mark_tax_matched(db_,
+                                 ledger::record_tax(db_, {row.date, holder, "", shares, tax, ledger::kFromImport}));
+        return cash;
     }
 
     // Bonus shares: a new open lot of the code at no cost, valued at the list's price.
@@ -300,12 +332,15 @@ private:
 };
 
 // The rows in the order they are booked: by date, then as the file lists them, so that a
-// sale comes after the purchases of earlier days whatever order the file keeps.
+// sale comes after the purchases of earlier days whatever order the file keeps; a day's
+// dividend tax rows come after its trades, so that they meet the tax the day's sales charged.
 std::vector<const TradeRow*> booking_order(const std::vector<TradeRow>& rows) {
     std::vector<const TradeRow*> order;
     for (const TradeRow& r : rows) order.push_back(&r);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const TradeRow* a, const TradeRow* b) { return a->date < b->date; });
+    std::stable_sort(order.begin(), order.end(), [](const TradeRow* a, const TradeRow* b) {
+        if (a->date != b->date) return a->date < b->date;
+        return a->kind != ActionKind::DividendTax && b->kind == ActionKind::DividendTax;
+    });
     return order;
 }
 

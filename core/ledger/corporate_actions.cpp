@@ -1,7 +1,10 @@
 // Corporate actions. An action is checked whole before the walk (its fields, whether it
 // was applied, its type, and with cash the cash row of every lot it touches), so that a
 // refusal writes nothing; then the lots, the cash rows and the action row are written in
-// one command. A dividend's cash is the net amount the action row records.
+// one command. A dividend's cash is the net amount the action row records; for a type whose
+// dividends are taxed by holding period it is the gross amount (the row's tax rate is not
+// applied: the tax comes when the shares are sold). Each account's dividend is recorded, and
+// the purchases the sales take their shares from follow the action (dividend_tax.h).
 #include "core/ledger/corporate_actions.h"
 
 #include <SQLiteCpp/Database.h>
@@ -9,10 +12,13 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/ledger/dividend_tax.h"
 #include "core/ledger/holdings.h"
+#include "core/reference/type_options.h"
 #include "core/tables/installation.h"
 
 namespace durafin::ledger {
@@ -26,6 +32,26 @@ namespace {
 constexpr int kFetchBack = 10;
 
 std::string whole(double x) { return std::to_string(trunc_whole(x)); }
+
+// What an action gave one holder: the shares entitled and the cash moved.
+struct HolderShare {
+    double shares = 0, money = 0;
+};
+using HolderKey = std::tuple<std::string, std::string, std::string>;  // qsdm, zjzh, gddm
+
+// Records, after the walk, what the action did for each holder: the new purchase of rights
+// shares, or the dividend credited when its cash moved.
+void record_holders(tables::Database& db, const ActionRow& a, const std::string& type, bool cash_moved,
+                    const std::map<HolderKey, HolderShare>& holders) {
+    const double k = a.num * 0.1;
+    for (const auto& [key, share] : holders) {
+        const Holder holder{std::get<0>(key), std::get<1>(key), std::get<2>(key), a.code};
+        if (type == "p") record_purchase(db, holder, a.dj_date, k * share.shares);
+        if (type != "h" || !cash_moved) continue;
+        const double gross = to_decimals(k * share.shares, 2), net = to_decimals(share.money, 2);
+        record_credit(db, {a.dj_date, holder, share.shares, k, gross, to_decimals(gross - net, 2), net});
+    }
+}
 
 }  // namespace
 
@@ -78,6 +104,7 @@ int CorporateActions::apply(std::int64_t row_id, bool move_cash) {
     }
     int n = 0;
     float held = 0, added = 0;  // H and G
+    bool by_holding = false;    // a dividend paid gross, its tax charged at the sale
     db_.command([&] {
         // Read and checked inside the write transaction: of two programs applying one action
         // at once, the second finds it already applied.
@@ -101,6 +128,8 @@ int CorporateActions::apply(std::int64_t row_id, bool move_cash) {
             }
         const double k = a.num * 0.1;
         const std::string num = general_format(a.num);
+        std::map<HolderKey, HolderShare> holders;
+        std::map<std::string, bool> gross_types;  // each type's option, looked up once
         for (Tr2Row& lot : lots) {
             const double amt = lot.amt;
             held += static_cast<float>(amt);
@@ -118,7 +147,11 @@ int CorporateActions::apply(std::int64_t row_id, bool move_cash) {
                 lot.note += "配" + num;
                 money = -k * amt * a.price;
             } else {
-                const double net = (1 - a.tax) * k;
+                auto [known, fresh] = gross_types.try_emplace(lot.lx);
+                if (fresh) known->second = reference::dividend_tax_by_holding(db_, lot.lx);
+                const bool gross = known->second;
+                by_holding = by_holding || gross;
+                const double net = (1 - (gross ? 0 : a.tax)) * k;
                 added += static_cast<float>(net * amt);
                 lot.price1 = lot.price1 - net;
                 lot.note += "派" + num;
@@ -126,9 +159,16 @@ int CorporateActions::apply(std::int64_t row_id, bool move_cash) {
             }
             lot.note = cut_gbk(lot.note, 10);
             tables::save_row(db_, lot);
-            if (auto c = cash.find({lot.qsdm, lot.zjzh}); c != cash.end()) c->second.amt += money;
+            const bool moved = cash.count({lot.qsdm, lot.zjzh}) > 0;
+            if (moved) cash[{lot.qsdm, lot.zjzh}].amt += money;
+            HolderShare& share = holders[{lot.qsdm, lot.zjzh, lot.gddm}];
+            share.shares += amt;
+            share.money += moved ? money : 0;
         }
         for (auto& [key, row] : cash) tables::save_row(db_, row);
+        record_holders(db_, a, type, move_cash, holders);
+        if (type == "s") add_bonus_shares(db_, a.code, a.dj_date, k);
+        if (by_holding) credit_dividend_per_share(db_, a.code, a.dj_date, k);
         a.amt1 = whole(held) + "股";
         if (type == "h") {
             a.amt2 = whole(added) + "元";
@@ -139,7 +179,8 @@ int CorporateActions::apply(std::int64_t row_id, bool move_cash) {
         }
         tables::save_row(db_, a);
     });
-    prompter_.inform(std::to_string(n) + "个记录中有," + whole(held) + "股；处理成功！");
+    prompter_.inform(std::to_string(n) + "个记录中有," + whole(held) + "股；处理成功！" +
+                     (by_holding ? kGrossDividend : ""));
     return n;
 }
 

@@ -18,6 +18,9 @@ namespace durafin::ledger {
 inline constexpr const char* kActionIncomplete = "填写信息不全！";
 inline constexpr const char* kActionDone = "已经处理过，退出操作。清空“原有数”栏可以再处理！";
 inline constexpr const char* kActionWrongType = "类型栏符号不对(不是s,p,h中的一个)！";
+// Added to a dividend's message for a type whose dividend tax is charged at the sale.
+inline constexpr const char* kGrossDividend =
+    "红利税按持股期限计算: 派发全额红利, 不按所得税率栏扣税, 卖出时按持股期限扣税。";
 inline constexpr const char* kFetchFromOwnerRefused = "这就是我的帐户, 无处取记录。";
 inline constexpr const char* kActionNote =
     "本窗口显示的是本管理帐户私有文件; 处理结果是改变持仓记录股票数量和成本价; 数量是每10股送(配派)数, "

@@ -10,12 +10,19 @@
 // long stock position (margin 1) that is exactly the sale's value less its fees. Each
 // closed lot keeps its realised values, computed as the recalculation values an open lot
 // but at the closing price.
+//
+// A long buy is also recorded as a purchase, and a long sale takes its shares from the
+// purchases first in, first out; for a type whose dividends are taxed by holding period the
+// tax on the dividend those shares received comes off the cash in the same command
+// (dividend_tax.h).
 #include <cmath>
 
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/ledger/dividend_tax.h"
 #include "core/ledger/holdings.h"
 #include "core/ledger/orders.h"
+#include "core/reference/type_options.h"
 #include "core/tables/holdings_codes.h"
 
 namespace durafin::ledger {
@@ -44,7 +51,7 @@ public:
             return;
         }
         db_.command([&] { settle(); });
-        p_.acknowledge(kSettled);
+        p_.acknowledge(tax_ > 0 ? dividend_tax_sentence(tax_) + kSettled : kSettled);
     }
 
 private:
@@ -66,6 +73,7 @@ private:
         } else {
             close_sell_row();
         }
+        if (v_.quantity < 0 && v_.bs == 1) charge_dividend_tax(-moved);
         move_cash(moved);
     }
 
@@ -92,6 +100,17 @@ private:
         order_.date1 = v_.trade_date;
         order_.zk_rate = z_;
         tables::save_row(db_, order_);
+        if (v_.bs == 1) record_purchase(db_, {v_.qsdm, v_.zjzh, order_.gddm, v_.code}, v_.trade_date, order_.amt);
+    }
+
+    // Takes the sold shares from the holder's purchases; for a type taxed by holding period,
+    // keeps the tax on their dividend for the cash and records it.
+    void charge_dividend_tax(float sold) {
+        const Holder holder{v_.qsdm, v_.zjzh, v_.gddm, v_.code};
+        const double tax = take_sold_shares(db_, holder, v_.trade_date, sold);
+        if (tax <= 0 || !reference::dividend_tax_by_holding(db_, v_.lx)) return;
+        tax_ = tax;
+        record_tax(db_, {v_.trade_date, holder, v_.wth, sold, tax, f_.charged ? kFromImport : kFromSettlement});
     }
 
     // Closes a lot (or the part of one that a split closes): the closing price, date and
@@ -178,16 +197,16 @@ private:
     }
 
     // Moves the account's cash row by the margin share of the value and the fees of
-    // quantity q, and by the gains of the lots closed.
+    // quantity q, and by the gains of the lots closed, less a sale's dividend tax.
     void move_cash(float q) {
         const double spent = f_.charged ? 0 : rated_spending(q);
         if (std::optional<Tr2Row> row = cash_row(db_, v_.qsdm, v_.zjzh)) {
-            row->amt = f_.charged ? row->amt + charged_cash(q) : row->amt - spent + realised_;
+            row->amt = f_.charged ? row->amt + charged_cash(q) - tax_ : row->amt - spent + realised_ - tax_;
             tables::save_row(db_, *row);
             return;
         }
-        Tr2Row row =
-            new_cash_row(v_.qsdm, v_.qs, v_.zjzh, v_.birate, f_.charged ? charged_cash(q) : -spent + realised_);
+        Tr2Row row = new_cash_row(v_.qsdm, v_.qs, v_.zjzh, v_.birate,
+                                  (f_.charged ? charged_cash(q) : -spent + realised_) - tax_);
         tables::save_row(db_, row);
         p_.inform(kCashRowAdded);
     }
@@ -221,6 +240,7 @@ private:
     float m_ = 1, z_ = 1;
     double realised_ = 0;       // the closed lots' gains beyond the margin share of their value
     double charged_share_ = 1;  // the share of a broker's charged cash this settlement moves
+    double tax_ = 0;            // the dividend tax the sale is charged
 };
 
 }  // namespace

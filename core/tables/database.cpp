@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/common/prompter.h"
+#include "core/tables/dividend_lots.h"
 
 namespace durafin::tables {
 
@@ -114,7 +115,57 @@ void add_version_5(SQLite::Database& db, const std::string& schema, Alias alias)
     add_broker_rows(db, schema, alias);
 }
 
-const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter, add_version_5};
+}  // namespace
+
+void fill_dividend_lots(SQLite::Database& db, const std::string& schema) {
+    db.exec("INSERT INTO " + schema +
+            ".dividend_lots (qsdm, zjzh, gddm, code, day, shares, per_share) SELECT \"QSDM\", \"ZJZH\", \"GDDM\", "
+            "\"CODE\", \"DATE1\", \"AMT\", 0 FROM " +
+            schema +
+            ".tr2 WHERE \"WTH\" = '' AND \"BS\" = 1 AND \"AMT\" > 0 AND \"CODE\" <> 'xj' AND \"QSDM\" NOT IN "
+            "('zzc', 'zzz') AND NOT EXISTS (SELECT 1 FROM " +
+            schema + ".dividend_lots) ORDER BY \"DATE1\", rowid");
+}
+
+namespace {
+
+// The dividends an account received and the dividend tax charged on its sales (in the
+// account's file), the purchases each sale takes its shares from first in, first out, with
+// the dividend each share received (filled from the open long lots a file already holds),
+// and which charged taxes a broker's tax row was matched to; in the installation's file,
+// the option of each security type to tax dividends by holding period.
+void add_dividend_tables(SQLite::Database& db, const std::string& schema, Alias alias) {
+    if (alias == Alias::Curr) {
+        db.exec("CREATE TABLE IF NOT EXISTS " + schema +
+                ".type_options (lx TEXT PRIMARY KEY, dividend_tax_by_holding INTEGER NOT NULL)");
+        return;
+    }
+    db.exec("CREATE TABLE IF NOT EXISTS " + schema +
+            ".dividend_credits (id INTEGER PRIMARY KEY, day TEXT NOT NULL, qsdm TEXT NOT NULL, zjzh TEXT NOT NULL, "
+            "gddm TEXT NOT NULL, code TEXT NOT NULL, shares REAL NOT NULL, per_share REAL NOT NULL, gross REAL NOT "
+            "NULL, tax REAL NOT NULL, net REAL NOT NULL)");
+    db.exec("CREATE TABLE IF NOT EXISTS " + schema +
+            ".dividend_tax (id INTEGER PRIMARY KEY, day TEXT NOT NULL, qsdm TEXT NOT NULL, zjzh TEXT NOT NULL, "
+            "gddm TEXT NOT NULL, code TEXT NOT NULL, wth TEXT NOT NULL, shares REAL NOT NULL, tax REAL NOT NULL, "
+            "source TEXT NOT NULL)");
+    db.exec("CREATE INDEX IF NOT EXISTS " + schema + ".dividend_tax_by_code ON dividend_tax (zjzh, code, day)");
+    db.exec("CREATE TABLE IF NOT EXISTS " + schema + ".dividend_tax_matched (tax_id INTEGER PRIMARY KEY)");
+    db.exec("CREATE TABLE IF NOT EXISTS " + schema +
+            ".dividend_lots (id INTEGER PRIMARY KEY, qsdm TEXT NOT NULL, zjzh TEXT NOT NULL, gddm TEXT NOT NULL, "
+            "code TEXT NOT NULL, day TEXT NOT NULL, shares REAL NOT NULL, per_share REAL NOT NULL)");
+    db.exec("CREATE INDEX IF NOT EXISTS " + schema +
+            ".dividend_lots_by_holder ON dividend_lots (qsdm, gddm, code, day)");
+    db.exec("CREATE INDEX IF NOT EXISTS " + schema + ".dividend_lots_by_code ON dividend_lots (code, day)");
+    fill_dividend_lots(db, schema);
+}
+
+// Version 6: the dividend tables.
+void add_version_6(SQLite::Database& db, const std::string& schema, Alias alias) {
+    add_dividend_tables(db, schema, alias);
+}
+
+const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter, add_version_5,
+                                            add_version_6};
 
 }  // namespace
 
@@ -225,6 +276,7 @@ void Database::ensure_schema(Alias alias, const std::string& schema, bool create
         add_change_counter(db_, schema, alias);
         add_fund_valued_at(db_, schema, alias);
         add_broker_rows(db_, schema, alias);
+        add_dividend_tables(db_, schema, alias);
         tx.commit();
         return;
     }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/common/text.h"
+#include "core/tables/dividend_lots.h"
 
 namespace durafin::tables {
 
@@ -100,6 +101,7 @@ void make_account(Database& db, const fs::path& data_dir, const fs::path& shippe
     db.command([&] {
         load_data_folder(db, shipped / kAccountFolder, Alias::Wsp);
         if (demo_book) load_data_folder(db, shipped / kDemoFolder, Alias::Wsp);
+        fill_dividend_lots(db.sql(), "wsp");
     });
     db.detach_account();
 }

@@ -42,7 +42,7 @@ TEST_F(CorporateActionWindowTest, ADividendRegisteredAfterTodayAsksFirst) {
     EXPECT_EQ(grid->model()->index(row, 7).data().toString(), "");  // 原有数: not applied
 
     prompter.expect_question(question, true);
-    prompter.expect_message("1个记录中有,100股；处理成功！");
+    prompter.expect_message("1个记录中有,100股；处理成功！" + std::string(ledger::kGrossDividend));  // an A-share type
     w->findChild<QPushButton*>("apply")->click();
     EXPECT_NE(holdings(), before);
     EXPECT_EQ(grid->model()->index(row, 7).data().toString(), "100股");

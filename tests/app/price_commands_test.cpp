@@ -101,7 +101,7 @@ TEST_F(PriceCommandsTest, ADividendAppliedInItsWindowIsValued) {
     ASSERT_GE(row, 0);
     sp->grid()->setCurrentIndex(sp->model().index(row, 0));
     prompter.expect_question(ledger::future_action_question(Date(2026, 12, 18)), true);  // registered after today
-    prompter.expect_message("1个记录中有,100股；处理成功！");
+    prompter.expect_message("1个记录中有,100股；处理成功！" + std::string(ledger::kGrossDividend));  // an A-share type
     sp->findChild<QPushButton*>("apply")->click();
     const Tr2Row lot = holding("600519", "");  // 100 at 1,420 less 27.673 a share, worth 1,486.50
     EXPECT_NEAR(lot.price1, 1392.327, 1e-4);

@@ -1,6 +1,7 @@
 // The settings window over the demo book: its five pages, the settlement currency label,
 // the price update into the holdings that the main window lists again, the recalculation
 // on closing, and the holdings editor's "手工改价".
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -13,6 +14,7 @@
 #include "app/demo_main_window.h"
 #include "app/reference/margin_window.h"
 #include "app/reference/new_fund_account_window.h"
+#include "core/reference/type_options.h"
 #include "core/tables/rows.h"
 
 namespace durafin::app {
@@ -61,6 +63,28 @@ TEST_F(SettingsWindowTest, FivePagesOpenFromF5AndTheSpeedButton) {
               "用本窗口数据更新持仓文件中股票名和当前价(价格2)");
     EXPECT_GT(window().grid("lx")->model()->rowCount(), 0);
     EXPECT_EQ(window().grid("code_n_p")->model()->headerData(2, Qt::Horizontal).toString(), "最近价");
+}
+
+TEST_F(SettingsWindowTest, TheDividendTaxOptionFollowsTheTypeUnderTheCursorAndIsStored) {
+    window().show_page(TForm_set::kTypes);
+    QTableView* types = window().grid("lx");
+    auto* option = window().findChild<QCheckBox*>("dividend_tax_by_holding");
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->text(), "红利税按持股期限计算");
+    auto point_at = [&](const char* lx) { types->setCurrentIndex(types->model()->index(row_of(types, lx), 0)); };
+    point_at("a");
+    EXPECT_TRUE(option->isChecked());  // the A-share type by default
+    point_at("j");
+    EXPECT_FALSE(option->isChecked());
+    option->click();
+    point_at("a");
+    option->click();
+    tables::Database& db = main->session().db();
+    EXPECT_TRUE(reference::dividend_tax_by_holding(db, "j"));
+    EXPECT_FALSE(reference::dividend_tax_by_holding(db, "a"));
+    EXPECT_FALSE(option->isChecked());
+    point_at("j");
+    EXPECT_TRUE(option->isChecked());
 }
 
 TEST_F(SettingsWindowTest, ChangingTheSettlementCurrencyShowsItAndChangesTheRatios) {

@@ -3,11 +3,14 @@
 // book cannot take refusing the whole record with nothing written.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Statement.h>
+
 #include <map>
 
 #include "core/broker/booking.h"
 #include "core/broker/reconcile.h"
 #include "core/common/numbers.h"
+#include "core/ledger/corporate_actions.h"
 #include "core/ledger/order_form.h"
 #include "support/ledger_fixture.h"
 
@@ -216,6 +219,62 @@ TEST_F(BookingTest, ReconcilingAfterTheImportAgreesAndNamesEachDifference) {
     EXPECT_TRUE(gaps.missing_in_book.empty());
     ASSERT_FALSE(gaps.balance_breaks.empty());
     EXPECT_EQ(gaps.balance_breaks[0].line, 6);  // the row after the one removed no longer closes
+}
+
+// A broker's dividend tax rows against the tax the imported sales already charged by holding
+// period: the same amount moves nothing, another amount moves only the difference, a row that
+// meets no sale is booked as before; importing the record again books nothing twice.
+TEST_F(BookingTest, TheBrokersDividendTaxRowMeetsTheTaxTheSaleChargedInsteadOfMovingCashTwice) {
+    auto tax = [](int line, Date date, const std::string& code, double amount) {
+        TradeRow r = cash_row(line, date, ActionKind::DividendTax, "股息红利差异扣税", -amount);
+        r.code = code;
+        return r;
+    };
+    auto taxes = [&] {
+        std::vector<std::string> out;
+        SQLite::Statement q(b.db->sql(), "SELECT code, wth <> '', tax, source FROM dividend_tax ORDER BY id");
+        while (q.executeStep())
+            out.push_back(q.getColumn(0).getString() + " " + q.getColumn(1).getString() + " " +
+                          q.getColumn(2).getString() + " " + q.getColumn(3).getString());
+        return out;
+    };
+    import({trade(2, Date(2025, 6, 10), ActionKind::Buy, "600000", 1000, 10),
+            trade(3, Date(2025, 6, 10), ActionKind::Buy, "600036", 1000, 10)});
+    ledger::CorporateActions actions(*b.db, stocks, p, clock, b.dir.path(), "demo");
+    for (const char* code : {"600000", "600036"}) {
+        ledger::ActionRow a;
+        a.dj_date = Date(2025, 6, 20), a.code = code, a.sph = "h", a.num = 2.37;
+        tables::save_row(*b.db, a);
+        p.expect_message("1个记录中有,1000股；处理成功！" + std::string(ledger::kGrossDividend));
+        actions.apply(a.row_id, true);
+    }
+    // Sold 20 days after the purchase: 1000 x 0.237 x 20 % = 47.40 each. The broker's tax rows
+    // come on the day and the next (600036's at another figure) and one more meets no sale; the
+    // file lists them before the sales, which are booked first all the same.
+    const std::vector<TradeRow> record = {
+        tax(4, Date(2025, 6, 30), "600000", 47.40),
+        tax(5, Date(2025, 7, 1), "600036", 47.00),
+        tax(6, Date(2025, 7, 1), "601318", 12.34),
+        trade(7, Date(2025, 6, 30), ActionKind::Sell, "600000", 1000, 12),
+        trade(8, Date(2025, 6, 30), ActionKind::Sell, "600036", 1000, 12),
+    };
+    const double before = cash();
+    ImportResult result = import(record);
+    // Two sales of 12000 less 5 and 6 in fees and 47.40 tax, +0.40 back for the broker's lower
+    // figure, and 12.34 for the row that meets no sale.
+    EXPECT_NEAR(cash() - before, 2 * (12000 - 11 - 47.40) + 0.40 - 12.34, 0.005);
+    EXPECT_EQ(taxes(),
+              (std::vector<std::string>{"600000 1 47.4 import", "600036 1 47.0 import", "601318 0 12.34 import"}));
+    ASSERT_EQ(result.rows.size(), 5u);  // booked as: the two sales, then the tax rows by date
+    EXPECT_EQ(result.rows[0].note, "按持股期限扣红利税47.40元");
+    EXPECT_EQ(result.rows[2].note, "卖出时已按持股期限扣过此红利税, 不再扣款");
+    EXPECT_EQ(result.rows[3].note, "卖出时按持股期限扣红利税47.4元, 按券商数47元改正");
+
+    const double booked = cash();
+    ImportResult again = import(record);
+    EXPECT_EQ(again.skipped, 5);
+    EXPECT_DOUBLE_EQ(cash(), booked);
+    EXPECT_EQ(taxes().size(), 3u);
 }
 
 }  // namespace

@@ -39,6 +39,19 @@ TEST_F(MarketCli, SettingsCommandsPrintTheRowsTheyWrite) {
     EXPECT_EQ(cli({"settings", "codes"}).code, 2);
 }
 
+TEST_F(MarketCli, TheDividendTaxOptionOfATypeIsListedAndSet) {
+    CliResult a = cli({"settings", "types", "dividend-tax", "a"});
+    EXPECT_EQ(a.out, "a\tA股\t是\n") << a.err;
+    EXPECT_EQ(cli({"settings", "types", "dividend-tax", "j", "--on"}).out, "j\t基金\t是\n");
+    EXPECT_EQ(cli({"settings", "types", "dividend-tax", "a", "--off"}).out, "a\tA股\t否\n");
+    json all = json::parse(cli({"--json", "settings", "types", "dividend-tax"}).out);
+    int on = 0;
+    for (const json& t : all) on += t["dividend_tax_by_holding"].get<bool>() ? 1 : 0;
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(cli({"settings", "types", "dividend-tax", "nope", "--on"}).code, 2);
+    EXPECT_EQ(cli({"settings", "types", "dividend-tax", "--on"}).code, 2);
+}
+
 // The demo's pending order of 601318 shows 2,000 at 52.80; the list price is 53.12.
 TEST_F(MarketCli, PriceAndQuantityCommandsLeaveTheHoldingsValued) {
     auto dump = [&] { return cli({"--json", "table", "dump", "tr2"}).out; };

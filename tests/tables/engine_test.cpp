@@ -391,3 +391,52 @@ TEST(Schema, SecondVersionFilesIndexTheHoldingsByCodeAndName) {
 
 }  // namespace
 }  // namespace durafin::tables
+
+namespace durafin::tables {
+namespace {
+
+// A fifth-version account file gains the dividend tables, its open long lots becoming the
+// purchases that later sales take their shares from; closed lots, shorts and cash do not.
+TEST(Schema, FifthVersionFilesTakeTheirOpenLotsAsPurchases) {
+    test::TempDir dir;
+    {
+        auto db = Database::open(dir.path(), true);
+        db->attach_account(dir.path() / "user", true);
+        for (const char* sql :
+             {"DROP TABLE wsp.dividend_lots", "DROP TABLE wsp.dividend_credits", "DROP TABLE wsp.dividend_tax",
+              "DROP TABLE wsp.dividend_tax_matched", "DROP TABLE main.type_options",
+              "UPDATE wsp.schema_version SET version = 5", "UPDATE main.schema_version SET version = 5"})
+            db->sql().exec(sql);
+        struct Lot {
+            const char *wth, *code;
+            double amt;
+            int bs;
+        } lots[] = {
+            {"", "600036", 1000, 1}, {"P2025010110", "600036", 500, 1}, {"", "IF2506", 2, -1}, {"", "xj", 5000, 1}};
+        for (const Lot& l : lots)
+            test::add_row(*db, "tr2",
+                          {{"WTH", l.wth},
+                           {"QSDM", "01"},
+                           {"ZJZH", "1001"},
+                           {"GDDM", "A1"},
+                           {"CODE", l.code},
+                           {"AMT", std::to_string(l.amt)},
+                           {"BS", std::to_string(l.bs)},
+                           {"DATE1", "2025-03-04"}});
+    }
+    auto db = Database::open(dir.path());
+    db->attach_account(dir.path() / "user");
+    SQLite::Statement q(db->sql(), "SELECT qsdm, zjzh, gddm, code, day, shares, per_share FROM dividend_lots");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(3).getString(), "600036");
+    EXPECT_EQ(q.getColumn(4).getString(), "2025-03-04");
+    EXPECT_EQ(q.getColumn(5).getDouble(), 1000);
+    EXPECT_EQ(q.getColumn(6).getDouble(), 0);
+    EXPECT_FALSE(q.executeStep());
+    SQLite::Statement options(db->sql(), "SELECT count(*) FROM main.type_options");
+    ASSERT_TRUE(options.executeStep());
+    EXPECT_EQ(options.getColumn(0).getInt(), 0);
+}
+
+}  // namespace
+}  // namespace durafin::tables
