@@ -146,7 +146,8 @@ std::vector<std::string> table_names(const Schema& s) {
 // last valuation in the fourth; the record of the fund's valuation and the booked broker rows
 // in the fifth), which an older copy lacks until it is migrated.
 bool added_by_migration(const std::string& name) {
-    return name == "change_count" || name == "valued_at" || name == "fund_valued_at" || name == "broker_rows";
+    return name == "change_count" || name == "valued_at" || name == "fund_valued_at" || name == "broker_rows" ||
+           name == "dividend_credits" || name == "dividend_tax" || name == "account_values";
 }
 
 std::vector<std::string> without_added_tables(std::vector<std::string> names) {

@@ -114,7 +114,37 @@ void add_version_5(SQLite::Database& db, const std::string& schema, Alias alias)
     add_broker_rows(db, schema, alias);
 }
 
-const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter, add_version_5};
+// In the account's file, the dividends credited and the dividend tax charged at a sale, which
+// the yearly report reads.
+void add_dividend_tables(SQLite::Database& db, const std::string& schema, Alias alias) {
+    if (alias != Alias::Wsp) return;
+    db.exec("CREATE TABLE IF NOT EXISTS " + schema +
+            ".dividend_credits (id INTEGER PRIMARY KEY, day TEXT NOT NULL, qsdm TEXT NOT NULL, zjzh TEXT NOT NULL, "
+            "gddm TEXT NOT NULL, code TEXT NOT NULL, shares REAL NOT NULL, per_share REAL NOT NULL, gross REAL NOT "
+            "NULL, tax REAL NOT NULL, net REAL NOT NULL)");
+    db.exec("CREATE TABLE IF NOT EXISTS " + schema +
+            ".dividend_tax (id INTEGER PRIMARY KEY, day TEXT NOT NULL, qsdm TEXT NOT NULL, zjzh TEXT NOT NULL, gddm "
+            "TEXT NOT NULL, code TEXT NOT NULL, wth TEXT NOT NULL, shares REAL NOT NULL, tax REAL NOT NULL, source "
+            "TEXT NOT NULL)");
+}
+
+// In the account's file, each fund account's value on the days the holdings were valued: its
+// cash, and the cost and market value of its open positions, one row per account and day.
+void add_account_values(SQLite::Database& db, const std::string& schema, Alias alias) {
+    if (alias != Alias::Wsp) return;
+    db.exec("CREATE TABLE IF NOT EXISTS " + schema +
+            ".account_values (day TEXT NOT NULL, qsdm TEXT NOT NULL, zjzh TEXT NOT NULL, cash REAL NOT NULL, "
+            "cost REAL NOT NULL, market REAL NOT NULL, PRIMARY KEY (day, qsdm, zjzh))");
+}
+
+// Version 6: the dividend records and the history of the accounts' values.
+void add_version_6(SQLite::Database& db, const std::string& schema, Alias alias) {
+    add_dividend_tables(db, schema, alias);
+    add_account_values(db, schema, alias);
+}
+
+const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter, add_version_5,
+                                            add_version_6};
 
 }  // namespace
 
@@ -225,6 +255,8 @@ void Database::ensure_schema(Alias alias, const std::string& schema, bool create
         add_change_counter(db_, schema, alias);
         add_fund_valued_at(db_, schema, alias);
         add_broker_rows(db_, schema, alias);
+        add_dividend_tables(db_, schema, alias);
+        add_account_values(db_, schema, alias);
         tx.commit();
         return;
     }

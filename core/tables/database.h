@@ -176,6 +176,6 @@ private:
 };
 
 // The schema version this program writes; older files are migrated when opened.
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 
 }  // namespace durafin::tables
