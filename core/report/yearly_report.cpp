@@ -8,6 +8,7 @@
 #include "core/broker/layout.h"
 #include "core/common/numbers.h"
 #include "core/common/prompter.h"
+#include "core/fund/cash_in_out.h"
 #include "core/ledger/valued_at.h"
 
 namespace durafin::report {
@@ -46,6 +47,10 @@ const std::string kSaleFeesSql = std::string("SELECT \"QSDM\", \"ZJZH\", -sum(\"
 constexpr const char* kLedgerPaymentsSql =
     "SELECT \"DT\", \"QSDM\", \"ZJZH\", \"PYCODE\", \"INPUT\" FROM wsp.fund2 WHERE \"DT\" > ? AND \"DT\" <= ? AND "
     "\"INPUT\" <> 0 AND \"PYCODE\" <> '***' AND \"ZJZH\" <> '' ORDER BY \"DT\"";
+
+// Each account's currency ratio, from its cash row.
+constexpr const char* kCashRatiosSql =
+    "SELECT \"QSDM\", \"ZJZH\", \"BIRATE\" FROM wsp.tr2 WHERE \"CODE\" = 'xj' AND \"WTH\" = '' AND \"BIRATE\" > 0";
 
 constexpr const char* kBrokerRowsSql =
     "SELECT day, qsdm, zjzh, action, amount FROM wsp.broker_rows WHERE day > ? AND day <= ? AND amount IS NOT NULL "
@@ -166,12 +171,24 @@ private:
         payments_.push_back({key, {Date::parse(day), -to_decimals(into_account, 2)}, transfer_from});
     }
 
+    // The ledger keeps payments in the settlement currency; an account's cash moved by them in
+    // its own currency, through its currency ratio.
     void read_ledger_payments() {
+        std::map<Key, double> ratios;
+        SQLite::Statement& rates = db_.statement(kCashRatiosSql);
+        while (rates.executeStep())
+            ratios.try_emplace({rates.getColumn(0).getString(), rates.getColumn(1).getString()},
+                               rates.getColumn(2).getDouble());
+        rates.reset();
         SQLite::Statement& st = period_query(kLedgerPaymentsSql);
         while (st.executeStep()) {
+            const Key key{st.getColumn(1).getString(), st.getColumn(2).getString()};
             const std::string code = st.getColumn(3).getString();
-            pay({st.getColumn(1).getString(), st.getColumn(2).getString()}, st.getColumn(0).getString(),
-                st.getColumn(4).getDouble(), code.starts_with('$') ? code.substr(1) : std::string());
+            const auto ratio = ratios.find(key);
+            const double input = st.getColumn(4).getDouble();
+            pay(key, st.getColumn(0).getString(),
+                ratio == ratios.end() ? input : fund::in_account_currency(input, ratio->second),
+                code.starts_with('$') ? code.substr(1) : std::string());
         }
         st.reset();
     }
