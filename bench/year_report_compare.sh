@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `durafin-cli report year` on a book of N imported trades (100,000 by default): the demo book
-# valued on 2024-12-31, a broker's trade record of N rows over 2025 (bench/make_trade_record.py)
+# valued on 2024-12-31 (kept in the history by the valuation of the next day), a broker's trade record of N rows over 2025 (bench/make_trade_record.py)
 # imported on 2025-12-31, and the book valued again on 2026-01-05 (which keeps the valuation of
 # 2025-12-31 in the history). Then the yearly report of 2025, printed as text and as JSON, each
 # run a whole process on a fresh copy of that book, the two alternating in rounds. Prints one
@@ -19,6 +19,7 @@ book() { "$cli" --home "$work/template" --account 示范帐户 "$@"; }
 "$root/bench/make_trade_record.py" "$rows" "$work/record.xls"
 "$cli" init "$work/template" --demo >/dev/null
 book --today 2024-12-31 recalc >/dev/null
+book --today 2025-01-01 recalc >/dev/null  # the first valuation of a day keeps the last one before it
 book --today 2025-12-31 import trades "$work/record.xls" --qsdm zszq --zjzh 32150088 >/dev/null
 book --today 2026-01-05 recalc >/dev/null
 
