@@ -11,6 +11,7 @@
 #include "app/broker/import_window.h"
 #include "app/ledger/corporate_action_window.h"
 #include "app/reference/margin_window.h"
+#include "app/report/year_report_window.h"
 #include "app/screens.h"
 #include "app/shell/account_window.h"
 #include "app/shell/copy_window.h"
@@ -100,6 +101,12 @@ void write_account_screens(TForm7& main, const fs::path& out_dir, std::vector<fs
     written.push_back(picture(margin, out_dir, "margin.png"));
 
     write_import_screens(s, out_dir, written);
+
+    TForm_year_report year(s);
+    year.setAttribute(Qt::WA_DeleteOnClose, false);
+    year.make_report();
+    written.push_back(picture(year, out_dir, "year_report.png"));
+    year.hide();
 }
 
 }  // namespace durafin::app

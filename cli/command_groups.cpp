@@ -38,6 +38,7 @@ const std::vector<CommandGroup>& command_groups() {
         {add_quote_commands, {"quotes"}},
         {add_cash_commands, {"cash"}},
         {add_import_commands, {"import", "reconcile"}},
+        {add_report_commands, {"report"}},
     };
     return groups;
 }

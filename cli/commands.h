@@ -31,5 +31,6 @@ void add_settings_commands(CLI::App& app, Context& ctx);
 void add_quote_commands(CLI::App& app, Context& ctx);
 void add_cash_commands(CLI::App& app, Context& ctx);
 void add_import_commands(CLI::App& app, Context& ctx);
+void add_report_commands(CLI::App& app, Context& ctx);
 
 }  // namespace durafin::cli

@@ -34,6 +34,7 @@
 #include "app/marketdata/quote_update_window.h"
 #include "app/models/query_model.h"
 #include "app/reference/stock_code_window.h"
+#include "app/report/year_report_window.h"
 #include "app/shell/account_window.h"
 #include "app/shell/copy_window.h"
 #include "app/shell/help_window.h"
@@ -244,6 +245,7 @@ void TForm7::build_menu() {
     add(money, "资金转帐", "transfer", "", &TForm7::show_transfer);
     add(money, "分红配股处理", "bonus", "F11", &TForm7::show_corporate_actions);
     add(money, "导入交割单和对帐", "broker_import", "", &TForm7::show_broker_import);
+    add(money, "年度收益报告", "year_report", "", &TForm7::show_year_report);
 
     QMenu* help = menuBar()->addMenu("帮助");
     add(help, "帮助系统目录", "help_contents", "",
@@ -457,6 +459,8 @@ void TForm7::show_broker_import() {
     connect(window, &TForm_import::changed, this, &TForm7::reopen);
     window->show();
 }
+
+void TForm7::show_year_report() { (new TForm_year_report(*session_, this))->show(); }
 
 void TForm7::change_password() {
     auto* password = new TForm_kl(*session_, this);

@@ -78,6 +78,7 @@ public slots:
     void show_transfer();                // "资金转帐": the transfer window, created once
     void show_corporate_actions();       // "分红配股处理"
     void show_broker_import();           // "导入交割单和对帐": a new broker import window
+    void show_year_report();             // "年度收益报告": a new yearly report window
     void change_password();              // "改口令"
     void copy_files();                   // "拷贝文件": this window closes, then the file copy window opens
     void show_order_program_settings();  // "设置链接程序名和路径"

@@ -20,6 +20,7 @@ inline constexpr const char* kNoRate = "无解";
 struct CashFlow {
     Date date;
     double amount = 0;  // in negative, out positive
+    bool operator==(const CashFlow&) const = default;
 };
 
 // A yearly rate, or the note that says why there is none ("" when there is a rate).

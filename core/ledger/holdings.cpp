@@ -507,6 +507,7 @@ void Holdings::up_calc() {
     valued_.reset(), recorded_.reset();
     try {
         db_.command([&] {
+            keep_last_valuation(db_, clock_.today().iso());
             const ValuedAt at = inputs_now();
             const std::uint64_t shown = prompter_.shown() + lookups_.messages_shown();
             totals_ = Totals{};

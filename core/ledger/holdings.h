@@ -63,6 +63,7 @@ public:
     std::int64_t zjzhxj(const std::string& qsdm, const std::string& zjzh);
 
     tables::Database& db() { return db_; }
+    Clock& clock() { return clock_; }
 
 private:
     struct Walk;

@@ -1,5 +1,6 @@
 #include "core/ledger/revaluation.h"
 
+#include "core/ledger/valued_at.h"
 #include "core/tables/rows.h"
 
 namespace durafin::ledger {
@@ -14,6 +15,7 @@ void with_revaluation(Holdings& holdings, const std::function<void()>& command) 
         }
     };
     db.command([&] {
+        keep_last_valuation(db, holdings.clock().today().iso());  // before the command changes the holdings
         const std::uint64_t written = db.changes(tr2);
         try {
             command();

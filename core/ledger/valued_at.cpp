@@ -9,7 +9,49 @@ bool same(const std::optional<ValuedAt>& a, const std::optional<ValuedAt>& b) {
     return a->same_inputs(*b) && a->cost == b->cost && a->market == b->market && a->discount == b->discount;
 }
 
+// Each fund account's cash and open lots among the confirmed rows (no pending orders, frozen
+// funds or total rows), by broker code and fund account.
+constexpr const char* kAccountValuesSql =
+    "SELECT ?, \"QSDM\", \"ZJZH\", sum(CASE WHEN \"CODE\" = 'xj' THEN \"AMT\" ELSE 0 END), "
+    "sum(CASE WHEN \"CODE\" = 'xj' THEN 0 ELSE \"COST1\" END), "
+    "sum(CASE WHEN \"CODE\" = 'xj' THEN 0 ELSE \"COST2\" END) FROM wsp.tr2 "
+    "WHERE \"WTH\" = '' AND \"QSDM\" NOT IN ('zzc', 'zzz') GROUP BY \"QSDM\", \"ZJZH\"";
+
+std::vector<AccountValue> read_values(SQLite::Statement& st) {
+    std::vector<AccountValue> out;
+    while (st.executeStep())
+        out.push_back({st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
+                       st.getColumn(3).getDouble(), st.getColumn(4).getDouble(), st.getColumn(5).getDouble()});
+    st.reset();
+    return out;
+}
+
 }  // namespace
+
+std::vector<AccountValue> account_values_now(tables::Database& db, const std::string& day) {
+    SQLite::Statement& st = db.statement(kAccountValuesSql);
+    st.bind(1, day);
+    return read_values(st);
+}
+
+std::vector<AccountValue> account_value_history(tables::Database& db) {
+    return read_values(
+        db.statement("SELECT day, qsdm, zjzh, cash, cost, market FROM wsp.account_values ORDER BY day, qsdm, zjzh"));
+}
+
+void keep_last_valuation(tables::Database& db, const std::string& today) {
+    const std::optional<ValuedAt> stored = read_valued_at(db);
+    if (!stored || stored->day >= today || !(stored->counts == db.change_counts())) return;
+    SQLite::Statement& seen = db.statement("SELECT 1 FROM wsp.account_values WHERE day = ? LIMIT 1");
+    seen.bind(1, stored->day);
+    const bool kept = seen.executeStep();
+    seen.reset();
+    if (kept) return;
+    SQLite::Statement& st = db.statement(std::string("INSERT OR REPLACE INTO wsp.account_values ") + kAccountValuesSql);
+    st.bind(1, stored->day);
+    st.exec();
+    db.leave_writes_uncounted();  // derived from what the counters already cover
+}
 
 std::optional<ValuedAt> read_valued_at(tables::Database& db) {
     SQLite::Statement& st =

@@ -144,11 +144,12 @@ std::vector<std::string> table_names(const Schema& s) {
 
 // The tables later versions of the schema added (the change counter and the record of the
 // last valuation in the fourth; the record of the fund's valuation and the booked broker rows
-// in the fifth; the dividend tables in the sixth), which an older copy lacks until it is migrated.
+// in the fifth; the dividend tables and the accounts' values in the sixth), which an older copy lacks until it is
+// migrated.
 bool added_by_migration(const std::string& name) {
     return name == "change_count" || name == "valued_at" || name == "fund_valued_at" || name == "broker_rows" ||
            name == "type_options" || name == "dividend_credits" || name == "dividend_tax" ||
-           name == "dividend_tax_matched" || name == "dividend_lots";
+           name == "dividend_tax_matched" || name == "dividend_lots" || name == "account_values";
 }
 
 std::vector<std::string> without_added_tables(std::vector<std::string> names) {

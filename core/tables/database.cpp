@@ -159,9 +159,19 @@ void add_dividend_tables(SQLite::Database& db, const std::string& schema, Alias 
     fill_dividend_lots(db, schema);
 }
 
-// Version 6: the dividend tables.
+// In the account's file, each fund account's value on the days the holdings were valued: its
+// cash, and the cost and market value of its open positions, one row per account and day.
+void add_account_values(SQLite::Database& db, const std::string& schema, Alias alias) {
+    if (alias != Alias::Wsp) return;
+    db.exec("CREATE TABLE IF NOT EXISTS " + schema +
+            ".account_values (day TEXT NOT NULL, qsdm TEXT NOT NULL, zjzh TEXT NOT NULL, cash REAL NOT NULL, "
+            "cost REAL NOT NULL, market REAL NOT NULL, PRIMARY KEY (day, qsdm, zjzh))");
+}
+
+// Version 6: the dividend records and the history of the accounts' values.
 void add_version_6(SQLite::Database& db, const std::string& schema, Alias alias) {
     add_dividend_tables(db, schema, alias);
+    add_account_values(db, schema, alias);
 }
 
 const std::vector<Migration> kMigrations = {add_query_indexes, index_code_and_name, add_change_counter, add_version_5,
@@ -277,6 +287,7 @@ void Database::ensure_schema(Alias alias, const std::string& schema, bool create
         add_fund_valued_at(db_, schema, alias);
         add_broker_rows(db_, schema, alias);
         add_dividend_tables(db_, schema, alias);
+        add_account_values(db_, schema, alias);
         tx.commit();
         return;
     }

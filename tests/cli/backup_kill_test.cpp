@@ -39,8 +39,17 @@ void change(const fs::path& file, const std::string& sql) {
     db.exec(sql);
 }
 
+// The scratch folders a command copies into before it swaps them in; a killed run leaves
+// them half written, and the next run removes them (checked below).
+bool is_scratch(const fs::path& p) {
+    const std::string name = p.filename().string();
+    return name == ".durafin-restore" || name.ends_with(".durafin-new");
+}
+
 void expect_every_database_intact(const fs::path& dir) {
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::directory_entry& e = *it;
+        if (e.is_directory() && is_scratch(e.path())) it.disable_recursion_pending();
         if (!e.is_regular_file() || e.path().extension() != ".db") continue;
         SQLite::Database db(e.path().string(),
                             SQLite::OPEN_READWRITE);  // as a reader after a crash, who may recover it
