@@ -37,10 +37,10 @@ struct Holder {
 // So rows added after the last recalculation, whose totals are not written yet, count too.
 struct FundState {
     double market_fund = 0, paid_since = 0, price = 0;
-    bool market_seen = false;
+    bool market_seen = false, market_priced = false;  // a market row read; one with a price
 
     void add(bool market, double input, double row_price, double fund) {
-        if (market) market_fund = fund, paid_since = 0, market_seen = true;
+        if (market) market_fund = fund, paid_since = 0, market_seen = true, market_priced |= row_price != 0;
         else paid_since += input;
         // A market row written today has its price only after the recalculation.
         if (row_price != 0 && (market || !market_seen)) price = row_price;
@@ -61,10 +61,16 @@ std::string holder_of(const std::string& pycode) {
 
 class Returns {
 public:
-    Returns(tables::Database& db, const ReturnSpan& span) : span_(span) {
+    // With `only`, the rows of that investor and the market rows alone are read: enough for
+    // that investor's line, when the ledger has a market row to price it by.
+    Returns(tables::Database& db, const ReturnSpan& span, const std::string& only = "") : span_(span) {
         if (!span.from.empty() && !span.to.empty() && span.to < span.from) throw std::invalid_argument(kFromAfterTo);
-        read(db);
+        read(db, only);
     }
+
+    // Whether the price at the end came from a market row, and so is the same whichever
+    // investors' rows were read.
+    bool priced_by_market() const { return at_end_.market_priced; }
 
     std::vector<InvestorReturn> lines() {
         std::vector<InvestorReturn> out;
@@ -104,9 +110,13 @@ private:
     Date last_, end_;                         // the last row read; the end of the span
     FundState at_end_, opening_;              // at the end; the day before the span
 
-    void read(tables::Database& db) {
+    void read(tables::Database& db, const std::string& only) {
         tables::Condition to;
         if (!span_.to.empty()) to = {"\"DT\" <> '' AND \"DT\" <= ?", {span_.to.iso()}};
+        if (!only.empty()) {
+            to.sql += std::string(to.empty() ? "" : " AND ") + "\"PYCODE\" IN (?, ?)";
+            to.values.push_back(tables::Cell(only)), to.values.push_back(tables::Cell(std::string(kMarketCode)));
+        }
         LedgerColumns c(db, {"DT", "PYCODE", "NAME", "INPUT", "UNIT", "PRICE", "FUND", "CZXH"}, to);
         std::string pycode, name;
         while (c.next()) {
@@ -207,7 +217,16 @@ std::vector<std::string> returns_table_lines(const std::vector<InvestorReturn>& 
 }
 
 std::string returns_line(tables::Database& db, const std::string& pycode) {
-    for (const InvestorReturn& r : investor_returns(db, {}))
+    const std::string code = trim(pycode);
+    std::vector<InvestorReturn> lines;
+    // An ordinary investor's line needs only their rows and the market rows; the manager's
+    // line, or a ledger with no market row to price by, needs every row.
+    if (!code.empty() && holder_of(code) == code && code != kManagerCode) {
+        Returns one(db, {}, code);
+        if (one.priced_by_market()) lines = one.lines();
+    }
+    if (lines.empty()) lines = investor_returns(db, {});
+    for (const InvestorReturn& r : lines)
         if (!r.investor.empty() && r.investor == trim(pycode))
             return std::string(kMoneyWeightedTitle) + ": " + irr_text(r) + "   " + kUnitPriceTitle + ": " +
                    unit_return_text(r);

@@ -97,6 +97,14 @@ TEST_F(InvestorReturnsTest, WholeLedgerWorkedOutByHand) {
     EXPECT_EQ(lines[0].irr.note, kNoRate);
     EXPECT_EQ(lines[1].name, "李四");
     expect_lines_add_up(lines);
+    // The statement's line, which reads only the investor's own rows and the market rows,
+    // says what the whole table says.
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_EQ(returns_line(*b.db, lines[i].investor), std::string(kMoneyWeightedTitle) + ": " + irr_text(lines[i]) +
+                                                              "   " + kUnitPriceTitle + ": " +
+                                                              unit_return_text(lines[i]))
+            << lines[i].investor;
+    }
 }
 
 TEST_F(InvestorReturnsTest, SpansEndEarlierOrStartLater) {
